@@ -1,0 +1,23 @@
+// The single-line input field of the entry screens: a bar of filled squares that typed
+// characters replace, ended by Enter, by an extended key, or in a one-cell field by one key.
+#pragma once
+
+#include <string>
+
+#include "console/console.hpp"
+
+namespace tavello {
+
+// The field's inputs, set by the caller before each call, and its results.
+struct FieldState {
+    int FieldWidth = 0;   // cells of the field; 0 is taken as 1
+    int FieldColumn = 0;  // column of the first cell
+    int FieldRow = 0;
+    std::string FieldText;  // the characters accepted, at most FieldWidth
+    int FieldExtKey = 0;    // 1 when an extended key ended the input
+};
+
+// The caller places the cursor at the field's first cell first: the bar is drawn at the cursor.
+void FieldEditor(Console& console, FieldState& field);
+
+}  // namespace tavello

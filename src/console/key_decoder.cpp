@@ -1,0 +1,182 @@
+#include "console/key_decoder.hpp"
+
+#include <optional>
+
+#include "console/cp437.hpp"
+
+namespace tavello {
+
+namespace {
+
+using Result = KeyDecoder::Result;
+using Kind = Result::Kind;
+
+constexpr char kEscByte = '\x1b';
+
+Result Key(std::size_t consumed, KeyRead key) { return {Kind::kKey, consumed, key}; }
+Result Ignored(std::size_t consumed) { return {Kind::kIgnored, consumed, {}}; }
+Result NeedMore() { return {Kind::kNeedMore, 0, {}}; }
+
+// The keys of the `CSI n ~` form.
+std::optional<std::uint8_t> TildeKey(int n) {
+    switch (n) {
+        case 1: case 7: return scan::kHome;
+        case 2: return scan::kIns;
+        case 3: return scan::kDel;
+        case 4: case 8: return scan::kEnd;
+        case 5: return scan::kPgUp;
+        case 6: return scan::kPgDn;
+        case 11: case 12: case 13: case 14: case 15:
+            return static_cast<std::uint8_t>(scan::kF1 + (n - 11));
+        case 17: case 18: case 19: case 20: case 21:
+            return static_cast<std::uint8_t>(scan::kF1 + 5 + (n - 17));
+        case 23: return scan::kF11;
+        case 24: return scan::kF12;
+        default: return std::nullopt;
+    }
+}
+
+// The keys named by the final byte of a CSI or SS3 sequence.
+std::optional<std::uint8_t> FinalKey(char final_byte) {
+    switch (final_byte) {
+        case 'A': return scan::kUp;
+        case 'B': return scan::kDown;
+        case 'C': return scan::kRight;
+        case 'D': return scan::kLeft;
+        case 'H': return scan::kHome;
+        case 'F': return scan::kEnd;
+        case 'Z': return scan::kShiftTab;
+        case 'P': return scan::kF1;
+        case 'Q': return static_cast<std::uint8_t>(scan::kF1 + 1);
+        case 'R': return static_cast<std::uint8_t>(scan::kF1 + 2);
+        case 'S': return static_cast<std::uint8_t>(scan::kF1 + 3);
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void KeyDecoder::AddSequence(std::string bytes, KeyRead key) {
+    if (bytes.size() < 2 || bytes[0] != kEscByte) return;  // only escape sequences are learned
+    for (const auto& entry : table_)
+        if (entry.first == bytes) return;
+    table_.emplace_back(std::move(bytes), key);
+}
+
+Result KeyDecoder::Decode(std::string_view pending, bool final) {
+    if (pending.empty()) return NeedMore();
+    const auto byte = static_cast<unsigned char>(pending[0]);
+    const bool after_cr = after_cr_;
+    after_cr_ = false;
+
+    if (byte == '\r') {
+        after_cr_ = true;
+        return Key(1, KeyRead::Char(key::kEnter));
+    }
+    if (byte == '\n') return after_cr ? Ignored(1) : Key(1, KeyRead::Char(key::kEnter));
+    if (byte == 0x7F || byte == 0x08) return Key(1, KeyRead::Char(key::kBackspace));
+    if (byte == 0x1B) {
+        for (const auto& [bytes, key] : table_) {
+            if (pending.starts_with(bytes)) return Key(bytes.size(), key);
+            if (!final && std::string_view(bytes).starts_with(pending)) return NeedMore();
+        }
+        return DecodeEscape(pending, final);
+    }
+    if (byte == 0x00) return Ignored(1);
+    if (byte < 0x80) return Key(1, KeyRead::Char(byte));
+    return DecodeUtf8(pending, final);
+}
+
+Result KeyDecoder::DecodeEscape(std::string_view pending, bool final) const {
+    if (pending.size() == 1) return final ? Key(1, KeyRead::Char(key::kEsc)) : NeedMore();
+    const char introducer = pending[1];
+    if (introducer != '[' && introducer != 'O') {
+        // An ESC that begins no sequence is the Esc key; what follows is a key of its own.
+        return Key(1, KeyRead::Char(key::kEsc));
+    }
+
+    if (introducer == 'O') {  // SS3: ESC O, optional modifier digits, one final byte
+        std::size_t i = 2;
+        while (i < pending.size() && pending[i] >= '0' && pending[i] <= '9') ++i;
+        if (i >= pending.size()) return final ? Ignored(pending.size()) : NeedMore();
+        const char final_byte = pending[i];
+        if (final_byte == 'M') return Key(i + 1, KeyRead::Char(key::kEnter));  // keypad Enter
+        if (auto scan = FinalKey(final_byte)) return Key(i + 1, KeyRead::Extended(*scan));
+        return Ignored(i + 1);
+    }
+
+    // The Linux console's F1-F5: ESC [ [ A to E.
+    if (pending.size() >= 3 && pending[2] == '[') {
+        if (pending.size() == 3) return final ? Ignored(3) : NeedMore();
+        const char letter = pending[3];
+        if (letter >= 'A' && letter <= 'E')
+            return Key(4, KeyRead::Extended(static_cast<std::uint8_t>(scan::kF1 + (letter - 'A'))));
+        return Ignored(4);
+    }
+
+    // CSI: parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, one final byte 0x40-0x7E.
+    std::size_t i = 2;
+    int first_param = -1;
+    int value = 0;
+    bool in_first = true;
+    while (i < pending.size()) {
+        const auto c = static_cast<unsigned char>(pending[i]);
+        if (c >= 0x30 && c <= 0x3F) {
+            if (in_first && c >= '0' && c <= '9') {
+                value = value < 1000 ? value * 10 + (c - '0') : value;
+                first_param = value;
+            } else {
+                in_first = false;
+            }
+            ++i;
+        } else if (c >= 0x20 && c <= 0x2F) {
+            in_first = false;
+            ++i;
+        } else {
+            break;
+        }
+    }
+    if (i >= pending.size()) return final ? Ignored(pending.size()) : NeedMore();
+    const auto final_byte = static_cast<unsigned char>(pending[i]);
+    const std::size_t length = i + 1;
+    if (final_byte < 0x40 || final_byte > 0x7E) {
+        // Not a well-formed sequence: drop what was read of it and leave the odd byte for later.
+        return Ignored(i);
+    }
+    if (final_byte == '~') {
+        if (auto scan = TildeKey(first_param)) return Key(length, KeyRead::Extended(*scan));
+        return Ignored(length);
+    }
+    if (auto scan = FinalKey(static_cast<char>(final_byte))) {
+        return Key(length, KeyRead::Extended(*scan));
+    }
+    return Ignored(length);
+}
+
+Result KeyDecoder::DecodeUtf8(std::string_view pending, bool final) const {
+    const auto lead = static_cast<unsigned char>(pending[0]);
+    std::size_t length = 0;
+    char32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return Ignored(1);  // a stray continuation byte or a byte UTF-8 never uses
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= pending.size()) return final ? Ignored(pending.size()) : NeedMore();
+        const auto c = static_cast<unsigned char>(pending[i]);
+        if ((c & 0xC0) != 0x80) return Ignored(i);
+        code = (code << 6) | (c & 0x3F);
+    }
+    if (auto ch = UnicodeToCp437(code); ch && *ch >= 0x80) return Key(length, KeyRead::Char(*ch));
+    return Ignored(length);
+}
+
+}  // namespace tavello
