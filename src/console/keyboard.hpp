@@ -8,10 +8,9 @@
 
 #include "console/key_decoder.hpp"
 #include "console/keys.hpp"
+#include "console/screen.hpp"
 
 namespace tavello {
-
-class Screen;
 
 // The keyboard has nothing more to give: the piped or scripted keys have run out.
 struct KeyboardEnded {};
