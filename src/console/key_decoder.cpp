@@ -76,10 +76,19 @@ Result KeyDecoder::Decode(std::string_view pending, bool final) {
     if (byte == '\n') return after_cr ? Ignored(1) : Key(1, KeyRead::Char(key::kEnter));
     if (byte == 0x7F || byte == 0x08) return Key(1, KeyRead::Char(key::kBackspace));
     if (byte == 0x1B) {
-        for (const auto& [bytes, key] : table_) {
-            if (pending.starts_with(bytes)) return Key(bytes.size(), key);
-            if (!final && std::string_view(bytes).starts_with(pending)) return NeedMore();
+        // The longest sequence of the terminal's own that the bytes begin with wins; only
+        // when none is complete does one that the bytes could still become make us wait.
+        const std::pair<std::string, KeyRead>* match = nullptr;
+        bool longer = false;
+        for (const auto& entry : table_) {
+            if (pending.starts_with(entry.first)) {
+                if (match == nullptr || entry.first.size() > match->first.size()) match = &entry;
+            } else if (std::string_view(entry.first).starts_with(pending)) {
+                longer = true;
+            }
         }
+        if (match != nullptr) return Key(match->first.size(), match->second);
+        if (longer && !final) return NeedMore();
         return DecodeEscape(pending, final);
     }
     if (byte == 0x00) return Ignored(1);
@@ -100,6 +109,8 @@ Result KeyDecoder::DecodeEscape(std::string_view pending, bool final) const {
         while (i < pending.size() && pending[i] >= '0' && pending[i] <= '9') ++i;
         if (i >= pending.size()) return final ? Ignored(pending.size()) : NeedMore();
         const char final_byte = pending[i];
+        // A byte that cannot end the sequence is not part of it: it stays to be read.
+        if (final_byte < 0x40 || final_byte > 0x7E) return Ignored(i);
         if (final_byte == 'M') return Key(i + 1, KeyRead::Char(key::kEnter));  // keypad Enter
         if (auto scan = FinalKey(final_byte)) return Key(i + 1, KeyRead::Extended(*scan));
         return Ignored(i + 1);
@@ -111,6 +122,7 @@ Result KeyDecoder::DecodeEscape(std::string_view pending, bool final) const {
         const char letter = pending[3];
         if (letter >= 'A' && letter <= 'E')
             return Key(4, KeyRead::Extended(static_cast<std::uint8_t>(scan::kF1 + (letter - 'A'))));
+        if (letter < 0x40 || letter > 0x7E) return Ignored(3);
         return Ignored(4);
     }
 

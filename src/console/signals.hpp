@@ -1,0 +1,53 @@
+// Signals reach the program through a self-pipe: the handler only writes the signal's number
+// into a pipe, and the waits of the terminal layer poll that pipe beside their input, so a
+// signal is dealt with in ordinary code and never interrupts a half-written screen.
+//
+// A crash signal cannot wait for ordinary code: its handler puts the terminal back itself
+// (with a restore string and the saved terminal modes prepared beforehand) and then lets the
+// signal take its default course.
+#pragma once
+
+#include <string_view>
+
+struct termios;
+
+namespace tavello {
+
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT: the program is asked to end.
+bool IsTerminationSignal(int signal);
+
+// Which signals go to the pipe.
+enum class SignalSet {
+    kTermination,  // the four termination signals (keys from a pipe)
+    kTerminal,     // those, and SIGTSTP, SIGCONT and SIGWINCH (the real terminal)
+};
+
+// Starts sending the signals of `set` to the pipe. Installations nest: a signal goes back to
+// the disposition it had before only when every installation of it is removed. A termination
+// signal that was ignored when the program started (nohup) stays ignored.
+void InstallSignalHandlers(SignalSet set);
+void RemoveSignalHandlers(SignalSet set);
+
+// The read end of the pipe, for poll(); -1 before the first installation.
+int SignalPipeFd();
+// The next signal that arrived, 0 when none is waiting. Never blocks.
+int TakePendingSignal();
+// Drops signals waiting in the pipe (a new terminal session starts from nothing).
+void DiscardPendingSignals();
+
+// On SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT: write `restore` to `fd`, set the terminal
+// of `fd` to `saved`, then die of the signal as without the handler. `restore` is copied (at
+// most 255 bytes are kept).
+void ArmCrashRestore(int fd, const termios& saved, std::string_view restore);
+void DisarmCrashRestore();
+
+// Stops the program as SIGTSTP does without a handler, and returns once it is continued; the
+// handler of SIGTSTP, if any, is in place again afterwards.
+void StopLikeSigtstp();
+
+// Dies of `signal` with its default action (the caller has put everything back): removes any
+// handler of it, unblocks it and raises it. Returns only when the default action does not end
+// the program.
+void RaiseWithDefaultAction(int signal);
+
+}  // namespace tavello
