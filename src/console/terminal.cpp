@@ -330,7 +330,16 @@ std::unique_ptr<Terminal> Terminal::Open(const Screen& screen, int in_fd, int ou
     const bool utf8 =
         LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
     auto terminal = std::make_unique<RealTerminal>(screen, in_fd, out_fd, saved, traits, utf8);
-    terminal->Start();
+    try {
+        terminal->Start();
+    } catch (const TerminationRequested& request) {
+        // Asked to end while waiting for a larger terminal: the program has done nothing yet,
+        // so the terminal is put back and the signal takes its course at once.
+        terminal.reset();
+        RaiseWithDefaultAction(request.signal);
+        error = "ended by signal " + std::to_string(request.signal);
+        return nullptr;
+    }
     return terminal;
 }
 

@@ -1,0 +1,402 @@
+// The terminal layer in a real terminal emulator: term_demo in a tmux pane, keys typed into it,
+// the cells, colours, cursor and terminal modes read back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/tmux_session.hpp"
+
+namespace tavello::testing {
+namespace {
+
+constexpr const char* kUtf8Colour = "TERM=xterm-256color LC_ALL= LC_CTYPE= LANG=C.UTF-8";
+constexpr const char* kTitle = "TAVELLO terminal check";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// One run of term_demo in a tmux window: the shell around it records the terminal modes
+// before and after (stty -g) and the exit status, then stays quiet so the last screen stays.
+class DemoRun {
+public:
+    // `first`: shell commands run before the demo starts.
+    DemoRun(int cols, int rows, const std::string& env, const std::string& args = "",
+            const std::string& first = "") {
+        char dir[] = "/tmp/tavello-e2e-XXXXXX";
+        if (mkdtemp(dir) != nullptr) dir_ = dir;
+        const std::string command = "cd '" + dir_ + "' && stty -g > before && " + first + " env " + env + " '" +
+                                    TERM_DEMO + "' --pidfile pid " + args +
+                                    "; echo $? > status; stty -g > after; touch done; exec sleep 60";
+        tmux_ = std::make_unique<TmuxSession>(cols, rows, command);
+    }
+    ~DemoRun() {
+        tmux_.reset();
+        for (const char* name : {"before", "after", "status", "done", "pid"})
+            std::remove((dir_ + "/" + name).c_str());
+        rmdir(dir_.c_str());
+    }
+
+    TmuxSession& tmux() { return *tmux_; }
+    std::string File(const std::string& name) const { return ReadFile(dir_ + "/" + name); }
+
+    bool WaitDone(double seconds = 5.0) { return WaitForFile("done", seconds); }
+
+    pid_t Pid() {
+        if (!WaitForFile("pid", 5.0)) return -1;
+        for (int i = 0; i < 100; ++i) {
+            const int pid = std::atoi(File("pid").c_str());
+            if (pid > 0) return pid;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+private:
+    bool WaitForFile(const std::string& name, double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        while (!FileExists(dir_ + "/" + name)) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    std::string dir_;
+    std::unique_ptr<TmuxSession> tmux_;
+};
+
+// The keys the demo has listed, rows 8-14 of its screen, one blank between them.
+std::string KeyLog(const std::string& pane) {
+    std::stringstream lines(pane);
+    std::string line;
+    std::string log;
+    for (int row = 1; std::getline(lines, line); ++row) {
+        if (row < 8 || row > 14) continue;
+        std::stringstream words(line);
+        std::string word;
+        while (words >> word) log += (log.empty() ? "" : " ") + word;
+    }
+    return log;
+}
+
+// The stty state of the pane's terminal, read from outside.
+std::string PaneStty(TmuxSession& tmux) {
+    return RunProcess({"stty", "-g", "-F", tmux.Display("#{pane_tty}")}, 5.0).out;
+}
+
+// The state letter of a process (R, S, T ...), from /proc.
+char ProcessState(pid_t pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
+bool WaitForState(pid_t pid, char state) {
+    for (int i = 0; i < 250; ++i) {
+        if (ProcessState(pid) == state) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+#define REQUIRE_TMUX()                                                        \
+    do {                                                                      \
+        if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";        \
+    } while (0)
+
+#define START(run)                                                            \
+    do {                                                                      \
+        ASSERT_TRUE((run).tmux().started()) << (run).tmux().error();          \
+        ASSERT_TRUE((run).tmux().WaitForText(kTitle)) << (run).tmux().Capture(); \
+    } while (0)
+
+TEST(Terminal, ShowsTheScreenInColourAndLeavesItAtTheEnd) {
+    REQUIRE_TMUX();
+    DemoRun run(80, 25, kUtf8Colour);
+    START(run);
+    const auto cells = run.tmux().Cells();
+    ASSERT_EQ(cells.size(), 25u) << run.tmux().Capture();
+    ASSERT_GE(cells[0].size(), 80u);
+    // The frame in PC yellow (14) on blue (1): bright yellow on the terminal's blue.
+    const struct {
+        int row, col;
+        const char* glyph;
+        int fg, bg;
+    } expected[] = {
+        {0, 0, "\u2554", 93, 44},  {0, 1, "\u2550", 93, 44},  {0, 79, "\u2557", 93, 44},
+        {1, 0, "\u2551", 93, 44},  {1, 2, "T", 93, 44},       {2, 0, "\u255a", 93, 44},
+        {2, 79, "\u255d", 93, 44}, {4, 1, "F", 37, 40},       {4, 19, "\u25a0", 30, 47},
+        {4, 35, "\u25a0", 30, 47}, {4, 36, " ", 37, 40},      {6, 1, "K", 92, 40},
+        {24, 79, "*", 91, 40},     {10, 10, " ", 37, 40},
+    };
+    for (const auto& e : expected) {
+        ASSERT_LT(static_cast<std::size_t>(e.col), cells[e.row].size()) << e.row << "," << e.col;
+        const PaneCell& cell = cells[e.row][e.col];
+        EXPECT_EQ(cell.glyph, e.glyph) << e.row << "," << e.col;
+        EXPECT_EQ(cell.fg, e.fg) << e.row << "," << e.col;
+        EXPECT_EQ(cell.bg, e.bg) << e.row << "," << e.col;
+    }
+    EXPECT_EQ(run.tmux().Display("#{cursor_flag}"), "0");  // hidden while the program runs
+    // tmux shows the colours as it keeps them: bright yellow, then blue.
+    EXPECT_NE(run.tmux().Capture(true).find("\x1b[93m\x1b[44m"), std::string::npos);
+
+    ASSERT_TRUE(run.tmux().SendText("Q"));
+    ASSERT_TRUE(run.WaitDone()) << run.tmux().Capture();
+    EXPECT_EQ(run.File("status"), "0\n");
+    const std::string before = run.File("before");
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(run.File("after"), before);
+    // The last screen stays, the cursor shown where the PC cursor stood (row 16, column 1).
+    const auto lines = run.tmux().Lines();
+    ASSERT_GE(lines.size(), 25u);
+    EXPECT_TRUE(lines[0].starts_with("\u2554\u2550")) << lines[0];
+    EXPECT_TRUE(lines[1].find(kTitle) != std::string::npos) << lines[1];
+    EXPECT_TRUE(lines[24].ends_with("*")) << lines[24];
+    EXPECT_EQ(run.tmux().Cursor(), std::make_pair(0, 15));
+    EXPECT_EQ(run.tmux().Display("#{cursor_flag}"), "1");
+}
+
+TEST(Terminal, TypedKeysDecode) {
+    REQUIRE_TMUX();
+    DemoRun run(80, 25, kUtf8Colour);
+    START(run);
+    struct Step {
+        std::vector<std::string> keys;  // tmux key names; a single entry "=text" is typed literally
+        const char* log;
+    };
+    const std::vector<Step> steps = {
+        {{"=ab"}, "C97 C98"},
+        {{"Escape"}, "C27"},  // a lone ESC, settled by its timeout
+        {{"F1"}, "E59"},
+        {{"Up", "Down", "Left", "Right"}, "E72 E80 E75 E77"},
+        {{"C-c"}, "C3"},  // a key, not an interrupt
+        {{"C-z"}, "C26"},
+        {{"Enter"}, "C13"},
+        {{"Tab", "BSpace", "BTab"}, "C9 C8 E15"},
+        {{"Home", "End", "PPage", "NPage", "IC", "DC"}, "E71 E79 E73 E81 E82 E83"},
+        {{"F5", "F10", "F11", "F12"}, "E63 E68 E133 E134"},
+        {{"=\u00e9"}, "C130"},
+        {{"Escape", "x"}, "C27 C120"},
+    };
+    std::string log;
+    for (const Step& step : steps) {
+        if (step.keys.size() == 1 && step.keys[0].starts_with("=")) {
+            ASSERT_TRUE(run.tmux().SendText(step.keys[0].substr(1)));
+        } else {
+            ASSERT_TRUE(run.tmux().SendKeys(step.keys));
+        }
+        log += (log.empty() ? "" : " ") + std::string(step.log);
+        EXPECT_TRUE(run.tmux().WaitFor([&log](const std::string& pane) { return KeyLog(pane) == log; }))
+            << "after " << step.log << ": " << KeyLog(run.tmux().Capture());
+    }
+    // The printable keys went into the bar; the rest of it still shows filled squares.
+    const auto lines = run.tmux().Lines();
+    ASSERT_GT(lines.size(), 4u);
+    EXPECT_NE(lines[4].find("ab\u00e9x\u25a0\u25a0"), std::string::npos) << lines[4];
+    ASSERT_TRUE(run.tmux().SendText("Q"));
+    ASSERT_TRUE(run.WaitDone());
+    EXPECT_EQ(run.File("after"), run.File("before"));
+}
+
+TEST(Terminal, KeysTypedBeforeTheStartAreKept) {
+    REQUIRE_TMUX();
+    DemoRun run(80, 25, kUtf8Colour, "", "sleep 0.5;");
+    ASSERT_TRUE(run.tmux().started());
+    ASSERT_TRUE(run.tmux().SendText("xy"));  // while the shell still sleeps, in cooked mode
+    ASSERT_TRUE(run.tmux().WaitForText(kTitle)) << run.tmux().Capture();
+    EXPECT_TRUE(run.tmux().WaitFor([](const std::string& pane) { return KeyLog(pane) == "C120 C121"; }))
+        << run.tmux().Capture();
+    ASSERT_TRUE(run.tmux().SendText("Q"));
+    ASSERT_TRUE(run.WaitDone());
+}
+
+TEST(Terminal, LargerTerminalShowsTheScreenAtTheTopLeft) {
+    REQUIRE_TMUX();
+    DemoRun run(100, 30, kUtf8Colour);
+    START(run);
+    const auto cells = run.tmux().Cells();
+    ASSERT_GE(cells.size(), 25u);
+    EXPECT_EQ(cells[0][0].glyph, "\u2554");
+    ASSERT_GE(cells[0].size(), 80u);
+    EXPECT_EQ(cells[0][79].glyph, "\u2557");
+    ASSERT_GE(cells[24].size(), 80u);
+    EXPECT_EQ(cells[24][79].glyph, "*");
+    // Beyond the PC screen the terminal stays blank in its own colours.
+    for (std::size_t row = 0; row < cells.size(); ++row) {
+        for (std::size_t col = row < 25 ? 80 : 0; col < cells[row].size(); ++col) {
+            EXPECT_EQ(cells[row][col].glyph, " ") << row << "," << col;
+            EXPECT_EQ(cells[row][col].bg, 49) << row << "," << col;
+        }
+    }
+    ASSERT_TRUE(run.tmux().SendText("Q"));
+    ASSERT_TRUE(run.WaitDone());
+    EXPECT_EQ(run.tmux().Cursor(), std::make_pair(0, 15));
+    EXPECT_EQ(run.File("after"), run.File("before"));
+}
+
+TEST(Terminal, TooSmallTerminalWaitsUntilEnlarged) {
+    REQUIRE_TMUX();
+    DemoRun run(60, 20, kUtf8Colour);
+    ASSERT_TRUE(run.tmux().started()) << run.tmux().error();
+    ASSERT_TRUE(run.tmux().WaitForText("80x25")) << run.tmux().Capture();
+    EXPECT_NE(run.tmux().Capture().find("(now 60x20)"), std::string::npos) << run.tmux().Capture();
+    // Keys typed meanwhile wait for the screen.
+    ASSERT_TRUE(run.tmux().SendText("a"));
+    ASSERT_TRUE(run.tmux().Resize(80, 25));
+    ASSERT_TRUE(run.tmux().WaitForText(kTitle)) << run.tmux().Capture();
+    EXPECT_TRUE(run.tmux().WaitFor([](const std::string& pane) { return KeyLog(pane) == "C97"; }))
+        << run.tmux().Capture();
+    EXPECT_EQ(run.tmux().Capture().find("enlarge"), std::string::npos) << run.tmux().Capture();
+
+    // Too small again while running, then large: the whole screen comes back.
+    ASSERT_TRUE(run.tmux().Resize(70, 24));
+    ASSERT_TRUE(run.tmux().WaitForText("(now 70x24)")) << run.tmux().Capture();
+    ASSERT_TRUE(run.tmux().Resize(80, 25));
+    ASSERT_TRUE(run.tmux().WaitForText(kTitle)) << run.tmux().Capture();
+    ASSERT_TRUE(run.tmux().SendText("b"));
+    EXPECT_TRUE(run.tmux().WaitFor([](const std::string& pane) { return KeyLog(pane) == "C97 C98"; }))
+        << run.tmux().Capture();
+    const auto lines = run.tmux().Lines();
+    ASSERT_GE(lines.size(), 25u);
+    EXPECT_TRUE(lines[2].starts_with("\u255a\u2550")) << lines[2];
+    EXPECT_TRUE(lines[24].ends_with("*")) << lines[24];
+    ASSERT_TRUE(run.tmux().SendText("Q"));
+    ASSERT_TRUE(run.WaitDone());
+    EXPECT_EQ(run.File("after"), run.File("before"));
+}
+
+TEST(Terminal, MonochromeTerminalGetsNoColour) {
+    REQUIRE_TMUX();
+    DemoRun run(80, 25, "TERM=vt100 LC_ALL= LC_CTYPE= LANG=C.UTF-8");
+    START(run);
+    const std::string capture = run.tmux().Capture(true);
+    for (const auto& line : ParseCapture(capture)) {
+        for (const PaneCell& cell : line) {
+            ASSERT_EQ(cell.fg, 39) << capture;
+            ASSERT_EQ(cell.bg, 49) << capture;
+            ASSERT_FALSE(cell.bold) << capture;
+        }
+    }
+    EXPECT_TRUE(run.tmux().Lines()[0].starts_with("\u2554\u2550"));
+    ASSERT_TRUE(run.tmux().SendText("Q"));
+    ASSERT_TRUE(run.WaitDone());
+    EXPECT_EQ(run.File("after"), run.File("before"));
+}
+
+TEST(Terminal, EightColourTerminalShowsBrightAsBold) {
+    REQUIRE_TMUX();
+    DemoRun run(80, 25, "TERM=linux LC_ALL= LC_CTYPE= LANG=C.UTF-8");
+    START(run);
+    const auto cells = run.tmux().Cells();
+    ASSERT_GE(cells.size(), 25u);
+    ASSERT_GE(cells[24].size(), 80u);
+    EXPECT_EQ(cells[0][0].fg, 33);  // yellow, bold
+    EXPECT_TRUE(cells[0][0].bold);
+    EXPECT_EQ(cells[0][0].bg, 44);
+    EXPECT_EQ(cells[4][19].fg, 30);  // black on white, not bold
+    EXPECT_FALSE(cells[4][19].bold);
+    EXPECT_EQ(cells[24][79].fg, 31);  // bright red: red, bold
+    EXPECT_TRUE(cells[24][79].bold);
+    ASSERT_TRUE(run.tmux().SendText("Q"));
+    ASSERT_TRUE(run.WaitDone());
+}
+
+TEST(Terminal, AsciiStandInsWithoutUtf8) {
+    REQUIRE_TMUX();
+    DemoRun run(80, 25, "TERM=xterm-256color LC_ALL=C LANG=C");
+    START(run);
+    const auto lines = run.tmux().Lines();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "+" + std::string(78, '=') + "+");
+    EXPECT_TRUE(lines[1].starts_with("| TAVELLO")) << lines[1];
+    EXPECT_NE(lines[4].find(std::string(17, '#')), std::string::npos) << lines[4];
+    ASSERT_TRUE(run.tmux().SendText("Q"));
+    ASSERT_TRUE(run.WaitDone());
+}
+
+TEST(Terminal, SigtermRestoresTheTerminal) {
+    REQUIRE_TMUX();
+    DemoRun run(80, 25, kUtf8Colour);
+    START(run);
+    const pid_t pid = run.Pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(run.WaitDone()) << run.tmux().Capture();
+    EXPECT_EQ(run.File("status"), "143\n");  // ended by the signal, as the shell reports it
+    EXPECT_EQ(run.File("after"), run.File("before"));
+    EXPECT_EQ(run.tmux().Display("#{cursor_flag}"), "1");
+    EXPECT_TRUE(run.tmux().Lines()[0].starts_with("\u2554\u2550"));
+}
+
+TEST(Terminal, SigtermWhileWaitingForALargerTerminal) {
+    REQUIRE_TMUX();
+    DemoRun run(60, 20, kUtf8Colour);
+    ASSERT_TRUE(run.tmux().started());
+    ASSERT_TRUE(run.tmux().WaitForText("80x25")) << run.tmux().Capture();
+    const pid_t pid = run.Pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(run.WaitDone()) << run.tmux().Capture();
+    EXPECT_EQ(run.File("status"), "143\n");
+    EXPECT_EQ(run.File("after"), run.File("before"));
+}
+
+TEST(Terminal, StopAndContinue) {
+    REQUIRE_TMUX();
+    DemoRun run(80, 25, kUtf8Colour, "--job");
+    START(run);
+    const std::string before = run.File("before");
+    const pid_t pid = run.Pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGTSTP), 0);
+    ASSERT_TRUE(WaitForState(pid, 'T')) << "state " << ProcessState(pid);
+    // Stopped, the terminal is as the shell had it, the cursor shown.
+    EXPECT_EQ(PaneStty(run.tmux()), before);
+    EXPECT_EQ(run.tmux().Display("#{cursor_flag}"), "1");
+
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    ASSERT_TRUE(WaitForState(pid, 'S')) << "state " << ProcessState(pid);
+    // Raw again: a key arrives at once and is not echoed.
+    ASSERT_TRUE(run.tmux().SendText("z"));
+    EXPECT_TRUE(run.tmux().WaitFor([](const std::string& pane) { return KeyLog(pane) == "C122"; }))
+        << run.tmux().Capture();
+    EXPECT_EQ(run.tmux().Display("#{cursor_flag}"), "0");
+    EXPECT_NE(PaneStty(run.tmux()), before);
+    ASSERT_TRUE(run.tmux().SendText("Q"));
+    ASSERT_TRUE(run.WaitDone());
+    EXPECT_EQ(run.File("status"), "0\n");
+    EXPECT_EQ(run.File("after"), before);
+}
+
+TEST(Terminal, BellRings) {
+    REQUIRE_TMUX();
+    DemoRun run(80, 25, kUtf8Colour);
+    START(run);
+    EXPECT_EQ(run.tmux().Display("#{window_bell_flag}"), "0");
+    ASSERT_TRUE(run.tmux().SendText("B"));
+    EXPECT_TRUE(run.tmux().WaitFor([&run](const std::string&) {
+        return run.tmux().Display("#{window_bell_flag}") == "1";
+    }));
+    ASSERT_TRUE(run.tmux().SendText("Q"));
+    ASSERT_TRUE(run.WaitDone());
+}
+
+}  // namespace
+}  // namespace tavello::testing
