@@ -1,19 +1,24 @@
 // A small program on the real terminal layer for the end-to-end tests: it shows a framed
 // screen in colour with an input bar, lists every key it reads by its codes (C<code> for a
 // character key, E<scan> for an extended key) and ends on Q with the cursor at row 16,
-// column 1, as the program leaves it after a normal run. B sounds the prompt beep.
+// column 1, as the program leaves it after a normal run. B sounds the prompt beep; K aborts
+// (SIGABRT), to show that a crash leaves the terminal usable.
 //
-//   term_demo [--pidfile FILE] [--job]
+//   term_demo [--pidfile FILE] [--job] [--exec PROGRAM [ARGUMENTS...]]
 //
 // --job runs the screen in a process group of its own in the foreground of the terminal, as a
-// job-control shell runs a job, so that SIGTSTP can stop it (a process group whose parent is
-// outside it, as under `sh -c`, is orphaned and never stops).
+// job-control shell runs a job, so that SIGTSTP can stop it: the kernel discards SIGTSTP for a
+// process group whose members' parents are all inside it or outside the session, as under a
+// plain `sh -c` in a tmux pane. --exec runs PROGRAM instead of the demo screen (as that job,
+// with --job), for tests of other programs; the pid file then names PROGRAM's process.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -92,15 +97,27 @@ void RunAsJob() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
+    int options = argc;  // the arguments from --exec on are the program to run
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--exec") == 0) {
+            options = i;
+            break;
+        }
+    }
+    for (int i = 1; i < options; ++i)
         if (std::strcmp(argv[i], "--job") == 0) RunAsJob();
-    for (int i = 1; i + 1 < argc; ++i) {
+    for (int i = 1; i + 1 < options; ++i) {
         if (std::strcmp(argv[i], "--pidfile") == 0) {
             if (FILE* file = std::fopen(argv[i + 1], "w")) {
                 std::fprintf(file, "%d\n", static_cast<int>(getpid()));
                 std::fclose(file);
             }
         }
+    }
+    if (options + 1 < argc) {
+        execvp(argv[options + 1], argv + options + 1);
+        std::fprintf(stderr, "term_demo: cannot run %s\n", argv[options + 1]);
+        return 127;
     }
 
     tavello::Screen screen;
@@ -120,6 +137,11 @@ int main(int argc, char** argv) {
             if (key.count == 0) continue;
             if (!key.IsExtended() && key.code == 'Q') break;
             if (!key.IsExtended() && key.code == 'B') tavello::PromptBeep(terminal->speaker());
+            if (!key.IsExtended() && key.code == 'K') {
+                const rlimit no_core = {0, 0};
+                setrlimit(RLIMIT_CORE, &no_core);
+                std::abort();
+            }
             const std::string name = KeyName(key) + " ";
             if (key_col + static_cast<int>(name.size()) > 80) {
                 key_col = 1;

@@ -358,6 +358,69 @@ TEST(Terminal, SigtermWhileWaitingForALargerTerminal) {
     EXPECT_EQ(run.File("after"), run.File("before"));
 }
 
+TEST(Terminal, CrashLeavesTheTerminalUsable) {
+    REQUIRE_TMUX();
+    DemoRun run(80, 25, kUtf8Colour);
+    START(run);
+    ASSERT_TRUE(run.tmux().SendText("K"));  // the demo aborts
+    ASSERT_TRUE(run.WaitDone()) << run.tmux().Capture();
+    EXPECT_EQ(run.File("status"), "134\n");  // died of SIGABRT
+    EXPECT_EQ(run.File("after"), run.File("before"));
+    EXPECT_EQ(run.tmux().Display("#{cursor_flag}"), "1");
+}
+
+TEST(Terminal, UnsetOrUnknownTermGivesAPlainScreen) {
+    REQUIRE_TMUX();
+    for (const char* env : {"-u TERM LC_ALL= LC_CTYPE= LANG=C.UTF-8",
+                            "TERM=no-such-terminal LC_ALL= LC_CTYPE= LANG=C.UTF-8"}) {
+        DemoRun run(80, 25, env);
+        START(run);
+        for (const auto& line : run.tmux().Cells())
+            for (const PaneCell& cell : line) ASSERT_TRUE(cell.fg == 39 && cell.bg == 49) << env;
+        // The keys still decode by the forms every terminal uses.
+        ASSERT_TRUE(run.tmux().SendKeys({"F1", "Up"}));
+        EXPECT_TRUE(run.tmux().WaitFor([](const std::string& pane) { return KeyLog(pane) == "E59 E72"; }))
+            << env << "\n" << run.tmux().Capture();
+        ASSERT_TRUE(run.tmux().SendText("Q"));
+        ASSERT_TRUE(run.WaitDone()) << env;
+        EXPECT_EQ(run.File("after"), run.File("before")) << env;
+    }
+}
+
+// Something else wrote on the terminal (here: the test clears it behind the program's back);
+// SIGCONT and SIGWINCH make the program paint the whole screen again.
+TEST(Terminal, ContinueAndResizePaintTheWholeScreenAgain) {
+    REQUIRE_TMUX();
+    DemoRun run(80, 25, kUtf8Colour);
+    START(run);
+    const pid_t pid = run.Pid();
+    ASSERT_GT(pid, 0);
+    const std::string tty = run.tmux().Display("#{pane_tty}");
+    for (const int signal : {SIGCONT, SIGWINCH}) {
+        FILE* pane = std::fopen(tty.c_str(), "w");
+        ASSERT_NE(pane, nullptr) << tty;
+        std::fputs("\x1b[H\x1b[2Jcleared", pane);
+        std::fclose(pane);
+        ASSERT_TRUE(run.tmux().WaitFor([](const std::string& text) {
+            return text.find(kTitle) == std::string::npos;
+        }));
+        if (signal == SIGCONT) {
+            // As a shell might leave it while the program was stopped.
+            ASSERT_EQ(RunProcess({"stty", "-F", tty, "sane"}, 5.0).status, 0);
+        }
+        ASSERT_EQ(kill(pid, signal), 0);
+        EXPECT_TRUE(run.tmux().WaitForText(kTitle)) << signal << "\n" << run.tmux().Capture();
+        EXPECT_TRUE(run.tmux().Lines()[24].ends_with("*")) << signal;
+    }
+    // Raw again after SIGCONT: the key arrives alone, with no echo and no Enter.
+    ASSERT_TRUE(run.tmux().SendText("z"));
+    EXPECT_TRUE(run.tmux().WaitFor([](const std::string& pane) { return KeyLog(pane) == "C122"; }))
+        << run.tmux().Capture();
+    ASSERT_TRUE(run.tmux().SendText("Q"));
+    ASSERT_TRUE(run.WaitDone());
+    EXPECT_EQ(run.File("after"), run.File("before"));
+}
+
 TEST(Terminal, StopAndContinue) {
     REQUIRE_TMUX();
     DemoRun run(80, 25, kUtf8Colour, "--job");
