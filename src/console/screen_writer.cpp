@@ -6,8 +6,6 @@ namespace tavello {
 
 namespace {
 
-constexpr int kCells = Screen::kRows * Screen::kColumns;
-
 // The PC palette has blue in bit 0 and red in bit 2; the terminal's colour numbers the other
 // way round. Green stays in bit 1.
 int AnsiColor(int pc) { return (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
