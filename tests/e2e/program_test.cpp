@@ -246,6 +246,25 @@ TEST(ProgramInTerminal, PreconditionScreenAndCtrlCAtItsPrompt) {
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"DISKLTR.ZQW", "TEMPSTAT.ZQW"}));
 }
 
+TEST(ProgramInTerminal, ControlBytesInFilesAndKeysShowAsGlyphsNeverRaw) {
+    REQUIRE_TMUX();
+    Folder folder;
+    // A drive item that would set the window title and clear the screen if sent raw.
+    folder.Put("DISKLTR.ZQW", AsWrittenFile("\x1b]2;PWNED\x07\x1b[2J\r\n"));
+    ProgramRun run(folder, kColour);
+    ASSERT_TRUE(run.tmux().started()) << run.tmux().error();
+    ASSERT_TRUE(run.WaitLine(23, "Hit any key"));
+    run.tmux().SendText("x");
+    ASSERT_TRUE(run.WaitLine(5, "The disk being labeled is in drive ←]"));
+    // Ctrl+A and Tab typed into the name field are characters of the field.
+    run.tmux().SendKeys({"C-a", "Tab"});
+    EXPECT_TRUE(run.WaitLine(9, "☺○" + Bar(15)));
+    EXPECT_EQ(run.tmux().Display("#{pane_title}").find("PWNED"), std::string::npos);
+    kill(run.Pid(), SIGTERM);
+    ASSERT_TRUE(run.WaitDone());
+    EXPECT_TRUE(run.ModesRestored());
+}
+
 // Drives a run to one of its screens.
 struct ScreenCase {
     const char* screen;
