@@ -12,6 +12,19 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
+// The cursor shows while a line is read, and only then: it is hidden again however the reading
+// ends, by Enter, by the break, or by the keyboard or a signal ending the program.
+class CursorShown {
+public:
+    explicit CursorShown(Screen& screen) : screen_(screen) { screen_.ShowCursor(true); }
+    ~CursorShown() { screen_.ShowCursor(false); }
+    CursorShown(const CursorShown&) = delete;
+    CursorShown& operator=(const CursorShown&) = delete;
+
+private:
+    Screen& screen_;
+};
+
 // The line being typed, laid out on the screen from where the prompt left the cursor. It may
 // run over several rows; when the screen scrolls under it, its first row moves up with it.
 class LineEditor {
@@ -25,7 +38,7 @@ public:
 
     // Returns the typed line once Enter is pressed.
     std::string Read() {
-        screen_.ShowCursor(true);
+        const CursorShown shown(screen_);
         for (;;) {
             const KeyRead key = console_.keyboard.ReadKey();
             if (key.count == 0) continue;
@@ -36,12 +49,10 @@ public:
             switch (key.code) {
                 case key::kEnter:
                     EndAfterText();
-                    screen_.ShowCursor(false);
                     return text_;
                 case key::kBreak:
                     EndAfterText();
                     screen_.Print("*Break*");
-                    screen_.ShowCursor(false);
                     throw LineEntryBreak{};
                 case key::kBackspace:
                     if (pos_ == 0) {
