@@ -1,6 +1,7 @@
 #include "workfiles/items.hpp"
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,9 +74,13 @@ TextItem ReadTextItem(DataCursor& data) {
                 closed = true;
                 break;
             }
+            if (c == 0) {  // skipped as if absent, so a closing quote after it still closes
+                data.Skip();
+                continue;
+            }
             if (text.size() == kMaxItemLength) break;  // the rest begins the next item
             data.Skip();
-            if (c != 0) text += static_cast<char>(c);
+            text += static_cast<char>(c);
         }
         if (closed) {
             while (data.Peek() == ' ') data.Skip();
@@ -196,6 +201,11 @@ NumberItem ReadNumberItem(DataCursor& data) {
 
 std::string NumberText(float value) {
     if (value == 0) return "0";
+    // No value beyond single precision reaches a work file (number items refuse them and the
+    // disk figures trap error 6); should one come, it is written as the largest value of its
+    // sign, and a value that is no number as 0.
+    if (std::isnan(value)) return "0";
+    if (std::isinf(value)) value = std::copysign(FLT_MAX, value);
     // The exact decimal expansion of the single-precision value, then 7 significant digits
     // rounded half up on those decimal digits.
     char buffer[192];

@@ -1,20 +1,39 @@
 #include "workfiles/label_record.hpp"
 
 #include <array>
+#include <cmath>
 
 #include "flow/program.hpp"
 
 namespace tavello {
 
+namespace {
+// The steps of the two figures, between the reading of TEMPSTAT.ZQW and its closing.
+constexpr int kComputeFigure1 = 1044;
+constexpr int kComputeFigure2 = 1046;
+}  // namespace
+
 void ComputeDiskFigures(ProgramState& state) {
     state.SidesCode = state.DiskStat1 == 1.0f ? "1S" : "2S";
     // Each product and difference is rounded to single precision before the next operation
-    // (the build allows no fused multiply-add and no wider intermediate).
+    // (the build allows no fused multiply-add and no wider intermediate). A result beyond
+    // single precision fails its step with error 6 and leaves the figure as it was, as any
+    // failed step does; the test after opening NAMEDISK.ZQW then reports it.
     const float product = state.DiskStat1 * state.DiskStat2;
-    state.DiskFigure1 = product * state.DiskStat3;
+    const float figure1 = product * state.DiskStat3;
+    if (std::isfinite(product) && std::isfinite(figure1)) {
+        state.DiskFigure1 = figure1;
+    } else {
+        state.trap.Trap(program_error::kOverflow, kComputeFigure1);
+    }
     const float difference = state.DiskStat4 - state.DiskStat3;
     const float scaled = difference * state.DiskStat1;
-    state.DiskFigure2 = scaled * state.DiskStat2;
+    const float figure2 = scaled * state.DiskStat2;
+    if (std::isfinite(difference) && std::isfinite(scaled) && std::isfinite(figure2)) {
+        state.DiskFigure2 = figure2;
+    } else {
+        state.trap.Trap(program_error::kOverflow, kComputeFigure2);
+    }
 }
 
 void WriteLabelRecord(Program& program) {
