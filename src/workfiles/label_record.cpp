@@ -7,12 +7,6 @@
 
 namespace tavello {
 
-namespace {
-// The steps of the two figures, between the reading of TEMPSTAT.ZQW and its closing.
-constexpr int kComputeFigure1 = 1044;
-constexpr int kComputeFigure2 = 1046;
-}  // namespace
-
 void ComputeDiskFigures(ProgramState& state) {
     state.SidesCode = state.DiskStat1 == 1.0f ? "1S" : "2S";
     // Each product and difference is rounded to single precision before the next operation
@@ -24,7 +18,7 @@ void ComputeDiskFigures(ProgramState& state) {
     if (std::isfinite(product) && std::isfinite(figure1)) {
         state.DiskFigure1 = figure1;
     } else {
-        state.trap.Trap(program_error::kOverflow, kComputeFigure1);
+        state.trap.Trap(program_error::kOverflow, step::kComputeFigure1);
     }
     const float difference = state.DiskStat4 - state.DiskStat3;
     const float scaled = difference * state.DiskStat1;
@@ -32,7 +26,7 @@ void ComputeDiskFigures(ProgramState& state) {
     if (std::isfinite(difference) && std::isfinite(scaled) && std::isfinite(figure2)) {
         state.DiskFigure2 = figure2;
     } else {
-        state.trap.Trap(program_error::kOverflow, kComputeFigure2);
+        state.trap.Trap(program_error::kOverflow, step::kComputeFigure2);
     }
 }
 
