@@ -2,6 +2,7 @@
 
 #include "console/frame.hpp"
 #include "flow/program.hpp"
+#include "flow/title_screen.hpp"
 
 namespace tavello {
 
@@ -17,7 +18,7 @@ void Header(Program& program) {
     Screen& screen = program.console.screen;
     screen.Clear();
     screen.Locate(1, 20);
-    screen.Print("----------T A V E L L O----------");
+    screen.Print(kTitleLine);
     screen.EndLine();
     screen.Locate(3, 27);
     screen.Print("DOS 2.0 OPERATING SYSTEM");

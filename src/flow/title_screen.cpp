@@ -16,7 +16,7 @@ struct TitleLine {
 };
 
 constexpr std::array<TitleLine, 12> kTitleLines = {{
-    {1, 20, "----------T A V E L L O----------"},
+    {1, 20, kTitleLine},
     {3, 29, "USER SUPPORTED SOFTWARE"},
     {7, 14, "If you are using this program and finding it of value,"},
     {8, 14, "your contribution ($10 suggested) will be appreciated."},

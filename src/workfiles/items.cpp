@@ -17,6 +17,20 @@ constexpr int kOverflow = 6;      // a number beyond single precision
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// What may follow an item: blanks, then one comma or one line end (CR with an LF straight
+// after it; a lone LF too where `lf_ends_line`). Anything else begins the next item.
+void SkipItemEnd(DataCursor& data, bool lf_ends_line) {
+    while (data.Peek() == ' ') data.Skip();
+    if (data.Peek() == ',') {
+        data.Skip();
+    } else if (data.Peek() == '\r') {
+        data.Skip();
+        if (data.Peek() == '\n') data.Skip();
+    } else if (lf_ends_line && data.Peek() == '\n') {
+        data.Skip();
+    }
+}
+
 }  // namespace
 
 DataCursor DataCursor::FromBytes(std::string bytes) {
@@ -83,13 +97,7 @@ TextItem ReadTextItem(DataCursor& data) {
             text += static_cast<char>(c);
         }
         if (closed) {
-            while (data.Peek() == ' ') data.Skip();
-            if (data.Peek() == ',') {
-                data.Skip();
-            } else if (data.Peek() == '\r') {
-                data.Skip();
-                if (data.Peek() == '\n') data.Skip();
-            }
+            SkipItemEnd(data, /*lf_ends_line=*/false);
         }
     } else {
         for (int c; (c = data.Peek()) >= 0;) {
@@ -181,15 +189,7 @@ NumberItem ReadNumberItem(DataCursor& data) {
             too_long = true;
         }
     }
-    while (data.Peek() == ' ') data.Skip();
-    if (data.Peek() == ',') {
-        data.Skip();
-    } else if (data.Peek() == '\r') {
-        data.Skip();
-        if (data.Peek() == '\n') data.Skip();
-    } else if (data.Peek() == '\n') {
-        data.Skip();
-    }
+    SkipItemEnd(data, /*lf_ends_line=*/true);
     if (data.error() != 0) {
         NumberItem item;
         item.error = data.error();
