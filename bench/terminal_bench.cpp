@@ -75,10 +75,12 @@ void FrameFigures() {
         for (int col = 1; col <= Screen::kColumns; ++col) {
             a.SetColors((row + col) % 16, row % 8);
             a.Locate(row, col);
-            if (!(row == 25 && col == 80)) a.Print(std::string(1, static_cast<char>(0xB0 + (col % 40))));
+            if (!(row == 25 && col == 80))
+                a.Print(std::string(1, static_cast<char>(0xB0 + (col % 40))));
             b.SetColors((row * col) % 16, (row + 1) % 8);
             b.Locate(row, col);
-            if (!(row == 25 && col == 80)) b.Print(std::string(1, static_cast<char>('a' + (col % 26))));
+            if (!(row == 25 && col == 80))
+                b.Print(std::string(1, static_cast<char>('a' + (col % 26))));
         }
     }
     ScreenWriter writer(ColorDepth::kSixteen, true);
@@ -88,9 +90,10 @@ void FrameFigures() {
     const auto start = Clock::now();
     for (int i = 0; i < kFrames; ++i) bytes += writer.Frame(i % 2 ? a : b).size();
     const double elapsed = Seconds(Clock::now() - start);
-    std::printf("  full redraw of a busy screen: %zu B; every cell changing: %zu B per frame, "
-                "%.1f us to compute\n",
-                redraw, bytes / kFrames, elapsed / kFrames * 1e6);
+    std::printf(
+        "  full redraw of a busy screen: %zu B; every cell changing: %zu B per frame, "
+        "%.1f us to compute\n",
+        redraw, bytes / kFrames, elapsed / kFrames * 1e6);
     const auto unchanged_start = Clock::now();
     std::size_t unchanged = 0;
     for (int i = 0; i < kFrames; ++i) unchanged += writer.Frame(a).size() + writer.Frame(a).size();
@@ -166,8 +169,9 @@ void IdleFigures(double wait) {
     close(report[0]);
     close(master);
     close(slave);
-    std::printf("  blocking wait for a key: %.3f ms of processor time over %.2f s (%.3f%% of one core)\n",
-                figures[0] * 1e3, figures[1], figures[1] > 0 ? figures[0] / figures[1] * 100 : 0.0);
+    std::printf(
+        "  blocking wait for a key: %.3f ms of processor time over %.2f s (%.3f%% of one core)\n",
+        figures[0] * 1e3, figures[1], figures[1] > 0 ? figures[0] / figures[1] * 100 : 0.0);
 
     // For comparison: asking "is a key there?" without blocking, over and over.
     if (!OpenPty(master, slave)) return;
@@ -181,9 +185,10 @@ void IdleFigures(double wait) {
     }
     const double cpu = CpuSeconds() - cpu0;
     const double wall = Seconds(Clock::now() - wall0);
-    std::printf("  polling without blocking:  %.1f ms of processor time over %.2f s (%.1f%% of one "
-                "core, %ld polls)\n",
-                cpu * 1e3, wall, cpu / wall * 100, polls);
+    std::printf(
+        "  polling without blocking:  %.1f ms of processor time over %.2f s (%.1f%% of one "
+        "core, %ld polls)\n",
+        cpu * 1e3, wall, cpu / wall * 100, polls);
     close(master);
     close(slave);
 }
@@ -221,16 +226,17 @@ void OpenFigures() {
         close(slave);
     }
     std::sort(times.begin(), times.end());
-    std::printf("  Terminal::Open to the first frame on a pty: median %.0f us, best %.0f us, worst "
-                "%.0f us (%d runs); first frame %zu B\n",
-                times[times.size() / 2] * 1e6, times.front() * 1e6, times.back() * 1e6, kRuns,
-                bytes);
+    std::printf(
+        "  Terminal::Open to the first frame on a pty: median %.0f us, best %.0f us, worst "
+        "%.0f us (%d runs); first frame %zu B\n",
+        times[times.size() / 2] * 1e6, times.front() * 1e6, times.back() * 1e6, kRuns, bytes);
 }
 
 }  // namespace
 
 int main() {
-    if (std::getenv("TERM") == nullptr || *std::getenv("TERM") == '\0') setenv("TERM", "xterm-256color", 1);
+    if (std::getenv("TERM") == nullptr || *std::getenv("TERM") == '\0')
+        setenv("TERM", "xterm-256color", 1);
     if (std::getenv("LANG") == nullptr) setenv("LANG", "C.UTF-8", 1);
     std::printf("terminal layer (TERM=%s)\n", std::getenv("TERM"));
     std::printf("bytes per character typed into a 17-cell field:\n");

@@ -20,16 +20,24 @@ Result NeedMore() { return {Kind::kNeedMore, 0, {}}; }
 // The keys of the `CSI n ~` form.
 std::optional<std::uint8_t> TildeKey(int n) {
     switch (n) {
-        case 1: case 7: return scan::kHome;
+        case 1:
+        case 7: return scan::kHome;
         case 2: return scan::kIns;
         case 3: return scan::kDel;
-        case 4: case 8: return scan::kEnd;
+        case 4:
+        case 8: return scan::kEnd;
         case 5: return scan::kPgUp;
         case 6: return scan::kPgDn;
-        case 11: case 12: case 13: case 14: case 15:
-            return static_cast<std::uint8_t>(scan::kF1 + (n - 11));
-        case 17: case 18: case 19: case 20: case 21:
-            return static_cast<std::uint8_t>(scan::kF1 + 5 + (n - 17));
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15: return static_cast<std::uint8_t>(scan::kF1 + (n - 11));
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21: return static_cast<std::uint8_t>(scan::kF1 + 5 + (n - 17));
         case 23: return scan::kF11;
         case 24: return scan::kF12;
         default: return std::nullopt;

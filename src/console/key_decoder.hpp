@@ -13,7 +13,7 @@
 namespace tavello {
 
 class KeyDecoder {
-public:
+  public:
     struct Result {
         enum class Kind {
             kKey,       // `key` was decoded from the first `consumed` bytes
@@ -33,7 +33,7 @@ public:
     // Esc timeout ran out, or the input ended): a sequence still incomplete is then settled.
     Result Decode(std::string_view pending, bool final);
 
-private:
+  private:
     Result DecodeEscape(std::string_view pending, bool final) const;
     Result DecodeUtf8(std::string_view pending, bool final) const;
 

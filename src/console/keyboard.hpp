@@ -21,7 +21,7 @@ struct TerminationRequested {
 };
 
 class Keyboard {
-public:
+  public:
     virtual ~Keyboard() = default;
     // Without echo. Returns KeyRead::None() when no key is waiting. A keyboard may block
     // until input arrives rather than spin, as long as a waiting key is returned at once.
@@ -29,7 +29,7 @@ public:
 };
 
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     // Appends at least one byte to `buffer`, waiting for it if needed; false once the input
     // has ended and nothing was appended.
@@ -42,12 +42,12 @@ public:
 // Keys from a stream of bytes (a pipe, or a test's script). An ESC that does not begin a
 // sequence is the Esc key; there is no timing.
 class ByteKeyboard : public Keyboard {
-public:
+  public:
     explicit ByteKeyboard(ByteSource& source) : source_(source) {}
     KeyRead ReadKey() override;
     KeyDecoder& decoder() { return decoder_; }
 
-private:
+  private:
     ByteSource& source_;
     KeyDecoder decoder_;
     std::string pending_;
@@ -57,7 +57,7 @@ private:
 // Keys for tests: the script is a list of chunks of bytes; when the program first asks for a
 // key of a chunk, the screen is recorded, so a test can look at each screen the user saw.
 class ScriptKeyboard : public Keyboard {
-public:
+  public:
     ScriptKeyboard(const Screen& screen, std::vector<std::string> chunks);
     KeyRead ReadKey() override;
 
@@ -66,14 +66,14 @@ public:
     // How many key reads returned a key.
     int keys_read() const { return keys_read_; }
 
-private:
+  private:
     class ChunkSource : public ByteSource {
-    public:
+      public:
         explicit ChunkSource(ScriptKeyboard& owner) : owner_(owner) {}
         bool Read(std::string& buffer) override;
         bool AtPause() const override { return true; }
 
-    private:
+      private:
         ScriptKeyboard& owner_;
     };
 

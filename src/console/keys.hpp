@@ -7,9 +7,9 @@
 namespace tavello {
 
 struct KeyRead {
-    int count = 0;              // 0: no key waiting; 1: a character key; 2: an extended key
-    std::uint8_t code = 0;      // the character code (count 1), or 0 (count 2)
-    std::uint8_t scan = 0;      // the scan code of an extended key
+    int count = 0;          // 0: no key waiting; 1: a character key; 2: an extended key
+    std::uint8_t code = 0;  // the character code (count 1), or 0 (count 2)
+    std::uint8_t scan = 0;  // the scan code of an extended key
 
     static KeyRead None() { return {}; }
     static KeyRead Char(std::uint8_t c) { return {1, c, 0}; }

@@ -15,20 +15,20 @@ std::string_view TrimBlanks(std::string_view text) {
 // The cursor shows while a line is read, and only then: it is hidden again however the reading
 // ends, by Enter, by the break, or by the keyboard or a signal ending the program.
 class CursorShown {
-public:
+  public:
     explicit CursorShown(Screen& screen) : screen_(screen) { screen_.ShowCursor(true); }
     ~CursorShown() { screen_.ShowCursor(false); }
     CursorShown(const CursorShown&) = delete;
     CursorShown& operator=(const CursorShown&) = delete;
 
-private:
+  private:
     Screen& screen_;
 };
 
 // The line being typed, laid out on the screen from where the prompt left the cursor. It may
 // run over several rows; when the screen scrolls under it, its first row moves up with it.
 class LineEditor {
-public:
+  public:
     explicit LineEditor(Console& console)
         : console_(console),
           screen_(console.screen),
@@ -47,9 +47,7 @@ public:
                 continue;
             }
             switch (key.code) {
-                case key::kEnter:
-                    EndAfterText();
-                    return text_;
+                case key::kEnter: EndAfterText(); return text_;
                 case key::kBreak:
                     EndAfterText();
                     screen_.Print("*Break*");
@@ -80,7 +78,7 @@ public:
         }
     }
 
-private:
+  private:
     void HandleExtended(std::uint8_t scan) {
         switch (scan) {
             case scan::kLeft:
@@ -89,15 +87,9 @@ private:
             case scan::kRight:
                 if (pos_ < text_.size()) ++pos_;
                 break;
-            case scan::kHome:
-                pos_ = 0;
-                break;
-            case scan::kEnd:
-                pos_ = text_.size();
-                break;
-            case scan::kIns:
-                insert_ = !insert_;
-                return;
+            case scan::kHome: pos_ = 0; break;
+            case scan::kEnd: pos_ = text_.size(); break;
+            case scan::kIns: insert_ = !insert_; return;
             case scan::kDel:
                 if (pos_ < text_.size()) {
                     text_.erase(pos_, 1);
@@ -106,9 +98,7 @@ private:
                 }
                 WarningTone(console_.speaker);
                 return;
-            default:
-                WarningTone(console_.speaker);
-                return;
+            default: WarningTone(console_.speaker); return;
         }
         PlaceCursor(pos_);
     }

@@ -11,12 +11,12 @@ namespace tavello {
 // Reads the bytes of a file descriptor; throws TerminationRequested when a termination
 // signal arrives while it waits.
 class FdByteSource : public ByteSource {
-public:
+  public:
     explicit FdByteSource(int fd);
     ~FdByteSource() override;
     bool Read(std::string& buffer) override;
 
-private:
+  private:
     int fd_;
 };
 

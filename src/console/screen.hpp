@@ -18,7 +18,7 @@ struct Cell {
 };
 
 class Screen {
-public:
+  public:
     static constexpr int kRows = 25;
     static constexpr int kColumns = 80;
 
@@ -56,7 +56,7 @@ public:
     // How many times rows 1-24 have scrolled since the start; lets a line editor follow its text.
     long ScrollCount() const { return scrolls_; }
 
-private:
+  private:
     static int Index(int row, int col) { return (row - 1) * kColumns + (col - 1); }
     void ScrollUp();
 

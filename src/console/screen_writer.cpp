@@ -151,8 +151,8 @@ std::string ScreenWriter::Frame(const Screen& screen) {
             if (row_ == row && col_ < col) {
                 // A few unchanged cells in between cost less rewritten than a cursor move.
                 const int gap = GapCost(screen, col);
-                const int move = 4 + static_cast<int>(std::to_string(row).size() +
-                                                      std::to_string(col).size());
+                const int move =
+                    4 + static_cast<int>(std::to_string(row).size() + std::to_string(col).size());
                 if (gap >= 0 && gap < move) {
                     for (int c = col_; c < col; ++c) out += glyphs_[screen.At(row, c).ch];
                     col_ = col;

@@ -23,7 +23,7 @@ enum class ColorDepth {
 ColorDepth DepthForColors(int colors);
 
 class ScreenWriter {
-public:
+  public:
     // `utf8`: the glyphs of the PC character set as UTF-8; otherwise ASCII stand-ins.
     ScreenWriter(ColorDepth depth, bool utf8);
 
@@ -45,7 +45,7 @@ public:
     // The UTF-8 (or ASCII) bytes one cell's character shows as; never a control byte.
     const std::string& Glyph(std::uint8_t ch) const { return glyphs_[ch]; }
 
-private:
+  private:
     // A style the terminal can be in: one of the 256 attributes, the terminal's own default
     // colours (after a reset or a clear), or not known.
     static constexpr int kDefaultStyle = -1;

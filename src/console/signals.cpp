@@ -53,8 +53,8 @@ extern "C" void OnCrash(int signal) {
         g_signals.crash_armed = 0;
         std::size_t done = 0;
         while (done < g_signals.crash_length) {
-            const ssize_t n =
-                write(g_signals.crash_fd, g_signals.crash_bytes + done, g_signals.crash_length - done);
+            const ssize_t n = write(g_signals.crash_fd, g_signals.crash_bytes + done,
+                                    g_signals.crash_length - done);
             if (n > 0) {
                 done += static_cast<std::size_t>(n);
             } else if (n < 0 && errno == EINTR) {

@@ -9,14 +9,14 @@ namespace tavello {
 
 // Seconds on a monotonic clock; injectable so that tests see the waiting without sleeping.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual double Now() = 0;
     virtual void SleepUntil(double when) = 0;
 };
 
 class SteadyClock : public Clock {
-public:
+  public:
     double Now() override;
     void SleepUntil(double when) override;
 };
@@ -29,7 +29,7 @@ struct Tone {
 inline constexpr double kSecondsPerTick = 65536.0 / 1193182.0;
 
 class Speaker {
-public:
+  public:
     virtual ~Speaker() = default;
     // Sounds the tones one after the other, as one sound.
     virtual void Sound(std::span<const Tone> tones) = 0;
@@ -38,12 +38,12 @@ public:
 // A speaker that keeps the timing of the PC's: `start` makes the sound (in a terminal, the
 // bell); a sound asked for while an earlier one still plays waits for its end.
 class TimedSpeaker : public Speaker {
-public:
+  public:
     TimedSpeaker(Clock& clock, std::function<void()> start)
         : clock_(clock), start_(std::move(start)) {}
     void Sound(std::span<const Tone> tones) override;
 
-private:
+  private:
     Clock& clock_;
     std::function<void()> start_;
     double busy_until_ = 0;
@@ -51,7 +51,7 @@ private:
 
 // With piped keys nobody listens: no sound and no waiting.
 class SilentSpeaker : public Speaker {
-public:
+  public:
     void Sound(std::span<const Tone>) override {}
 };
 

@@ -70,20 +70,20 @@ std::string NoticeBytes(Size size) {
     std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
     out += "Please enlarge the terminal";
     out += "\x1b[2;1H";
-    out += "to at least 80x25 (now " + std::to_string(size.cols) + "x" +
-           std::to_string(size.rows) + ").";
+    out += "to at least 80x25 (now " + std::to_string(size.cols) + "x" + std::to_string(size.rows) +
+           ").";
     return out;
 }
 
 class RealTerminal;
 
 class TerminalKeyboard final : public Keyboard {
-public:
+  public:
     explicit TerminalKeyboard(RealTerminal& terminal) : terminal_(terminal) {}
     KeyRead ReadKey() override;
     KeyDecoder& decoder() { return decoder_; }
 
-private:
+  private:
     KeyDecoder::Result DecodeWaiting();
 
     RealTerminal& terminal_;
@@ -92,7 +92,7 @@ private:
 };
 
 class RealTerminal final : public Terminal {
-public:
+  public:
     enum class Wake { kInput, kSignal, kTimeout };
 
     RealTerminal(const Screen& screen, int in_fd, int out_fd, const termios& saved,
@@ -194,7 +194,7 @@ public:
         return Wake::kInput;
     }
 
-private:
+  private:
     void Write(std::string_view bytes) {
         if (!bytes.empty()) WriteAll(out_fd_, bytes);
     }
@@ -210,8 +210,8 @@ private:
     // change applies at once: input typed ahead stays waiting.
     void EnterRaw() {
         termios raw = saved_;
-        raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON |
-                                              PARMRK);
+        raw.c_iflag &=
+            ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | PARMRK);
         raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
         raw.c_cflag |= CS8;

@@ -11,7 +11,7 @@
 namespace tavello {
 
 class Terminal {
-public:
+  public:
     // Takes over the terminal on `in_fd`/`out_fd`: raw mode (pending input kept), signal
     // handling, terminfo. Returns nullptr and sets `error` when that is not possible.
     static std::unique_ptr<Terminal> Open(const Screen& screen, int in_fd, int out_fd,

@@ -36,7 +36,8 @@ int EnterComments(Program& program) {
         screen.Locate(field.FieldRow, field.FieldColumn);
         FieldEditor(program.console, field);
         if (field.FieldText.empty()) return i - 1;
-        if (field.FieldExtKey == 0) state.CommentLines[static_cast<std::size_t>(i)] = field.FieldText;
+        if (field.FieldExtKey == 0)
+            state.CommentLines[static_cast<std::size_t>(i)] = field.FieldText;
     }
     return 8;
 }

@@ -62,25 +62,25 @@ void CheckPrecondition(Program& program) {
     ProgramState& state = program.state;
     Screen& screen = program.console.screen;
 
-    screen.Clear();                                   // 1
-    state.ColorDisplay = display.colour ? 1 : 0;      // 2
-    SetColorsIfColour(program, 7, 4);                 // 3
+    screen.Clear();                               // 1
+    state.ColorDisplay = display.colour ? 1 : 0;  // 2
+    SetColorsIfColour(program, 7, 4);             // 3
     screen.Clear();
     // 4: the trap is in force from here: every work-file step below reports to it.
-    ReadDriveSpec(program);                           // 5
-    state.frame = FrameGeometry{9, 71, 5, 19};        // 6
+    ReadDriveSpec(program);                     // 5
+    state.frame = FrameGeometry{9, 71, 5, 19};  // 6
     DrawFrame(screen, state.frame);
-    TitleScreen(program);                             // 7
-    if (state.ColorDisplay == 1) {                    // 8
+    TitleScreen(program);           // 7
+    if (state.ColorDisplay == 1) {  // 8
         screen.SetColors(14, 1);
         screen.Clear();
     }
-    CheckPrecondition(program);                       // 9
-    ReadFileList(program);                            // 10
-    WriteSortedNames(program);                        // 11
-    NameScreen(program);                              // 12
-    CommentScreen(program);                           // 13
-    WriteLabelRecord(program);                        // 14, 15, 16
+    CheckPrecondition(program);  // 9
+    ReadFileList(program);       // 10
+    WriteSortedNames(program);   // 11
+    NameScreen(program);         // 12
+    CommentScreen(program);      // 13
+    WriteLabelRecord(program);   // 14, 15, 16
 }
 
 }  // namespace

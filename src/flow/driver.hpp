@@ -8,9 +8,9 @@
 namespace tavello {
 
 struct RunOutcome {
-    int exit_status = 0;         // 0 on every way the program itself ends
+    int exit_status = 0;          // 0 on every way the program itself ends
     bool keyboard_ended = false;  // the piped or scripted keys ran out first (exit status 1)
-    int signal = 0;              // a termination signal ended the run
+    int signal = 0;               // a termination signal ended the run
 };
 
 // What the machine tells the program about its display, in place of the PC's equipment byte.

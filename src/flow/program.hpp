@@ -18,18 +18,18 @@ namespace tavello {
 inline constexpr int kMaxFileNames = 300;
 
 struct ProgramState {
-    int ColorDisplay = 0;     // set by the display detection at start
-    std::string DriveSpec;    // set from DISKLTR.ZQW at start
-    ErrorTrap trap;           // ErrorCode, ErrorStep: set by the trap; cleared by the driver
-    FrameGeometry frame;      // set at start, read by DrawFrame
+    int ColorDisplay = 0;   // set by the display detection at start
+    std::string DriveSpec;  // set from DISKLTR.ZQW at start
+    ErrorTrap trap;         // ErrorCode, ErrorStep: set by the trap; cleared by the driver
+    FrameGeometry frame;    // set at start, read by DrawFrame
 
     // Set by ReadFileList. One-based: slots 1-300 for names, 301 for the closing item.
     std::array<std::string, kMaxFileNames + 2> FileNameList;
     std::int16_t FileCount = 0;
     std::string FileCountText;
 
-    std::string DiskName;          // set by the name screen
-    std::int16_t NameColumn = 0;   // set by the name screen
+    std::string DiskName;                     // set by the name screen
+    std::int16_t NameColumn = 0;              // set by the name screen
     std::array<std::string, 9> CommentLines;  // lines 1-8, set by the comment screen
 
     FieldState field;  // inputs set by each caller of FieldEditor, results set by it

@@ -23,10 +23,17 @@ std::string DosName(std::string_view name) {
 int DosErrorFromErrno(int err, bool reading) {
     switch (err) {
         case ENOENT: return reading ? dos_error::kFileNotFound : dos_error::kPathError;
-        case ENOSPC: case EDQUOT: case EFBIG: return dos_error::kDiskFull;
-        case EMFILE: case ENFILE: return dos_error::kCannotCreate;
-        case EROFS: case EACCES: case EPERM: return dos_error::kWriteProtected;
-        case ENXIO: case ENODEV: case ENOMEDIUM: return dos_error::kNotReady;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return dos_error::kDiskFull;
+        case EMFILE:
+        case ENFILE: return dos_error::kCannotCreate;
+        case EROFS:
+        case EACCES:
+        case EPERM: return dos_error::kWriteProtected;
+        case ENXIO:
+        case ENODEV:
+        case ENOMEDIUM: return dos_error::kNotReady;
         case EIO: return dos_error::kDiskFault;
         default: return dos_error::kPathError;
     }
@@ -136,7 +143,8 @@ int PosixDosDisk::Close() {
     if (fd_ < 0) return 0;
     int error = 0;
     if (writing_ && ::fsync(fd_) != 0 && errno != EINVAL) error = DosErrorFromErrno(errno, false);
-    if (::close(fd_) != 0 && error == 0 && errno != EINTR) error = DosErrorFromErrno(errno, !writing_);
+    if (::close(fd_) != 0 && error == 0 && errno != EINTR)
+        error = DosErrorFromErrno(errno, !writing_);
     fd_ = -1;
     if (writing_) {
         writing_ = false;

@@ -26,7 +26,7 @@ inline constexpr int kPathError = 75;  // any other refusal: a folder in the way
 }  // namespace dos_error
 
 class DosDisk {
-public:
+  public:
     virtual ~DosDisk() = default;
     virtual int OpenForReading(std::string_view name) = 0;
     // The next record of the open file, completed with zero bytes; `got` is false once the
@@ -50,7 +50,7 @@ int DosErrorFromErrno(int err, bool reading);
 // is renamed over the old one when it is closed, so a run that is killed midway leaves the old
 // file or the new one whole; a new file whose writing failed is dropped and the old one kept.
 class PosixDosDisk : public DosDisk {
-public:
+  public:
     explicit PosixDosDisk(std::string folder);
     ~PosixDosDisk() override;
     PosixDosDisk(const PosixDosDisk&) = delete;
@@ -63,7 +63,7 @@ public:
     int Close() override;
     bool IsOpen() const override { return fd_ >= 0; }
 
-private:
+  private:
     // The folder entry that is this DOS name, in whatever case it was written; empty if none.
     std::string FindEntry(std::string_view dos_name) const;
     std::string Path(const std::string& entry) const;
@@ -72,8 +72,8 @@ private:
     int fd_ = -1;
     bool writing_ = false;
     bool write_failed_ = false;  // a broken new file never replaces the old one
-    std::string target_;     // upper-case name of the file being written
-    std::string temp_path_;  // where its bytes go until it is closed
+    std::string target_;         // upper-case name of the file being written
+    std::string temp_path_;      // where its bytes go until it is closed
 };
 
 }  // namespace tavello

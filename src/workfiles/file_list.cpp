@@ -76,7 +76,8 @@ void WriteSortedNames(Program& program) {
     program.files.OpenForWriting("TEMPFILE.ZQW", step::kOpenTempFile);
     if (state.trap.ErrorCode != 0) FatalReport(program);
     for (int k = 1; k <= state.FileCount; ++k)
-        program.files.WritePlainLine(state.FileNameList[static_cast<std::size_t>(k)], step::kWriteName);
+        program.files.WritePlainLine(state.FileNameList[static_cast<std::size_t>(k)],
+                                     step::kWriteName);
     program.files.Close(step::kCloseTempFile);
 }
 

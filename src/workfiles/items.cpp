@@ -218,7 +218,8 @@ std::string NumberText(float value) {
     std::string digits = all.substr(0, 7);
     if (all.size() > 7 && all[7] >= '5') {
         int k = 6;
-        while (k >= 0 && digits[static_cast<std::size_t>(k)] == '9') digits[static_cast<std::size_t>(k--)] = '0';
+        while (k >= 0 && digits[static_cast<std::size_t>(k)] == '9')
+            digits[static_cast<std::size_t>(k--)] = '0';
         if (k < 0) {
             digits.insert(digits.begin(), '1');
             digits.pop_back();

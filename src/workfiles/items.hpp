@@ -19,7 +19,7 @@ inline constexpr std::uint8_t kEndOfFileByte = 0x1A;
 // The data of a file open for reading: its bytes up to the first 0x1A or its physical end,
 // fetched a record at a time. A failed record read ends the data and keeps its error.
 class DataCursor {
-public:
+  public:
     // Gives the next record (zero-completed) and whether there was one; returns a DOS error.
     using RecordSource = std::function<int(Record&, bool&)>;
 
@@ -32,7 +32,7 @@ public:
     void Skip() { ++pos_; }
     int error() const { return error_; }
 
-private:
+  private:
     RecordSource source_;
     Record record_{};
     std::size_t pos_ = kRecordSize;

@@ -44,9 +44,8 @@ void WriteLabelRecord(Program& program) {
 
     files.OpenForWriting("NAMEDISK.ZQW", step::kOpenNameDisk);
     if (state.trap.ErrorCode != 0) FatalReport(program);
-    const std::array<LineField, 5> label_line = {state.DiskName, state.FileCountText,
-                                                 state.DiskFigure1, state.DiskFigure2,
-                                                 state.SidesCode};
+    const std::array<LineField, 5> label_line = {
+        state.DiskName, state.FileCountText, state.DiskFigure1, state.DiskFigure2, state.SidesCode};
     files.WriteFieldLine(label_line, step::kWriteLabelLine);
     for (int i = 1; i <= 8; ++i) {
         const std::array<LineField, 1> comment = {state.CommentLines[static_cast<std::size_t>(i)]};

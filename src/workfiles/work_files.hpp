@@ -15,7 +15,7 @@
 namespace tavello {
 
 class WorkFiles {
-public:
+  public:
     WorkFiles(DosDisk& disk, ErrorTrap& trap) : disk_(disk), trap_(trap) {}
 
     void OpenForReading(std::string_view name, int step);
@@ -32,7 +32,7 @@ public:
     // does nothing.
     void Close(int step);
 
-private:
+  private:
     void Write(std::string_view bytes, int step);
 
     DosDisk& disk_;

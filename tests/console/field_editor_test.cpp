@@ -231,8 +231,8 @@ TEST_P(FieldEditorExtendedKey, EndsTheFieldWithTheFlagAndLeavesTheSquares) {
 }
 
 const ExtendedKeyCase kExtendedKeys[] = {
-    {"Up", "\x1b[A"},   {"Down", "\x1b[B"},   {"F1", "\x1bOP"},    {"F10", "\x1b[21~"},
-    {"Home", "\x1b[H"}, {"PgDn", "\x1b[6~"},  {"Del", "\x1b[3~"},  {"ShiftTab", "\x1b[Z"},
+    {"Up", "\x1b[A"},   {"Down", "\x1b[B"},  {"F1", "\x1bOP"},   {"F10", "\x1b[21~"},
+    {"Home", "\x1b[H"}, {"PgDn", "\x1b[6~"}, {"Del", "\x1b[3~"}, {"ShiftTab", "\x1b[Z"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, FieldEditorExtendedKey, ::testing::ValuesIn(kExtendedKeys),

@@ -78,12 +78,24 @@ TEST(KeyDecoder, CharacterKeys) {
         {"NUL is dropped", std::string("a\0b", 3), "C97 C98"},
         {"UTF-8 e acute", "\xc3\xa9", "C130"},
         {"UTF-8 box drawing", "\xe2\x95\x90", "C205"},
-        {"UTF-8 not in the PC set is dropped", "a\xe2\x82\xac" "b", "C97 C98"},
+        {"UTF-8 not in the PC set is dropped",
+         "a\xe2\x82\xac"
+         "b",
+         "C97 C98"},
         {"four-byte UTF-8 is dropped", "\xf0\x9f\x98\x80x", "C120"},
         {"UTF-8 of a PC control picture is not a control key", "\xe2\x98\xba", ""},
-        {"byte UTF-8 never uses", "\xff" "a", "C97"},
-        {"stray continuation byte", "\x80" "a", "C97"},
-        {"cut UTF-8 keeps the next key", "\xc3" "a", "C97"},
+        {"byte UTF-8 never uses",
+         "\xff"
+         "a",
+         "C97"},
+        {"stray continuation byte",
+         "\x80"
+         "a",
+         "C97"},
+        {"cut UTF-8 keeps the next key",
+         "\xc3"
+         "a",
+         "C97"},
     });
 }
 
@@ -214,15 +226,23 @@ TEST(KeyDecoder, CrAndLfInSeparateReadsAreOneEnter) {
 
 TEST(KeyDecoder, AddedSequences) {
     KeyDecoder decoder;
-    decoder.AddSequence("\x1b[224z", KeyRead::Extended(scan::kF1));  // a form no built-in knows
+    decoder.AddSequence("\x1b[224z", KeyRead::Extended(scan::kF1));   // a form no built-in knows
     decoder.AddSequence("\x1b[M", KeyRead::Extended(scan::kF1 + 1));  // overrides the built-in
-    decoder.AddSequence("\x1b" "A", KeyRead::Extended(scan::kUp));     // not a CSI at all
-    decoder.AddSequence("\x1b[11~", KeyRead::Extended(scan::kF12));   // the first one stays
+    decoder.AddSequence(
+        "\x1b"
+        "A",
+        KeyRead::Extended(scan::kUp));                               // not a CSI at all
+    decoder.AddSequence("\x1b[11~", KeyRead::Extended(scan::kF12));  // the first one stays
     decoder.AddSequence("\x1b[11~", KeyRead::Extended(scan::kF11));
     decoder.AddSequence("\x7f", KeyRead::Extended(scan::kDel));  // not an escape sequence
     EXPECT_EQ(DecodeAll(decoder, "\x1b[224z", true).keys, "E59");
     EXPECT_EQ(DecodeAll(decoder, "\x1b[M", true).keys, "E60");
-    EXPECT_EQ(DecodeAll(decoder, "\x1b" "Ax", true).keys, "E72 C120");
+    EXPECT_EQ(DecodeAll(decoder,
+                        "\x1b"
+                        "Ax",
+                        true)
+                  .keys,
+              "E72 C120");
     EXPECT_EQ(DecodeAll(decoder, "\x1b[11~", true).keys, "E134");
     EXPECT_EQ(DecodeAll(decoder, "\x7f", true).keys, "C8");
     EXPECT_EQ(DecodeAll(decoder, "\x1b[B", true).keys, "E80");  // built-ins still work

@@ -19,29 +19,34 @@ TEST(ScreenText, RowsAsUtf8WithoutTrailingBlanks) {
     screen.Locate(1, 1);
     screen.Print("\xc9\xcd\xcd\xbb");  // a double-line box corner, edge and corner
     screen.Locate(2, 1);
-    screen.Print("\xba" "a b   ");     // trailing blanks go
+    screen.Print(
+        "\xba"
+        "a b   ");  // trailing blanks go
     screen.Locate(3, 3);
-    screen.PutChar(0x07);              // a control character shows as its picture
-    screen.PutChar(0);                 // character 0 shows as a blank
+    screen.PutChar(0x07);  // a control character shows as its picture
+    screen.PutChar(0);     // character 0 shows as a blank
     screen.PutChar('x');
     screen.Locate(4, 80);
-    screen.PutChar('\xfe');            // the last column counts too
+    screen.PutChar('\xfe');  // the last column counts too
     screen.Locate(5, 1);
-    screen.PutChar(0);                 // a row of nothing but blanks and zeros is empty
+    screen.PutChar(0);  // a row of nothing but blanks and zeros is empty
 
     std::string expected =
         "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x90\xe2\x95\x97\n"
-        "\xe2\x95\x91" "a b\n"
+        "\xe2\x95\x91"
+        "a b\n"
         "  \xe2\x80\xa2 x\n" +
         std::string(79, ' ') + "\xe2\x96\xa0\n";
     for (int row = 5; row <= 25; ++row) expected += "\n";
     EXPECT_EQ(ScreenText(screen), expected);
 }
 
-TEST(ScreenText, BlankScreenIs25EmptyLines) { EXPECT_EQ(ScreenText(Screen()), std::string(25, '\n')); }
+TEST(ScreenText, BlankScreenIs25EmptyLines) {
+    EXPECT_EQ(ScreenText(Screen()), std::string(25, '\n'));
+}
 
 class Pipe {
-public:
+  public:
     Pipe() {
         int fds[2];
         if (pipe(fds) != 0) ADD_FAILURE() << "pipe failed";
@@ -65,7 +70,7 @@ public:
         read_ = -1;
     }
 
-private:
+  private:
     int read_ = -1;
     int write_ = -1;
 };

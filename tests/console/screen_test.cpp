@@ -84,43 +84,57 @@ const WritingCase kWritingCases[] = {
          s.Locate(3, 75);
          s.Print("ABCDE");
      },
-     {{3, Blanks(74) + "ABCDE"}}, 3, 80},
+     {{3, Blanks(74) + "ABCDE"}},
+     3,
+     80},
     {"TextEndingInColumn80WrapsTheCursor",
      [](Screen& s) {
          s.Locate(3, 76);
          s.Print("ABCDE");
      },
-     {{3, Blanks(75) + "ABCDE"}}, 4, 1},
+     {{3, Blanks(75) + "ABCDE"}},
+     4,
+     1},
     {"TextThatDoesNotFitBeginsOnTheNextRow",
      [](Screen& s) {
          s.Locate(3, 77);
          s.Print("ABCDE");
      },
-     {{4, "ABCDE"}}, 4, 6},
+     {{4, "ABCDE"}},
+     4,
+     6},
     {"LongTextFromColumn1Wraps",
      [](Screen& s) {
          s.Locate(3, 1);
          s.Print(std::string(80, 'x') + "yyyyy");
      },
-     {{3, std::string(80, 'x')}, {4, "yyyyy"}}, 4, 6},
+     {{3, std::string(80, 'x')}, {4, "yyyyy"}},
+     4,
+     6},
     {"LongTextFromColumn2BeginsOnTheNextRowThenWraps",
      [](Screen& s) {
          s.Locate(3, 2);
          s.Print(std::string(80, 'x') + "yyyyy");
      },
-     {{4, std::string(80, 'x')}, {5, "yyyyy"}}, 5, 6},
+     {{4, std::string(80, 'x')}, {5, "yyyyy"}},
+     5,
+     6},
     {"EmptyTextInColumn80WritesNothing",
      [](Screen& s) {
          s.Locate(3, 80);
          s.Print("");
      },
-     {}, 3, 80},
+     {},
+     3,
+     80},
     {"CharacterInColumn80WrapsAtOnce",
      [](Screen& s) {
          s.Locate(7, 80);
          s.PutChar('Z');
      },
-     {{7, Blanks(79) + "Z"}}, 8, 1},
+     {{7, Blanks(79) + "Z"}},
+     8,
+     1},
     {"EndLineOnRow23MovesDownWithoutWriting",
      [](Screen& s) {
          MarkAllRows(s);
@@ -148,7 +162,9 @@ const WritingCase kWritingCases[] = {
          s.Print("ab");
          s.Print("c");
      },
-     {{23, Blanks(78) + "ab"}, {24, "c"}}, 24, 2},
+     {{23, Blanks(78) + "ab"}, {24, "c"}},
+     24,
+     2},
     {"WritingColumn80OfRow25ScrollsAboveIt",
      [](Screen& s) {
          s.Locate(24, 1);
@@ -157,99 +173,129 @@ const WritingCase kWritingCases[] = {
          s.PutChar('Z');
          s.Print("next");
      },
-     {{23, "row24"}, {24, "next"}, {25, Blanks(79) + "Z"}}, 24, 5},
+     {{23, "row24"}, {24, "next"}, {25, Blanks(79) + "Z"}},
+     24,
+     5},
     {"TextThatDoesNotFitOnRow24BeginsOnANewRow24",
      [](Screen& s) {
          s.Locate(24, 75);
          s.Print("0123456789");
      },
-     {{24, "0123456789"}}, 24, 11},
+     {{24, "0123456789"}},
+     24,
+     11},
     {"TabBeforeTheColumnWritesBlanksUpToIt",
      [](Screen& s) {
          s.Print(Dots(80));
          s.Locate(1, 5);
          s.Tab(20);
      },
-     {{1, Dots(4) + Blanks(15) + Dots(61)}}, 1, 20},
+     {{1, Dots(4) + Blanks(15) + Dots(61)}},
+     1,
+     20},
     {"TabAtTheColumnWritesNothing",
      [](Screen& s) {
          s.Print(Dots(80));
          s.Locate(1, 20);
          s.Tab(20);
      },
-     {{1, Dots(80)}}, 1, 20},
+     {{1, Dots(80)}},
+     1,
+     20},
     {"TabBeyondTheColumnBeginsANewLine",
      [](Screen& s) {
          s.Print(Dots(80) + Dots(80));
          s.Locate(1, 30);
          s.Tab(20);
      },
-     {{1, Dots(80)}, {2, Blanks(19) + Dots(61)}}, 2, 20},
+     {{1, Dots(80)}, {2, Blanks(19) + Dots(61)}},
+     2,
+     20},
     {"TabThenTextAtTheColumn",
      [](Screen& s) {
          s.Locate(4, 1);
          s.Tab(10);
          s.Print("Hit <ENTER> to return to DOS.");
      },
-     {{4, Blanks(9) + "Hit <ENTER> to return to DOS."}}, 4, 39},
+     {{4, Blanks(9) + "Hit <ENTER> to return to DOS."}},
+     4,
+     39},
     {"PositiveNumberHasSignBlankAndTrailingBlank",
      [](Screen& s) {
          s.Print(Dots(10));
          s.Locate(1, 1);
          s.PrintNumber(7);
      },
-     {{1, " 7 ......."}}, 1, 4},
+     {{1, " 7 ......."}},
+     1,
+     4},
     {"NegativeNumberHasMinusSign",
      [](Screen& s) {
          s.Print(Dots(10));
          s.Locate(1, 1);
          s.PrintNumber(-3);
      },
-     {{1, "-3 ......."}}, 1, 4},
+     {{1, "-3 ......."}},
+     1,
+     4},
     {"ZeroIsShownLikeAPositiveNumber",
      [](Screen& s) {
          s.Print(Dots(10));
          s.Locate(1, 1);
          s.PrintNumber(0);
      },
-     {{1, " 0 ......."}}, 1, 4},
+     {{1, " 0 ......."}},
+     1,
+     4},
     {"NumberWithSeveralDigits",
      [](Screen& s) {
          s.Locate(1, 36);
          s.PrintNumber(-120);
          s.Print("LINES");
      },
-     {{1, Blanks(35) + "-120 LINES"}}, 1, 46},
+     {{1, Blanks(35) + "-120 LINES"}},
+     1,
+     46},
     {"NumberFillingTheRowWithItsTrailingBlank",
      [](Screen& s) {
          s.Locate(1, 78);
          s.PrintNumber(7);
      },
-     {{1, Blanks(77) + " 7"}}, 2, 1},
+     {{1, Blanks(77) + " 7"}},
+     2,
+     1},
     {"NumberWhoseTrailingBlankDoesNotFitBeginsOnTheNextRow",
      [](Screen& s) {
          s.Locate(1, 79);
          s.PrintNumber(7);
      },
-     {{2, " 7"}}, 2, 4},
+     {{2, " 7"}},
+     2,
+     4},
     {"LocateClampsBelowTheScreen",
      [](Screen& s) {
          s.Locate(0, -4);
          s.Print("a");
      },
-     {{1, "a"}}, 1, 2},
+     {{1, "a"}},
+     1,
+     2},
     {"LocateClampsBeyondTheScreen",
      [](Screen& s) {
          s.Locate(40, 99);
          s.PutChar('b');
      },
-     {{25, Blanks(79) + "b"}}, 24, 1},
+     {{25, Blanks(79) + "b"}},
+     24,
+     1},
     {"LocateAcceptsRow25",
      [](Screen& s) {
          s.Locate(25, 1);
          s.Print("bottom");
      },
-     {{25, "bottom"}}, 25, 7},
+     {{25, "bottom"}},
+     25,
+     7},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenWriting, ::testing::ValuesIn(kWritingCases),
@@ -273,8 +319,8 @@ TEST(ScreenColours, AttributeIsBackgroundTimesSixteenPlusForeground) {
         int background;
         std::uint8_t attribute;
     };
-    const ColourCase cases[] = {{7, 0, 0x07}, {7, 4, 0x47}, {14, 1, 0x1E}, {15, 4, 0x4F},
-                                {0, 7, 0x70}};
+    const ColourCase cases[] = {
+        {7, 0, 0x07}, {7, 4, 0x47}, {14, 1, 0x1E}, {15, 4, 0x4F}, {0, 7, 0x70}};
     for (const auto& c : cases) {
         Screen screen;
         screen.SetColors(c.foreground, c.background);
@@ -342,8 +388,8 @@ TEST(ScreenNumbers, TextOfANumber) {
         long value;
         const char* text;
     };
-    const NumberCase cases[] = {{7, " 7 "},       {-3, "-3 "},         {0, " 0 "},
-                                {12, " 12 "},     {-300, "-300 "},     {32767, " 32767 "},
+    const NumberCase cases[] = {{7, " 7 "},         {-3, "-3 "},     {0, " 0 "},
+                                {12, " 12 "},       {-300, "-300 "}, {32767, " 32767 "},
                                 {-32768, "-32768 "}};
     for (const auto& c : cases) EXPECT_EQ(ScreenNumberText(c.value), c.text) << c.value;
 }

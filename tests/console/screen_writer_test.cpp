@@ -134,15 +134,15 @@ TEST(ScreenWriter, FrameSendsOnlyWhatChanged) {
              Text(s, 5, 6, "Y");
          },
          "\x1b[5;5HXY"},
-        {"monochrome: a colour change alone is no change", ColorDepth::kMonochrome, true,
-         Nothing,
+        {"monochrome: a colour change alone is no change", ColorDepth::kMonochrome, true, Nothing,
          [](Screen& s) {
              s.SetColors(0, 7);
              Text(s, 5, 5, "   ");
          },
          ""},
         {"box drawing as UTF-8", k16, true, Nothing,
-         [](Screen& s) { Text(s, 1, 1, "\xc9\xcd\xbb"); }, "\x1b[1;1H\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97"},
+         [](Screen& s) { Text(s, 1, 1, "\xc9\xcd\xbb"); },
+         "\x1b[1;1H\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97"},
         {"box drawing as ASCII stand-ins", k16, false, Nothing,
          [](Screen& s) { Text(s, 1, 1, "\xc9\xcd\xbb\xfe"); }, "\x1b[1;1H+=+#"},
         {"character 0 shows as a blank", k16, true, Nothing, [](Screen& s) { Put(s, 3, 3, 0); },
@@ -255,10 +255,11 @@ std::string FirstFault(const std::string& bytes, bool utf8) {
     while (i < bytes.size()) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (b == 0x1b) {
-            if (i + 1 >= bytes.size() || bytes[i + 1] != '[') return "ESC without [ at " + std::to_string(i);
+            if (i + 1 >= bytes.size() || bytes[i + 1] != '[')
+                return "ESC without [ at " + std::to_string(i);
             std::size_t j = i + 2;
-            while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';' ||
-                                        bytes[j] == '?'))
+            while (j < bytes.size() &&
+                   ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';' || bytes[j] == '?'))
                 ++j;
             if (j >= bytes.size() || (bytes[j] != 'H' && bytes[j] != 'J' && bytes[j] != 'm' &&
                                       bytes[j] != 'h' && bytes[j] != 'l'))
@@ -266,7 +267,8 @@ std::string FirstFault(const std::string& bytes, bool utf8) {
             i = j + 1;
             continue;
         }
-        if (b < 0x20 || b == 0x7f) return "control byte " + std::to_string(b) + " at " + std::to_string(i);
+        if (b < 0x20 || b == 0x7f)
+            return "control byte " + std::to_string(b) + " at " + std::to_string(i);
         if (b < 0x80) {
             ++i;
             continue;
@@ -297,8 +299,8 @@ TEST(ScreenWriter, NoControlByteEverReachesTheTerminal) {
              {ColorDepth::kSixteen, ColorDepth::kEight, ColorDepth::kMonochrome}) {
             ScreenWriter writer(depth, utf8);
             const std::string bytes = writer.Redraw(screen);
-            EXPECT_EQ(FirstFault(bytes, utf8), "") << "utf8 " << utf8 << " depth "
-                                                   << static_cast<int>(depth);
+            EXPECT_EQ(FirstFault(bytes, utf8), "")
+                << "utf8 " << utf8 << " depth " << static_cast<int>(depth);
         }
     }
 }
@@ -330,7 +332,8 @@ TEST(ScreenWriter, FirstFrameOfAnUnknownTerminalResetsTheColours) {
     ScreenWriter writer(ColorDepth::kSixteen, true);
     const std::string bytes = writer.Frame(screen);
     // Whatever was on before (bold, reverse) goes with the reset.
-    EXPECT_TRUE(bytes.starts_with("\x1b[?25l\x1b[1;1H\x1b[0;93;44mA\x1b[37;40m ")) << Visible(bytes);
+    EXPECT_TRUE(bytes.starts_with("\x1b[?25l\x1b[1;1H\x1b[0;93;44mA\x1b[37;40m "))
+        << Visible(bytes);
 }
 
 TEST(ScreenWriter, LeaveResetsAndShowsTheCursorAtThePcCursor) {
@@ -364,7 +367,7 @@ TEST(ScreenWriter, DepthAndLocale) {
         {nullptr, nullptr, "en_US.utf8", true},
         {nullptr, "de_DE.UTF-8", "C", true},
         {"C", "de_DE.UTF-8", "en_US.UTF-8", false},  // LC_ALL decides
-        {"", "", "fr_FR.UTF-8", true},                // empty values do not count
+        {"", "", "fr_FR.UTF-8", true},               // empty values do not count
         {nullptr, nullptr, "POSIX", false},
         {nullptr, nullptr, "de_DE.ISO-8859-1", false},
         {nullptr, nullptr, nullptr, false},

@@ -108,7 +108,7 @@ TEST(TimedSpeaker, ASoundOfSeveralTonesLastsTheirSum) {
 
 // Records the tones of each sound.
 class RecordingSpeaker : public Speaker {
-public:
+  public:
     void Sound(std::span<const Tone> tones) override {
         std::vector<std::pair<int, int>> sound;
         for (const Tone& tone : tones) sound.emplace_back(tone.hertz, tone.ticks);

@@ -50,7 +50,7 @@ bool WaitUntil(const std::function<bool()>& done, double seconds = 5.0) {
 
 // A scratch folder holding the sample diskette's work files, or others.
 class Folder {
-public:
+  public:
     Folder() {
         char dir[] = "/tmp/tavello-run-XXXXXX";
         if (mkdtemp(dir) != nullptr) path_ = dir;
@@ -64,35 +64,38 @@ public:
     const fs::path& path() const { return path_; }
     std::string File(const std::string& name) const { return ReadFile(path_ / name); }
     bool Has(const std::string& name) const { return fs::exists(path_ / name); }
-    void Put(const std::string& name, const std::string& bytes) const { WriteFile(path_ / name, bytes); }
+    void Put(const std::string& name, const std::string& bytes) const {
+        WriteFile(path_ / name, bytes);
+    }
     // The names of the folder's entries, sorted, the shell's own files left out.
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(path_)) {
             const std::string name = entry.path().filename();
-            if (name != "before" && name != "after" && name != "status" && name != "pid" && name != "done")
+            if (name != "before" && name != "after" && name != "status" && name != "pid" &&
+                name != "done")
                 names.push_back(name);
         }
         std::sort(names.begin(), names.end());
         return names;
     }
 
-private:
+  private:
     fs::path path_;
 };
 
 // tavello in a tmux pane; the shell around it records the terminal modes before and after
 // and the exit status, and then keeps quiet so that the last screen stays visible.
 class ProgramRun {
-public:
+  public:
     ProgramRun(const Folder& folder, const std::string& env, int cols = 80, int rows = 25)
         : folder_(folder) {
         // The program runs as a job of its own in the terminal's foreground, as a job-control
         // shell runs it, so that SIGTSTP can stop it.
-        const std::string command = "cd '" + folder.path().string() + "' && stty -g > before && env " +
-                                    env + " '" + TERM_DEMO + "' --pidfile pid --job --exec '" +
-                                    TAVELLO_BINARY +
-                                    "'; echo $? > status; stty -g > after; touch done; exec sleep 60";
+        const std::string command =
+            "cd '" + folder.path().string() + "' && stty -g > before && env " + env + " '" +
+            TERM_DEMO + "' --pidfile pid --job --exec '" + TAVELLO_BINARY +
+            "'; echo $? > status; stty -g > after; touch done; exec sleep 60";
         tmux_ = std::make_unique<TmuxSession>(cols, rows, command);
     }
 
@@ -115,19 +118,20 @@ public:
     // The row (1-based) of the pane as text.
     std::string Line(int row) {
         const auto lines = tmux_->Lines();
-        return row - 1 < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(row - 1)] : "";
+        return row - 1 < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(row - 1)]
+                                                        : "";
     }
     bool WaitLine(int row, const std::string& text, double seconds = 5.0) {
         return WaitUntil([&] { return Line(row).find(text) != std::string::npos; }, seconds);
     }
 
-private:
+  private:
     const Folder& folder_;
     std::unique_ptr<TmuxSession> tmux_;
 };
 
-#define REQUIRE_TMUX()                                         \
-    do {                                                       \
+#define REQUIRE_TMUX()                                                 \
+    do {                                                               \
         if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed"; \
     } while (0)
 
@@ -161,8 +165,8 @@ TEST(ProgramInTerminal, ColourRunFromTitleToTheLastScreen) {
     ASSERT_TRUE(run.WaitLine(9, "DISKETTE NAME:"));
     EXPECT_NE(run.Line(5).find("The disk being labeled is in drive A:"), std::string::npos);
     cells = run.tmux().Cells();
-    EXPECT_EQ(cells[8][9].fg, 93);   // yellow
-    EXPECT_EQ(cells[8][9].bg, 44);   // on blue
+    EXPECT_EQ(cells[8][9].fg, 93);  // yellow
+    EXPECT_EQ(cells[8][9].bg, 44);  // on blue
     EXPECT_EQ(cells[24][79].bg, 44);
     EXPECT_EQ(cells[8][26].glyph, "■");
 

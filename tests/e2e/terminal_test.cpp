@@ -34,15 +34,16 @@ bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 
 // One run of term_demo in a tmux window: the shell around it records the terminal modes
 // before and after (stty -g) and the exit status, then stays quiet so the last screen stays.
 class DemoRun {
-public:
+  public:
     // `first`: shell commands run before the demo starts.
     DemoRun(int cols, int rows, const std::string& env, const std::string& args = "",
             const std::string& first = "") {
         char dir[] = "/tmp/tavello-e2e-XXXXXX";
         if (mkdtemp(dir) != nullptr) dir_ = dir;
-        const std::string command = "cd '" + dir_ + "' && stty -g > before && " + first + " env " + env + " '" +
-                                    TERM_DEMO + "' --pidfile pid " + args +
-                                    "; echo $? > status; stty -g > after; touch done; exec sleep 60";
+        const std::string command =
+            "cd '" + dir_ + "' && stty -g > before && " + first + " env " + env + " '" + TERM_DEMO +
+            "' --pidfile pid " + args +
+            "; echo $? > status; stty -g > after; touch done; exec sleep 60";
         tmux_ = std::make_unique<TmuxSession>(cols, rows, command);
     }
     ~DemoRun() {
@@ -67,7 +68,7 @@ public:
         return -1;
     }
 
-private:
+  private:
     bool WaitForFile(const std::string& name, double seconds) {
         const auto deadline = std::chrono::steady_clock::now() +
                               std::chrono::milliseconds(static_cast<int>(seconds * 1000));
@@ -116,14 +117,14 @@ bool WaitForState(pid_t pid, char state) {
     return false;
 }
 
-#define REQUIRE_TMUX()                                                        \
-    do {                                                                      \
-        if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";        \
+#define REQUIRE_TMUX()                                                 \
+    do {                                                               \
+        if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed"; \
     } while (0)
 
-#define START(run)                                                            \
-    do {                                                                      \
-        ASSERT_TRUE((run).tmux().started()) << (run).tmux().error();          \
+#define START(run)                                                               \
+    do {                                                                         \
+        ASSERT_TRUE((run).tmux().started()) << (run).tmux().error();             \
         ASSERT_TRUE((run).tmux().WaitForText(kTitle)) << (run).tmux().Capture(); \
     } while (0)
 
@@ -140,10 +141,10 @@ TEST(Terminal, ShowsTheScreenInColourAndLeavesItAtTheEnd) {
         const char* glyph;
         int fg, bg;
     } expected[] = {
-        {0, 0, "\u2554", 93, 44},  {0, 1, "\u2550", 93, 44},  {0, 79, "\u2557", 93, 44},
-        {1, 0, "\u2551", 93, 44},  {1, 2, "T", 93, 44},       {2, 0, "\u255a", 93, 44},
-        {2, 79, "\u255d", 93, 44}, {4, 1, "F", 37, 40},       {4, 19, "\u25a0", 30, 47},
-        {4, 35, "\u25a0", 30, 47}, {4, 36, " ", 37, 40},      {6, 1, "K", 92, 40},
+        {0, 0, "\u2554", 93, 44},  {0, 1, "\u2550", 93, 44}, {0, 79, "\u2557", 93, 44},
+        {1, 0, "\u2551", 93, 44},  {1, 2, "T", 93, 44},      {2, 0, "\u255a", 93, 44},
+        {2, 79, "\u255d", 93, 44}, {4, 1, "F", 37, 40},      {4, 19, "\u25a0", 30, 47},
+        {4, 35, "\u25a0", 30, 47}, {4, 36, " ", 37, 40},     {6, 1, "K", 92, 40},
         {24, 79, "*", 91, 40},     {10, 10, " ", 37, 40},
     };
     for (const auto& e : expected) {
@@ -203,8 +204,10 @@ TEST(Terminal, TypedKeysDecode) {
             ASSERT_TRUE(run.tmux().SendKeys(step.keys));
         }
         log += (log.empty() ? "" : " ") + std::string(step.log);
-        EXPECT_TRUE(run.tmux().WaitFor([&log](const std::string& pane) { return KeyLog(pane) == log; }))
-            << "after " << step.log << ": " << KeyLog(run.tmux().Capture());
+        EXPECT_TRUE(run.tmux().WaitFor([&log](const std::string& pane) {
+            return KeyLog(pane) == log;
+        })) << "after "
+            << step.log << ": " << KeyLog(run.tmux().Capture());
     }
     // The printable keys went into the bar; the rest of it still shows filled squares.
     const auto lines = run.tmux().Lines();
@@ -221,8 +224,9 @@ TEST(Terminal, KeysTypedBeforeTheStartAreKept) {
     ASSERT_TRUE(run.tmux().started());
     ASSERT_TRUE(run.tmux().SendText("xy"));  // while the shell still sleeps, in cooked mode
     ASSERT_TRUE(run.tmux().WaitForText(kTitle)) << run.tmux().Capture();
-    EXPECT_TRUE(run.tmux().WaitFor([](const std::string& pane) { return KeyLog(pane) == "C120 C121"; }))
-        << run.tmux().Capture();
+    EXPECT_TRUE(run.tmux().WaitFor([](const std::string& pane) {
+        return KeyLog(pane) == "C120 C121";
+    })) << run.tmux().Capture();
     ASSERT_TRUE(run.tmux().SendText("Q"));
     ASSERT_TRUE(run.WaitDone());
 }
@@ -271,8 +275,9 @@ TEST(Terminal, TooSmallTerminalWaitsUntilEnlarged) {
     ASSERT_TRUE(run.tmux().Resize(80, 25));
     ASSERT_TRUE(run.tmux().WaitForText(kTitle)) << run.tmux().Capture();
     ASSERT_TRUE(run.tmux().SendText("b"));
-    EXPECT_TRUE(run.tmux().WaitFor([](const std::string& pane) { return KeyLog(pane) == "C97 C98"; }))
-        << run.tmux().Capture();
+    EXPECT_TRUE(run.tmux().WaitFor([](const std::string& pane) {
+        return KeyLog(pane) == "C97 C98";
+    })) << run.tmux().Capture();
     const auto lines = run.tmux().Lines();
     ASSERT_GE(lines.size(), 25u);
     EXPECT_TRUE(lines[2].starts_with("\u255a\u2550")) << lines[2];
@@ -379,8 +384,11 @@ TEST(Terminal, UnsetOrUnknownTermGivesAPlainScreen) {
             for (const PaneCell& cell : line) ASSERT_TRUE(cell.fg == 39 && cell.bg == 49) << env;
         // The keys still decode by the forms every terminal uses.
         ASSERT_TRUE(run.tmux().SendKeys({"F1", "Up"}));
-        EXPECT_TRUE(run.tmux().WaitFor([](const std::string& pane) { return KeyLog(pane) == "E59 E72"; }))
-            << env << "\n" << run.tmux().Capture();
+        EXPECT_TRUE(run.tmux().WaitFor([](const std::string& pane) {
+            return KeyLog(pane) == "E59 E72";
+        })) << env
+            << "\n"
+            << run.tmux().Capture();
         ASSERT_TRUE(run.tmux().SendText("Q"));
         ASSERT_TRUE(run.WaitDone()) << env;
         EXPECT_EQ(run.File("after"), run.File("before")) << env;
@@ -401,9 +409,8 @@ TEST(Terminal, ContinueAndResizePaintTheWholeScreenAgain) {
         ASSERT_NE(pane, nullptr) << tty;
         std::fputs("\x1b[H\x1b[2Jcleared", pane);
         std::fclose(pane);
-        ASSERT_TRUE(run.tmux().WaitFor([](const std::string& text) {
-            return text.find(kTitle) == std::string::npos;
-        }));
+        ASSERT_TRUE(run.tmux().WaitFor(
+            [](const std::string& text) { return text.find(kTitle) == std::string::npos; }));
         if (signal == SIGCONT) {
             // As a shell might leave it while the program was stopped.
             ASSERT_EQ(RunProcess({"stty", "-F", tty, "sane"}, 5.0).status, 0);
@@ -454,9 +461,8 @@ TEST(Terminal, BellRings) {
     START(run);
     EXPECT_EQ(run.tmux().Display("#{window_bell_flag}"), "0");
     ASSERT_TRUE(run.tmux().SendText("B"));
-    EXPECT_TRUE(run.tmux().WaitFor([&run](const std::string&) {
-        return run.tmux().Display("#{window_bell_flag}") == "1";
-    }));
+    EXPECT_TRUE(run.tmux().WaitFor(
+        [&run](const std::string&) { return run.tmux().Display("#{window_bell_flag}") == "1"; }));
     ASSERT_TRUE(run.tmux().SendText("Q"));
     ASSERT_TRUE(run.WaitDone());
 }

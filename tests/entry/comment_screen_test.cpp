@@ -1,8 +1,9 @@
 // The comment screen and the label fit rule: five names to a label line, 12 lines to one
 // label, 25 lines over all, and the messages that send the user back.
+#include "entry/comment_screen.hpp"
+
 #include <gtest/gtest.h>
 
-#include "entry/comment_screen.hpp"
 #include "support/scripted_run.hpp"
 
 namespace tavello::testing {
@@ -41,13 +42,14 @@ std::vector<std::string> RecordedComments(const MemoryDisk& disk) {
 
 std::vector<std::string> ExpectedComments(int n) {
     std::vector<std::string> lines;
-    for (int k = 1; k <= 8; ++k) lines.push_back(k <= n ? "\"line " + std::to_string(k) + "\"" : "\"\"");
+    for (int k = 1; k <= 8; ++k)
+        lines.push_back(k <= n ? "\"line " + std::to_string(k) + "\"" : "\"\"");
     return lines;
 }
 
 TEST(FileRows, FiveNamesToALabelLineRoundedUp) {
-    const std::vector<std::pair<int, int>> cases = {{0, 0}, {1, 1}, {5, 1}, {6, 2}, {55, 11},
-                                                    {56, 12}, {120, 24}, {121, 25}, {300, 60}};
+    const std::vector<std::pair<int, int>> cases = {
+        {0, 0}, {1, 1}, {5, 1}, {6, 2}, {55, 11}, {56, 12}, {120, 24}, {121, 25}, {300, 60}};
     for (const auto& [names, rows] : cases) EXPECT_EQ(FileRowsFor(names), rows) << names;
 }
 

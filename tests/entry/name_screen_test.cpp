@@ -1,8 +1,9 @@
 // The name screen and the master question, seen through what the label record and the
 // comment screen receive: DiskName (19 characters) and the column it is centred at.
+#include "entry/name_screen.hpp"
+
 #include <gtest/gtest.h>
 
-#include "entry/name_screen.hpp"
 #include "support/scripted_run.hpp"
 
 namespace tavello::testing {
@@ -45,11 +46,17 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"two blanks stay", {"  \r", "Y"}, "                  M", 39},
         NameCase{"extended key drops the letters", {"abc\x1b[A", "N"}, "                   ", 40},
         NameCase{"seventeen characters fill the field",
-                 {"abcdefghijklmnopq\r", "n"}, "ABCDEFGHIJKLMNOPQ  ", 31},
+                 {"abcdefghijklmnopq\r", "n"},
+                 "ABCDEFGHIJKLMNOPQ  ",
+                 31},
         NameCase{"an eighteenth character is ignored",
-                 {"abcdefghijklmnopqr\r", "n"}, "ABCDEFGHIJKLMNOPQ  ", 31},
+                 {"abcdefghijklmnopqr\r", "n"},
+                 "ABCDEFGHIJKLMNOPQ  ",
+                 31},
         NameCase{"digits, punctuation and PC characters unchanged",
-                 {"a1-\xC3\xA9z\r", "n"}, "A1-\x82Z              ", 37},
+                 {"a1-\xC3\xA9z\r", "n"},
+                 "A1-\x82Z              ",
+                 37},
         NameCase{"seven characters", {"GAMES 2\r", "n"}, "GAMES 2            ", 36},
         NameCase{"eight characters", {"GAMES 22\r", "n"}, "GAMES 22           ", 36}),
     [](const auto& info) { return "case" + std::to_string(info.index); });

@@ -16,10 +16,10 @@ using Op = MemoryDisk::Op;
 enum class FileState { kAbsent, kNoLine, kWhole, kWritten, kCutShort };
 
 struct FaultCase {
-    int step;       // the step number the fault belongs to
+    int step;  // the step number the fault belongs to
     Op op;
     const char* file;
-    int nth;        // which such operation on that file fails
+    int nth;  // which such operation on that file fails
     int error;
     int report_row;  // 0: no report, the run ends normally; -1: the precondition screen
     FileState tempfile;
@@ -46,15 +46,9 @@ void ExpectState(const MemoryDisk& disk, const std::string& name, FileState stat
     SCOPED_TRACE(name);
     const std::string bytes = disk.Get(name);
     switch (state) {
-        case FileState::kAbsent:
-            EXPECT_FALSE(disk.Has(name));
-            return;
-        case FileState::kNoLine:
-            EXPECT_EQ(bytes, AsWrittenFile(""));
-            return;
-        case FileState::kWhole:
-            EXPECT_EQ(bytes, whole);
-            return;
+        case FileState::kAbsent: EXPECT_FALSE(disk.Has(name)); return;
+        case FileState::kNoLine: EXPECT_EQ(bytes, AsWrittenFile("")); return;
+        case FileState::kWhole: EXPECT_EQ(bytes, whole); return;
         case FileState::kWritten:
             // Whatever records reached the disk, the file ends with its end-of-file byte.
             ASSERT_TRUE(disk.Has(name));
@@ -99,7 +93,8 @@ TEST_P(FaultMatrix, ReportsWhereTheRunFindsItAndLeavesFilesWhole) {
         EXPECT_EQ(Row(run.screen, c.report_row), line.str()) << Dump(run.screen);
         EXPECT_EQ(Row(run.screen, c.report_row + 2), "STOP in line 1430") << Dump(run.screen);
     } else if (c.report_row == -1) {
-        EXPECT_EQ(Row(run.screen, 1), std::string(19, ' ') + "Disk directory program has not been run.");
+        EXPECT_EQ(Row(run.screen, 1),
+                  std::string(19, ' ') + "Disk directory program has not been run.");
     } else {
         for (int row = 1; row <= 25; ++row)
             EXPECT_EQ(Row(run.screen, row), Row(clean.screen, row)) << Dump(run.screen);
@@ -154,7 +149,8 @@ std::vector<FaultCase> Cases() {
     for (int error : {61, 67, 70, 71, 72, 75})
         cases.push_back({1090, Op::kOpenWrite, "NAMEDISK.ZQW", 1, error, 8, kWhole, kAbsent});
     for (int error : {61, 72})
-        cases.push_back({1120, Op::kWriteRecord, "NAMEDISK.ZQW", 1, error, 9, kWhole, kWritten, true});
+        cases.push_back(
+            {1120, Op::kWriteRecord, "NAMEDISK.ZQW", 1, error, 9, kWhole, kWritten, true});
     for (int error : {61, 72}) {
         cases.push_back({1130, Op::kWriteRecord, "NAMEDISK.ZQW", 1, error, 8, kWhole, kCutShort});
         cases.push_back({1130, Op::kClose, "NAMEDISK.ZQW", 1, error, 8, kWhole, kWhole});

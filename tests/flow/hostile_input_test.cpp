@@ -31,7 +31,9 @@ TEST(HostileInput, EndsInTheReportOrANormalRun) {
     const std::vector<HostileCase> cases = {
         {"a 70,000-byte line in TEMPLIB.ZQW",
          // Cut into items of 255 characters: 275 names, within the room of the list.
-         [](MemoryDisk& d) { d.Put("TEMPLIB.ZQW", AsWrittenFile(std::string(70000, 'N') + "\r\nEND\r\n")); },
+         [](MemoryDisk& d) {
+             d.Put("TEMPLIB.ZQW", AsWrittenFile(std::string(70000, 'N') + "\r\nEND\r\n"));
+         },
          ""},
         {"a 70,000-byte line in DISKLTR.ZQW",
          [](MemoryDisk& d) { d.Put("DISKLTR.ZQW", std::string(70000, 'Q')); }, ""},

@@ -18,20 +18,28 @@ constexpr std::uint8_t kEntryColours = 0x1E;  // yellow on blue
 constexpr std::uint8_t kAlertColours = 0x4F;  // bright white on red
 
 std::string ReadSample(const std::string& name) {
-    std::ifstream in(std::string(TAVELLO_SOURCE_DIR) + "/examples/sample/" + name, std::ios::binary);
+    std::ifstream in(std::string(TAVELLO_SOURCE_DIR) + "/examples/sample/" + name,
+                     std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
 }
 
 void PutSample(MemoryDisk& disk) {
-    for (const char* name : {"DISKLTR.ZQW", "TEMPLIB.ZQW", "TEMPSTAT.ZQW"}) disk.Put(name, ReadSample(name));
+    for (const char* name : {"DISKLTR.ZQW", "TEMPLIB.ZQW", "TEMPSTAT.ZQW"})
+        disk.Put(name, ReadSample(name));
 }
 
-const std::vector<std::string> kTypicalKeys = {"x", "games\r", "n", "Arcade and adventure\r",
-                                               "Shareware, 1986\r", "\r"};
+const std::vector<std::string> kTypicalKeys = {
+    "x", "games\r", "n", "Arcade and adventure\r", "Shareware, 1986\r", "\r"};
 
 std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+std::string Repeat(const std::string& glyph, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += glyph;
+    return text;
+}
 
 // The attribute of every cell of a row from `from` to `to` is `attr`.
 ::testing::AssertionResult RowColours(const Screen& screen, int row, int from, int to,
@@ -57,12 +65,9 @@ TEST(TypicalRun, ShowsEachScreenAndWritesBothFilesByteForByte) {
     const Screen& title = run.screens[0];
     EXPECT_EQ(Row(title, 1), Blanks(19) + "----------T A V E L L O----------");
     EXPECT_EQ(Row(title, 3), Blanks(28) + "USER SUPPORTED SOFTWARE");
-    EXPECT_EQ(Row(title, 5), Blanks(8) + "╔" + [] {
-        std::string edge;
-        for (int i = 0; i < 62; ++i) edge += "═";
-        return edge;
-    }() + "╗");
-    EXPECT_EQ(Row(title, 7), Blanks(8) + "║    If you are using this program and finding it of value,    ║");
+    EXPECT_EQ(Row(title, 5), Blanks(8) + "╔" + Repeat("═", 62) + "╗");
+    EXPECT_EQ(Row(title, 7),
+              Blanks(8) + "║    If you are using this program and finding it of value,    ║");
     EXPECT_EQ(Row(title, 13), Blanks(8) + "║" + Blanks(62) + "║");
     EXPECT_EQ(Row(title, 23), Blanks(8) + "Hit any key to continue...");
     EXPECT_EQ(title.CursorRow(), 24);
@@ -75,21 +80,17 @@ TEST(TypicalRun, ShowsEachScreenAndWritesBothFilesByteForByte) {
     EXPECT_EQ(Row(name, 3), Blanks(26) + "DOS 2.0 OPERATING SYSTEM");
     EXPECT_EQ(Row(name, 5), Blanks(20) + "The disk being labeled is in drive A:");
     EXPECT_EQ(Row(name, 7), Blanks(27) + "DISK NAME AND COMMENTS");
-    std::string bar;
-    for (int i = 0; i < 17; ++i) bar += "■";
-    EXPECT_EQ(Row(name, 9), Blanks(9) + "DISKETTE NAME:   " + bar);
+    EXPECT_EQ(Row(name, 9), Blanks(9) + "DISKETTE NAME:   " + Repeat("■", 17));
     EXPECT_TRUE(RowColours(name, 9, 1, 80, kEntryColours));
     EXPECT_TRUE(RowColours(name, 25, 1, 80, kEntryColours));
 
     const Screen& master = run.screens[2];
-    EXPECT_EQ(Row(master, 9), Blanks(9) + "DISKETTE NAME:   games" + Blanks(16) +
-                                  "IS THIS A MASTER DISK (Y/N)  ■");
+    EXPECT_EQ(Row(master, 9),
+              Blanks(9) + "DISKETTE NAME:   games" + Blanks(16) + "IS THIS A MASTER DISK (Y/N)  ■");
 
     const Screen& comments = run.screens[3];
     EXPECT_EQ(Row(comments, 3), Blanks(36) + "GAMES");
-    std::string long_bar;
-    for (int i = 0; i < 64; ++i) long_bar += "■";
-    EXPECT_EQ(Row(comments, 5), "COMMENTS: " + long_bar);
+    EXPECT_EQ(Row(comments, 5), "COMMENTS: " + Repeat("■", 64));
     EXPECT_EQ(Row(comments, 6), "");
 
     EXPECT_EQ(Row(run.screen, 3), Blanks(36) + "GAMES");
@@ -151,9 +152,11 @@ TEST(DriveDesignation, ComesFromDiskLtrOrDefaultsToB) {
     const std::vector<Case> cases = {
         {"missing", false, "", "The disk being labeled is in drive B:"},
         {"A:", true, AsWrittenFile("A:\r\n"), "The disk being labeled is in drive A:"},
-        {"A:\\ cut to two", true, AsWrittenFile("A:\\\r\n"), "The disk being labeled is in drive A:"},
+        {"A:\\ cut to two", true, AsWrittenFile("A:\\\r\n"),
+         "The disk being labeled is in drive A:"},
         {"single letter", true, AsWrittenFile("C\r\n"), "The disk being labeled is in drive C"},
-        {"empty first line", true, AsWrittenFile("\r\nX:\r\n"), "The disk being labeled is in drive"},
+        {"empty first line", true, AsWrittenFile("\r\nX:\r\n"),
+         "The disk being labeled is in drive"},
         {"quoted", true, AsWrittenFile("\"A:\"\r\n"), "The disk being labeled is in drive A:"},
     };
     for (const Case& c : cases) {
@@ -241,21 +244,43 @@ TEST(EarlyEnds, EachReportStandsWhereItsStageLeftTheCursor) {
     };
     const std::string empty_written = AsWrittenFile("");
     const std::vector<Case> cases = {
-        {"empty DISKLTR.ZQW", [](MemoryDisk& d) { d.Put("DISKLTR.ZQW", ""); }, {"x"}, 1, 62, 140,
-         false, "-"},
+        {"empty DISKLTR.ZQW",
+         [](MemoryDisk& d) { d.Put("DISKLTR.ZQW", ""); },
+         {"x"},
+         1,
+         62,
+         140,
+         false,
+         "-"},
         {"DISKLTR.ZQW of only the end-of-file byte",
-         [](MemoryDisk& d) { d.Put("DISKLTR.ZQW", "\x1A"); }, {"x"}, 1, 62, 140, false, "-"},
-        {"empty TEMPLIB.ZQW", [](MemoryDisk& d) { d.Put("TEMPLIB.ZQW", ""); }, {"x"}, 3, 62, 1470,
-         true, "-"},
-        {"missing TEMPSTAT.ZQW", [](MemoryDisk& d) { d = [&] {
-             MemoryDisk fresh;
-             fresh.Put("DISKLTR.ZQW", d.Get("DISKLTR.ZQW"));
-             fresh.Put("TEMPLIB.ZQW", d.Get("TEMPLIB.ZQW"));
-             return fresh;
-         }(); },
+         [](MemoryDisk& d) { d.Put("DISKLTR.ZQW", "\x1A"); },
+         {"x"},
+         1,
+         62,
+         140,
+         false,
+         "-"},
+        {"empty TEMPLIB.ZQW",
+         [](MemoryDisk& d) { d.Put("TEMPLIB.ZQW", ""); },
+         {"x"},
+         3,
+         62,
+         1470,
+         true,
+         "-"},
+        {"missing TEMPSTAT.ZQW",
+         [](MemoryDisk& d) {
+             d = [&] {
+                 MemoryDisk fresh;
+                 fresh.Put("DISKLTR.ZQW", d.Get("DISKLTR.ZQW"));
+                 fresh.Put("TEMPLIB.ZQW", d.Get("TEMPLIB.ZQW"));
+                 return fresh;
+             }();
+         },
          kTypicalKeys, 8, 53, 1020, true, "-"},
-        {"short TEMPSTAT.ZQW", [](MemoryDisk& d) { d.Put("TEMPSTAT.ZQW", AsWrittenFile("2,512\r\n")); },
-         kTypicalKeys, 8, 62, 1040, true, empty_written},
+        {"short TEMPSTAT.ZQW",
+         [](MemoryDisk& d) { d.Put("TEMPSTAT.ZQW", AsWrittenFile("2,512\r\n")); }, kTypicalKeys, 8,
+         62, 1040, true, empty_written},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,7 +8,7 @@
 namespace tavello::testing {
 
 class FakeClock : public Clock {
-public:
+  public:
     double Now() override { return now_; }
     void SleepUntil(double when) override {
         sleeps_.push_back(when - now_);
@@ -18,7 +18,7 @@ public:
     // How long each sleep lasted, in order.
     const std::vector<double>& sleeps() const { return sleeps_; }
 
-private:
+  private:
     double now_ = 1000.0;
     std::vector<double> sleeps_;
 };

@@ -11,7 +11,7 @@
 namespace tavello::testing {
 
 class MemoryDisk : public DosDisk {
-public:
+  public:
     enum class Op { kOpenRead, kReadRecord, kOpenWrite, kWriteRecord, kClose };
     struct Fault {
         Op op;
@@ -20,7 +20,9 @@ public:
         int error = 0;
     };
 
-    void Put(const std::string& name, std::string bytes) { files_[DosName(name)] = std::move(bytes); }
+    void Put(const std::string& name, std::string bytes) {
+        files_[DosName(name)] = std::move(bytes);
+    }
     void PutFolder(const std::string& name) { folders_.insert(DosName(name)); }
     void AddFault(Fault fault) { faults_.push_back(std::move(fault)); }
 
@@ -38,7 +40,7 @@ public:
     int Close() override;
     bool IsOpen() const override { return open_; }
 
-private:
+  private:
     int Check(Op op, const std::string& name);
 
     std::map<std::string, std::string> files_;

@@ -23,7 +23,7 @@ std::string Dump(const Screen& screen);
 
 // A speaker that counts the sounds it was asked for.
 class CountingSpeaker : public Speaker {
-public:
+  public:
     void Sound(std::span<const Tone> tones) override {
         ++sounds_;
         if (!tones.empty() && tones[0].hertz == 800) ++beeps_;
@@ -31,7 +31,7 @@ public:
     int sounds() const { return sounds_; }
     int beeps() const { return beeps_; }  // prompt beeps (800 Hz)
 
-private:
+  private:
     int sounds_ = 0;
     int beeps_ = 0;
 };

@@ -157,7 +157,8 @@ std::vector<std::vector<PaneCell>> ParseCapture(const std::string& capture) {
         } else if (c == 0x1b && i + 1 < capture.size() && capture[i + 1] == '[') {
             std::size_t j = i + 2;
             while (j < capture.size() && (capture[j] < 0x40 || capture[j] > 0x7e)) ++j;
-            if (j < capture.size() && capture[j] == 'm') ApplySgr(capture.substr(i + 2, j - i - 2), style);
+            if (j < capture.size() && capture[j] == 'm')
+                ApplySgr(capture.substr(i + 2, j - i - 2), style);
             i = j + 1;
         } else {
             std::size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
@@ -269,8 +270,8 @@ bool TmuxSession::WaitFor(const std::function<bool(const std::string&)>& done, d
 }
 
 bool TmuxSession::WaitForText(const std::string& text, double seconds) {
-    return WaitFor([&text](const std::string& pane) { return pane.find(text) != std::string::npos; },
-                   seconds);
+    return WaitFor(
+        [&text](const std::string& pane) { return pane.find(text) != std::string::npos; }, seconds);
 }
 
 }  // namespace tavello::testing

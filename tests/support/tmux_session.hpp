@@ -27,7 +27,7 @@ struct PaneCell {
 std::vector<std::vector<PaneCell>> ParseCapture(const std::string& capture);
 
 class TmuxSession {
-public:
+  public:
     // Starts the server and a window of `cols` x `rows` running `command` with sh -c.
     TmuxSession(int cols, int rows, const std::string& command);
     ~TmuxSession();
@@ -65,7 +65,7 @@ public:
                  bool attributes = false);
     bool WaitForText(const std::string& text, double seconds = 5.0);
 
-private:
+  private:
     std::string socket_;
     bool started_ = false;
     std::string error_;

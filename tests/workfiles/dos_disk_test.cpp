@@ -1,9 +1,10 @@
 // The file layer on a real folder: DOS names without case, the new file written beside the
 // old one and renamed over it on close, no temporary file left behind, and the DOS error
 // numbers of the operating system's failures.
+#include "workfiles/dos_disk.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +21,6 @@
 #include <vector>
 
 #include "flow/error_trap.hpp"
-#include "workfiles/dos_disk.hpp"
 #include "workfiles/work_files.hpp"
 
 namespace tavello {
@@ -31,7 +31,7 @@ using ::testing::ElementsAre;
 
 // A fresh folder, removed with everything in it at the end of the test.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern = (fs::path(::testing::TempDir()) / "tavello-disk-XXXXXX").string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -58,12 +58,13 @@ public:
     // The names in the folder, sorted, hidden ones included.
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(path_))
+            names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -153,8 +154,9 @@ TEST(PosixDosDisk, ACreatedFileTakesTheUpperCaseNameAndReplacesTheOldOne) {
         const char* old_name;  // nullptr: no old file
         const char* opened_as;
     };
-    for (const Case& c : {Case{nullptr, "namedisk.zqw"}, Case{"namedisk.zqw", "NAMEDISK.ZQW"},
-                          Case{"NameDisk.ZQW", "namedisk.zqw"}, Case{"NAMEDISK.ZQW", "NAMEDISK.ZQW"}}) {
+    for (const Case& c :
+         {Case{nullptr, "namedisk.zqw"}, Case{"namedisk.zqw", "NAMEDISK.ZQW"},
+          Case{"NameDisk.ZQW", "namedisk.zqw"}, Case{"NAMEDISK.ZQW", "NAMEDISK.ZQW"}}) {
         SCOPED_TRACE(c.old_name ? c.old_name : "none");
         TempFolder folder;
         if (c.old_name) folder.Put(c.old_name, "old label\r\n\x1A");
@@ -263,11 +265,11 @@ TEST(DosErrorFromErrno, MapsTheOperatingSystemErrorsToDosNumbers) {
         int dos;
     };
     const std::vector<Case> cases = {
-        {ENOENT, true, 53},     {ENOENT, false, 75},   {ENOSPC, false, 61}, {EDQUOT, false, 61},
-        {EFBIG, false, 61},     {EMFILE, false, 67},   {ENFILE, true, 67},  {EROFS, false, 70},
-        {EACCES, true, 70},     {EPERM, false, 70},    {ENXIO, true, 71},   {ENODEV, false, 71},
-        {ENOMEDIUM, true, 71},  {EIO, true, 72},       {EIO, false, 72},    {EISDIR, false, 75},
-        {ENOTDIR, true, 75},    {ENAMETOOLONG, false, 75}, {EINVAL, true, 75}, {ELOOP, true, 75},
+        {ENOENT, true, 53},    {ENOENT, false, 75},       {ENOSPC, false, 61}, {EDQUOT, false, 61},
+        {EFBIG, false, 61},    {EMFILE, false, 67},       {ENFILE, true, 67},  {EROFS, false, 70},
+        {EACCES, true, 70},    {EPERM, false, 70},        {ENXIO, true, 71},   {ENODEV, false, 71},
+        {ENOMEDIUM, true, 71}, {EIO, true, 72},           {EIO, false, 72},    {EISDIR, false, 75},
+        {ENOTDIR, true, 75},   {ENAMETOOLONG, false, 75}, {EINVAL, true, 75},  {ELOOP, true, 75},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(std::strerror(c.err)) + (c.reading ? " reading" : " writing"));

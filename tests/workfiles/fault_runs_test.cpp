@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,23 +124,22 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  false, 1, 75, 360, FileIs::kAbsent, FileIs::kAbsent},
         RunFault{"disk full while TEMPFILE.ZQW is written",
-                 [](MemoryDisk& d) { Fault(d, Op::kWriteRecord, "TEMPFILE.ZQW", 1, 61); }, false,
-                 8, 61, 430, FileIs::kAfterFirstRecord, FileIs::kAbsent},
+                 [](MemoryDisk& d) { Fault(d, Op::kWriteRecord, "TEMPFILE.ZQW", 1, 61); }, false, 8,
+                 61, 430, FileIs::kAfterFirstRecord, FileIs::kAbsent},
         RunFault{"write protection when NAMEDISK.ZQW is created",
-                 [](MemoryDisk& d) { Fault(d, Op::kOpenWrite, "NAMEDISK.ZQW", 1, 70); }, false,
-                 8, 70, 1090, FileIs::kWhole, FileIs::kAbsent},
+                 [](MemoryDisk& d) { Fault(d, Op::kOpenWrite, "NAMEDISK.ZQW", 1, 70); }, false, 8,
+                 70, 1090, FileIs::kWhole, FileIs::kAbsent},
         RunFault{"a disk fault while a comment line is written",
-                 [](MemoryDisk& d) { Fault(d, Op::kWriteRecord, "NAMEDISK.ZQW", 1, 72); }, true,
-                 9, 72, 1120, FileIs::kWhole, FileIs::kAfterFirstRecord},
+                 [](MemoryDisk& d) { Fault(d, Op::kWriteRecord, "NAMEDISK.ZQW", 1, 72); }, true, 9,
+                 72, 1120, FileIs::kWhole, FileIs::kAfterFirstRecord},
         RunFault{"a disk fault on the label record's only record, written by the close",
-                 [](MemoryDisk& d) { Fault(d, Op::kWriteRecord, "NAMEDISK.ZQW", 1, 72); }, false,
-                 8, 72, 1130, FileIs::kWhole, FileIs::kEmpty},
+                 [](MemoryDisk& d) { Fault(d, Op::kWriteRecord, "NAMEDISK.ZQW", 1, 72); }, false, 8,
+                 72, 1130, FileIs::kWhole, FileIs::kEmpty},
         RunFault{"a disk fault when NAMEDISK.ZQW is closed",
                  [](MemoryDisk& d) { Fault(d, Op::kClose, "NAMEDISK.ZQW", 1, 72); }, false, 8, 72,
                  1130, FileIs::kWhole, FileIs::kWhole},
-        RunFault{"an empty TEMPSTAT.ZQW",
-                 [](MemoryDisk& d) { d.Put("TEMPSTAT.ZQW", ""); }, false, 8, 62, 1040,
-                 FileIs::kWhole, FileIs::kNoLine},
+        RunFault{"an empty TEMPSTAT.ZQW", [](MemoryDisk& d) { d.Put("TEMPSTAT.ZQW", ""); }, false,
+                 8, 62, 1040, FileIs::kWhole, FileIs::kNoLine},
         RunFault{"three numbers in TEMPSTAT.ZQW",
                  [](MemoryDisk& d) { d.Put("TEMPSTAT.ZQW", AsWrittenFile("2,512,175\r\n")); },
                  false, 8, 62, 1040, FileIs::kWhole, FileIs::kNoLine},

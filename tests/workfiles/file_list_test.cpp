@@ -1,12 +1,14 @@
 // The file names: TEMPLIB.ZQW read into FileNameList and counted, the gapped insertion sort
 // with the gaps 31, 7, 3, 1 over 12-byte keys, and TEMPFILE.ZQW written from the result.
+#include "workfiles/file_list.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,6 @@
 #include "flow/program.hpp"
 #include "support/memory_disk.hpp"
 #include "support/scripted_run.hpp"
-#include "workfiles/file_list.hpp"
 
 namespace tavello {
 namespace {
@@ -95,15 +96,23 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"nothing at all", "", {}, 62},
         ListCase{"only the end-of-file byte", "\x1A" + Zeros(127), {}, 62},
         ListCase{"end-of-file byte: the last item is the closing one",
-                 "B.COM\r\nA.COM\r\n\x1A", {"B.COM"}, 0},
+                 "B.COM\r\nA.COM\r\n\x1A",
+                 {"B.COM"},
+                 0},
         ListCase{"no end-of-file byte, 14 bytes: the zero filler is the closing item",
-                 "B.COM\r\nA.COM\r\n", {"A.COM", "B.COM"}, 0},
+                 "B.COM\r\nA.COM\r\n",
+                 {"A.COM", "B.COM"},
+                 0},
         ListCase{"no end-of-file byte, 128 bytes: the last line is the closing item",
-                 "B.COM\r\n" + std::string(119, 'Z') + "\r\n", {"B.COM"}, 0},
+                 "B.COM\r\n" + std::string(119, 'Z') + "\r\n",
+                 {"B.COM"},
+                 0},
         ListCase{"a comma splits a line", "B,A\r\nC\r\n\x1A", {"A", "B"}, 0},
         ListCase{"a quoted line keeps its blanks", "\" SP ACE \"\r\nX\r\n\x1A", {" SP ACE "}, 0},
-        ListCase{"lines ending in LF alone run together", "B.COM\nA.COM\r\nEND\r\n\x1A",
-                 {"B.COMA.COM"}, 0}),
+        ListCase{"lines ending in LF alone run together",
+                 "B.COM\nA.COM\r\nEND\r\n\x1A",
+                 {"B.COMA.COM"},
+                 0}),
     [](const ::testing::TestParamInfo<ListCase>& info) {
         return "case" + std::to_string(info.index);
     });
@@ -215,12 +224,19 @@ std::vector<SortCase> SortCases() {
          {"XaX", "XAX", "X1X", "X.X", "X X", "XzX", "XZX", "X9X"},
          {"X X", "X.X", "X1X", "X9X", "XAX", "XZX", "XaX", "XzX"}},
         {"equal in 12 characters: left in the order read",
-         {"ABCDEFGHIJKL2", "ABCDEFGHIJKL1"}, {"ABCDEFGHIJKL2", "ABCDEFGHIJKL1"}},
+         {"ABCDEFGHIJKL2", "ABCDEFGHIJKL1"},
+         {"ABCDEFGHIJKL2", "ABCDEFGHIJKL1"}},
         {"characters after the 12th never count",
          {"ABCDEFGHIJKLZ", "ABCDEFGHIJKLA", "ABCDEFGHIJK"},
          {"ABCDEFGHIJK", "ABCDEFGHIJKLZ", "ABCDEFGHIJKLA"}},
-        {"bytes above 127 after every ASCII byte", {"\x81" "BC", "zz", "\xE1", "A", "~"},
-         {"A", "zz", "~", "\x81" "BC", "\xE1"}},
+        {"bytes above 127 after every ASCII byte",
+         {"\x81"
+          "BC",
+          "zz", "\xE1", "A", "~"},
+         {"A", "zz", "~",
+          "\x81"
+          "BC",
+          "\xE1"}},
         // Only a smaller key is exchanged, so an ordered list, equal keys and all, stays.
         {"already in order: no exchange",
          {"A", Same(3), Same(1), Same(2), "C", "C", "D"},
@@ -242,8 +258,8 @@ std::vector<SortCase> SortCases() {
     for (int i = 2; i <= 30; ++i) thirty_one.names.push_back(Same(i));
     thirty_one.names.push_back("A");
     thirty_one.sorted = {"A"};
-    for (int tag : {1, 2, 4, 5, 6, 7, 8, 9, 3, 11, 12, 13, 14, 15, 16, 10, 18, 19, 20, 21, 22,
-                    23, 17, 25, 26, 27, 28, 29, 30, 24})
+    for (int tag : {1,  2,  4,  5,  6,  7,  8,  9,  3,  11, 12, 13, 14, 15, 16,
+                    10, 18, 19, 20, 21, 22, 23, 17, 25, 26, 27, 28, 29, 30, 24})
         thirty_one.sorted.push_back(Same(tag));
     cases.push_back(thirty_one);
 
@@ -311,8 +327,14 @@ std::vector<std::string> ReferenceSort(std::vector<std::string> names) {
 TEST(Sorting, MatchesThePassesWrittenOutOnRandomLists) {
     std::mt19937 random(20260101);
     // Few letters and shared 12-character beginnings, so equal keys are common.
-    const std::vector<std::string> beginnings = {"", "A", "AB", "ABCDEFGHIJKL", "ABCDEFGHIJKM",
-                                                 "Z.COM", "\x81" "B"};
+    const std::vector<std::string> beginnings = {"",
+                                                 "A",
+                                                 "AB",
+                                                 "ABCDEFGHIJKL",
+                                                 "ABCDEFGHIJKM",
+                                                 "Z.COM",
+                                                 "\x81"
+                                                 "B"};
     const std::string letters = "AB .1a\x81";
     for (int list = 0; list < 200; ++list) {
         const int count = list < 40 ? list : static_cast<int>(random() % 301);
@@ -327,9 +349,8 @@ TEST(Sorting, MatchesThePassesWrittenOutOnRandomLists) {
         SCOPED_TRACE("list " + std::to_string(list) + " of " + std::to_string(count));
         const std::vector<std::string> expected = ReferenceSort(names);
         ASSERT_EQ(SortWithAlphabetize(names), expected);
-        ASSERT_TRUE(std::is_sorted(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
-            return NameKeyLess(a, b);
-        }));
+        ASSERT_TRUE(std::is_sorted(expected.begin(), expected.end(),
+                                   [](const auto& a, const auto& b) { return NameKeyLess(a, b); }));
     }
 }
 

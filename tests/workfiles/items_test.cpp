@@ -1,5 +1,7 @@
 // The item syntax of the work files, byte by byte: text items as TEMPLIB.ZQW and DISKLTR.ZQW
 // give them, number items as TEMPSTAT.ZQW gives them, and the text of written lines.
+#include "workfiles/items.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,7 +16,6 @@
 
 #include "flow/error_trap.hpp"
 #include "support/memory_disk.hpp"
-#include "workfiles/items.hpp"
 #include "workfiles/work_files.hpp"
 
 namespace tavello {
@@ -61,64 +62,81 @@ std::vector<TextCase> TextCases() {
     return {
         {"blanks before an item are skipped", "   AB,  CD\r\n" + kEof, {"AB", "CD"}},
         {"inner blanks kept, trailing blanks removed", "A  B   \r\n" + kEof, {"A  B"}},
-        {"leading tabs dropped, a blank after them kept", "\t\tAB\r\n\t CD\r\n" + kEof,
+        {"leading tabs dropped, a blank after them kept",
+         "\t\tAB\r\n\t CD\r\n" + kEof,
          {"AB", " CD"}},
         {"tabs after the start are kept", "A\tB\t\r\n" + kEof, {"A\tB\t"}},
         {"comma and CR end items, LF after CR belongs to the line end",
-         "A,B\rC\r\nD\r\n" + kEof, {"A", "B", "C", "D"}},
+         "A,B\rC\r\nD\r\n" + kEof,
+         {"A", "B", "C", "D"}},
         {"LF alone is dropped: names run together up to a CR",
-         "A.COM\nB.COM\nC.COM\r\n" + kEof, {"A.COMB.COMC.COM"}},
+         "A.COM\nB.COM\nC.COM\r\n" + kEof,
+         {"A.COMB.COMC.COM"}},
         {"LF CR does not end the item", "AB\n\rCD\r\n" + kEof, {"ABCD"}},
-        {"an LF after the CR LF begins the next item and is dropped", "A\r\n\nB\r\n" + kEof,
+        {"an LF after the CR LF begins the next item and is dropped",
+         "A\r\n\nB\r\n" + kEof,
          {"A", "B"}},
         {"empty lines give empty items", "\r\nA\r\r\nB\r\n" + kEof, {"", "A", "", "B"}},
         {"a line of blanks is an empty item", "   \r\nA\r\n" + kEof, {"", "A"}},
         {"two commas give an empty item", "A,,B" + kEof, {"A", "", "B"}},
         {"a quote inside an unquoted item is kept", "A\"B\",C" + kEof, {"A\"B\"", "C"}},
         {"quoted: commas, CR and LF inside, the CR LF after it consumed",
-         "\"A,B\r\nC\"\r\nD\r\n" + kEof, {"A,B\r\nC", "D"}},
+         "\"A,B\r\nC\"\r\nD\r\n" + kEof,
+         {"A,B\r\nC", "D"}},
         {"quoted: blanks and tabs inside kept", "\"\t  A  \"\r\n" + kEof, {"\t  A  "}},
         {"quoted after blanks", "   \"A\"\r\n" + kEof, {"A"}},
-        {"quoted: blanks after the closing quote, then the comma", "\"A\"   ,B\r\n" + kEof,
+        {"quoted: blanks after the closing quote, then the comma",
+         "\"A\"   ,B\r\n" + kEof,
          {"A", "B"}},
-        {"quoted: another character after it begins the next item", "\"A\"B\r\n" + kEof,
+        {"quoted: another character after it begins the next item",
+         "\"A\"B\r\n" + kEof,
          {"A", "B"}},
         {"quoted: only one line end is consumed", "\"A\"\r\n\r\nB\r\n" + kEof, {"A", "", "B"}},
-        {"quoted: an LF after the closing quote is left and dropped", "\"A\"\nB\r\n" + kEof,
+        {"quoted: an LF after the closing quote is left and dropped",
+         "\"A\"\nB\r\n" + kEof,
          {"A", "B"}},
         {"quoted: empty quotes", "\"\",X\r\n" + kEof, {"", "X"}},
-        {"quoted: end of data before the closing quote ends it", "\"AB,C\r\n" + kEof,
-         {"AB,C\r\n"}},
+        {"quoted: end of data before the closing quote ends it", "\"AB,C\r\n" + kEof, {"AB,C\r\n"}},
         {"end of data inside an item ends it without error", "AB" + kEof, {"AB"}},
         {"0x1A inside an item ends the data", "AB" + kEof + "CD\r\nEF\r\n", {"AB"}},
         {"0x1A after a line end: nothing after it is read", "AB\r\n" + kEof + "CD\r\n", {"AB"}},
         {"zero bytes inside an item are skipped", "A\0B\0\r\nC\r\n"s + kEof, {"AB", "C"}},
         {"zero bytes only: one empty item, no error", "\0\0\0"s, {""}},
         {"blanks, then the zero filler: the zeros make an empty item", "   "s, {""}},
-        {"an item across the record boundary", std::string(200, 'X') + "\r\n" + kEof,
+        {"an item across the record boundary",
+         std::string(200, 'X') + "\r\n" + kEof,
          {std::string(200, 'X')}},
         {"a 100-byte file without 0x1A: its zero filler is one more, empty, item",
-         A(98) + "\r\n", {A(98), ""}},
+         A(98) + "\r\n",
+         {A(98), ""}},
         {"the same 100 bytes with 0x1A as their last byte", A(97) + "\r\n" + kEof, {A(97)}},
         {"a 128-byte file without 0x1A ends at its physical end", A(126) + "\r\n", {A(126)}},
         {"a 255-character item is whole", A(255) + "\r\nB" + kEof, {A(255), "B"}},
         {"cut after 255 characters, the rest begins the next item",
-         A(255) + "BCD\r\n" + kEof, {A(255), "BCD"}},
+         A(255) + "BCD\r\n" + kEof,
+         {A(255), "BCD"}},
         {"cut at 256 characters", A(256) + "\r\n" + kEof, {A(255), "A"}},
-        {"the comma right after the 255th character is consumed", A(255) + ",C" + kEof,
+        {"the comma right after the 255th character is consumed",
+         A(255) + ",C" + kEof,
          {A(255), "C"}},
-        {"the CR LF right after the 255th character is consumed", A(255) + "\r\nC" + kEof,
+        {"the CR LF right after the 255th character is consumed",
+         A(255) + "\r\nC" + kEof,
          {A(255), "C"}},
-        {"a blank after the 255th character begins an empty item", A(255) + "  \r\nC" + kEof,
+        {"a blank after the 255th character begins an empty item",
+         A(255) + "  \r\nC" + kEof,
          {A(255), "", "C"}},
         {"a zero byte after the 255th character is skipped, the comma still consumed",
-         A(255) + "\0,C"s + kEof, {A(255), "C"}},
-        {"quoted: 255 characters and the closing quote", "\"" + A(255) + "\",B" + kEof,
+         A(255) + "\0,C"s + kEof,
+         {A(255), "C"}},
+        {"quoted: 255 characters and the closing quote",
+         "\"" + A(255) + "\",B" + kEof,
          {A(255), "B"}},
         {"quoted: cut after 255 characters, the rest is unquoted",
-         "\"" + A(256) + "\"\r\nB" + kEof, {A(255), "A\"", "B"}},
+         "\"" + A(256) + "\"\r\nB" + kEof,
+         {A(255), "A\"", "B"}},
         {"quoted: a zero byte after the 255th character is skipped before the closing quote",
-         "\"" + A(255) + "\0\",B"s + kEof, {A(255), "B"}},
+         "\"" + A(255) + "\0\",B"s + kEof,
+         {A(255), "B"}},
     };
 }
 
@@ -206,14 +224,18 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"one per line", "2\r\n512\r\n175\r\n354\r\n" + kEof, {2, 512, 175, 354}},
         NumberCase{"LF alone between", "2\n512\n175\n354\n" + kEof, {2, 512, 175, 354}},
         NumberCase{"blanks around commas", "  2 ,  512 ,175,   354" + kEof, {2, 512, 175, 354}},
-        NumberCase{"mixed, with empty lines", "2, 512\r\n\r\n175 354\r\n" + kEof,
+        NumberCase{
+            "mixed, with empty lines", "2, 512\r\n\r\n175 354\r\n" + kEof, {2, 512, 175, 354}},
+        NumberCase{"zero bytes before and inside",
+                   "\0\0 2\0 5\0"
+                   "12 1\0"
+                   "75 354"s +
+                       kEof,
                    {2, 512, 175, 354}},
-        NumberCase{"zero bytes before and inside", "\0\0 2\0 5\0" "12 1\0" "75 354"s + kEof,
-                   {2, 512, 175, 354}},
-        NumberCase{"no end-of-file byte: the filler ends the last", "2 512 175 354"s,
-                   {2, 512, 175, 354}},
-        NumberCase{"signs, points and exponents", "-3 +.5 1.5E+2 2.5e-1" + kEof,
-                   {-3, 0.5f, 150, 0.25f}},
+        NumberCase{
+            "no end-of-file byte: the filler ends the last", "2 512 175 354"s, {2, 512, 175, 354}},
+        NumberCase{
+            "signs, points and exponents", "-3 +.5 1.5E+2 2.5e-1" + kEof, {-3, 0.5f, 150, 0.25f}},
         NumberCase{"anything after the fourth is not read", "1,2,3,4,junk" + kEof, {1, 2, 3, 4}}),
     [](const ::testing::TestParamInfo<NumberCase>& info) {
         return "case" + std::to_string(info.index);
@@ -281,15 +303,16 @@ TEST(NumberItems, ErrorsOfSingleItems) {
         {"", {62}},
         {kEof, {62}},
         {"  \r\n\r\n" + kEof, {62}},
-        {"5,,6" + kEof, {0, 13}},         // the empty item between the commas
-        {"5 A 6" + kEof, {0, 13, 0}},     // letters, then reading goes on after them
+        {"5,,6" + kEof, {0, 13}},      // the empty item between the commas
+        {"5 A 6" + kEof, {0, 13, 0}},  // letters, then reading goes on after them
         {"1e39,2" + kEof, {6, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.bytes));
         DataCursor data = DataCursor::FromBytes(c.bytes);
         std::vector<int> errors;
-        for (std::size_t i = 0; i < c.errors.size(); ++i) errors.push_back(ReadNumberItem(data).error);
+        for (std::size_t i = 0; i < c.errors.size(); ++i)
+            errors.push_back(ReadNumberItem(data).error);
         EXPECT_EQ(errors, c.errors);
     }
 }
@@ -348,7 +371,7 @@ TEST(NumberText, NotationsRoundingAndLimits) {
         {7.0f, "7"},
         {179200.0f, "179200"},
         {-183296.0f, "-183296"},
-        {123456.7f, "123456.7"},       // 123456.703125
+        {123456.7f, "123456.7"},  // 123456.703125
         // Plain digits up to seven; ten million and beyond in exponent notation.
         {1234567.0f, "1234567"},
         {9999999.0f, "9999999"},
@@ -369,19 +392,19 @@ TEST(NumberText, NotationsRoundingAndLimits) {
         {123456.25f, "123456.3"},
         {12345.125f, "12345.13"},
         // Rounded on the exact value of the single-precision number.
-        {0.1f, ".1"},                   // 0.100000001490116...
+        {0.1f, ".1"},  // 0.100000001490116...
         {343052.5625f, "343052.6"},
         // A carry into a new digit, which can move the number into the other notation.
-        {0.01f, ".01"},                 // 0.0099999997764825...
-        {1e-6f, ".000001"},             // 9.99999997e-07
-        {1e-8f, "1E-08"},               // 9.99999994e-09
-        {1e11f, "1E+11"},               // 99999997952
-        {9999999.5f, "1E+07"},          // held as 10000000: no single-precision value between
-        {999999.95f, "999999.9"},       // 999999.9375: no carry
+        {0.01f, ".01"},            // 0.0099999997764825...
+        {1e-6f, ".000001"},        // 9.99999997e-07
+        {1e-8f, "1E-08"},          // 9.99999994e-09
+        {1e11f, "1E+11"},          // 99999997952
+        {9999999.5f, "1E+07"},     // held as 10000000: no single-precision value between
+        {999999.95f, "999999.9"},  // 999999.9375: no carry
         // The fixed range ends at p - n = -7 below and p = 7 above.
         {0.1234567f, ".1234567"},
         {0.01234567f, "1.234567E-02"},
-        {1e-7f, ".0000001"},            // 1.00000001e-07
+        {1e-7f, ".0000001"},  // 1.00000001e-07
         {2.5e-7f, "2.5E-07"},
         {1.2345e-7f, "1.2345E-07"},
         // Tiny and huge.
@@ -402,8 +425,7 @@ TEST(NumberText, NotationsRoundingAndLimits) {
 }
 
 TEST(NumberText, EveryWholeNumberBelowTenMillionIsItsDigits) {
-    for (int v : {1, 9, 10, 99, 100, 1000, 4096, 65535, 65536, 999999, 1000000, 8388608,
-                  9999998}) {
+    for (int v : {1, 9, 10, 99, 100, 1000, 4096, 65535, 65536, 999999, 1000000, 8388608, 9999998}) {
         EXPECT_EQ(NumberText(static_cast<float>(v)), std::to_string(v));
         EXPECT_EQ(NumberText(static_cast<float>(-v)), "-" + std::to_string(v));
     }

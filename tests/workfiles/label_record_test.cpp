@@ -1,5 +1,7 @@
 // The disk figures from TEMPSTAT.ZQW in single precision, and the label record NAMEDISK.ZQW
 // byte for byte as the label-printing stage reads it.
+#include "workfiles/label_record.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +13,6 @@
 
 #include "flow/program.hpp"
 #include "support/scripted_run.hpp"
-#include "workfiles/label_record.hpp"
 
 namespace tavello {
 namespace {
@@ -122,8 +123,8 @@ TEST(ComputeDiskFigures, AFigureBeyondSinglePrecisionIsError6AndKeepsItsValue) {
 
 // ---- NAMEDISK.ZQW through whole runs ---------------------------------------------------
 
-const std::vector<std::string> kTypicalKeys = {"x", "games\r", "n", "line one\r", "line two\r",
-                                               "\r"};
+const std::vector<std::string> kTypicalKeys = {"x",          "games\r",    "n",
+                                               "line one\r", "line two\r", "\r"};
 
 std::string Zeros(std::size_t n) { return std::string(n, '\0'); }
 
@@ -155,18 +156,27 @@ TEST(LabelRecord, LabelLinesForOtherDisks) {
         std::string first_lines;
     };
     const std::vector<Case> cases = {
-        {"one side, a master disk", "1 512 10 351\r\n", {"x", "disk 1\r", "y", "\r"},
+        {"one side, a master disk",
+         "1 512 10 351\r\n",
+         {"x", "disk 1\r", "y", "\r"},
          "\"DISK 1            M\",\" 23\",5120,174592,\"1S\"\r\n\"\"\r\n"},
-        {"a negative second figure", "2,512,354,175\r\n", {"x", "games\r", "n", "\r"},
+        {"a negative second figure",
+         "2,512,354,175\r\n",
+         {"x", "games\r", "n", "\r"},
          "\"GAMES              \",\" 23\",362496,-183296,\"2S\"\r\n\"\"\r\n"},
-        {"figures of ten million and more", "2,512,10240,20480\r\n", {"x", "big\r", "n", "\r"},
+        {"figures of ten million and more",
+         "2,512,10240,20480\r\n",
+         {"x", "big\r", "n", "\r"},
          "\"BIG                \",\" 23\",1.048576E+07,1.048576E+07,\"2S\"\r\n\"\"\r\n"},
-        {"each operation rounded on its own", "51\r\n99.8\r\n67.4\r\n18.2\r\n",
+        {"each operation rounded on its own",
+         "51\r\n99.8\r\n67.4\r\n18.2\r\n",
          {"x", "odd\r", "n", "\r"},
          "\"ODD                \",\" 23\",343052.6,-250418.2,\"2S\"\r\n\"\"\r\n"},
-        {"a double quote inside a comment is kept unchanged", "2,512,175,354\r\n",
+        {"a double quote inside a comment is kept unchanged",
+         "2,512,175,354\r\n",
          {"x", "games\r", "n", "say \"hi\", then go\r", "\r"},
-         "\"GAMES              \",\" 23\",179200,183296,\"2S\"\r\n\"say \"hi\", then go\"\r\n\"\"\r\n"},
+         "\"GAMES              \",\" 23\",179200,183296,\"2S\"\r\n\"say \"hi\", then "
+         "go\"\r\n\"\"\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

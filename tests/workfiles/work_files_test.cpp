@@ -1,5 +1,7 @@
 // The one open work file on a disk in memory: written files byte for byte (records, end-of-file
 // byte, zero filler), read files of any length, and every record operation made to fail.
+#include "workfiles/work_files.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 
 #include "flow/error_trap.hpp"
 #include "support/memory_disk.hpp"
-#include "workfiles/work_files.hpp"
 
 namespace tavello {
 namespace {
@@ -22,7 +23,7 @@ std::string Zeros(std::size_t n) { return std::string(n, '\0'); }
 std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
 
 class WorkFilesTest : public ::testing::Test {
-protected:
+  protected:
     MemoryDisk disk;
     ErrorTrap trap;
     WorkFiles files{disk, trap};
@@ -59,12 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
     Records, WrittenFiles,
     ::testing::Values(
         WrittenCase{"no line", {}, "\x1A"s + Zeros(127)},
-        WrittenCase{"100 text bytes", {Repeat('A', 98)},
-                    Repeat('A', 98) + "\r\n\x1A" + Zeros(27)},
+        WrittenCase{"100 text bytes", {Repeat('A', 98)}, Repeat('A', 98) + "\r\n\x1A" + Zeros(27)},
         WrittenCase{"127 text bytes: the end-of-file byte fills the record",
-                    {Repeat('A', 125)}, Repeat('A', 125) + "\r\n\x1A"},
+                    {Repeat('A', 125)},
+                    Repeat('A', 125) + "\r\n\x1A"},
         WrittenCase{"128 text bytes: the end-of-file byte begins a second record",
-                    {Repeat('A', 126)}, Repeat('A', 126) + "\r\n\x1A" + Zeros(127)},
+                    {Repeat('A', 126)},
+                    Repeat('A', 126) + "\r\n\x1A" + Zeros(127)},
         // The full records before were all text: the last one's filler is still zero.
         WrittenCase{"three records",
                     {Repeat('X', 98), Repeat('Y', 98), Repeat('Z', 98)},
@@ -120,7 +122,9 @@ TEST_F(WorkFilesTest, AFailedReadLeavesTheTargetAndRecordsErrorAndStep) {
         {"the first record", "A.COM\r\nB.COM\r\n\x1A", 1, {"keep"}},
         // The item runs into the second record: none of its first 128 bytes is delivered.
         {"inside an item", Repeat('A', 200) + "\r\n\x1A", 2, {"keep"}},
-        {"after a whole item", Repeat('A', 126) + "\r\nB.COM\r\n\x1A", 2,
+        {"after a whole item",
+         Repeat('A', 126) + "\r\nB.COM\r\n\x1A",
+         2,
          {Repeat('A', 126), "keep"}},
     };
     for (const Case& c : cases) {
@@ -159,16 +163,27 @@ TEST_F(WorkFilesTest, AFailedRecordWriteIsTrappedAtItsStepAndTheOthersStillGoOut
         std::string bytes;
     };
     const std::vector<Case> cases = {
-        {"the first record", {{Op::kWriteRecord, "TEMPFILE.ZQW", 1, 61}}, 61, 430,
+        {"the first record",
+         {{Op::kWriteRecord, "TEMPFILE.ZQW", 1, 61}},
+         61,
+         430,
          whole.substr(128)},
-        {"the middle record", {{Op::kWriteRecord, "TEMPFILE.ZQW", 2, 70}}, 70, 430,
+        {"the middle record",
+         {{Op::kWriteRecord, "TEMPFILE.ZQW", 2, 70}},
+         70,
+         430,
          whole.substr(0, 128) + whole.substr(256)},
-        {"the last record, written by the close", {{Op::kWriteRecord, "TEMPFILE.ZQW", 3, 72}},
-         72, 450, whole.substr(0, 256)},
+        {"the last record, written by the close",
+         {{Op::kWriteRecord, "TEMPFILE.ZQW", 3, 72}},
+         72,
+         450,
+         whole.substr(0, 256)},
         {"the close itself", {{Op::kClose, "TEMPFILE.ZQW", 1, 72}}, 72, 450, whole},
         {"a later failure replaces an earlier one",
-         {{Op::kWriteRecord, "TEMPFILE.ZQW", 1, 61}, {Op::kClose, "TEMPFILE.ZQW", 1, 71}}, 71,
-         450, whole.substr(128)},
+         {{Op::kWriteRecord, "TEMPFILE.ZQW", 1, 61}, {Op::kClose, "TEMPFILE.ZQW", 1, 71}},
+         71,
+         450,
+         whole.substr(128)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
