@@ -121,12 +121,7 @@ class RealTerminal final : public Terminal {
     void Close() override {
         if (!open_) return;
         open_ = false;
-        std::string out;
-        if (!too_small_) out += writer_.Frame(screen_);
-        out += writer_.Leave(screen_);
-        out += kLeaveModes;
-        Write(out);
-        tcsetattr(in_fd_, TCSANOW, &saved_);
+        GiveBack();
         DisarmCrashRestore();
         RemoveSignalHandlers(SignalSet::kTerminal);
     }
@@ -220,15 +215,21 @@ class RealTerminal final : public Terminal {
         tcsetattr(in_fd_, TCSANOW, &raw);
     }
 
-    // SIGTSTP: the terminal as the shell expects it, then stopped; on continuing, raw again
-    // (the caller redraws).
-    void Suspend() {
+    // The last screen shown, colours reset, the cursor shown where the PC cursor stands, and
+    // the terminal's own modes back.
+    void GiveBack() {
         std::string out;
         if (!too_small_) out += writer_.Frame(screen_);
         out += writer_.Leave(screen_);
         out += kLeaveModes;
         Write(out);
         tcsetattr(in_fd_, TCSANOW, &saved_);
+    }
+
+    // SIGTSTP: the terminal as the shell expects it, then stopped; on continuing, raw again
+    // (the caller redraws).
+    void Suspend() {
+        GiveBack();
         StopLikeSigtstp();
         EnterRaw();
         writer_.Forget();
