@@ -1,12 +1,12 @@
 // tavello: keys from the terminal when there is one, from standard input when it is piped.
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "console/piped.hpp"
+#include "console/signals.hpp"
 #include "console/terminal.hpp"
 #include "flow/driver.hpp"
 #include "workfiles/dos_disk.hpp"
@@ -34,8 +34,7 @@ void WriteAll(int fd, const std::string& text) {
 }
 
 [[noreturn]] void EndBySignal(int signal) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    tavello::RaiseWithDefaultAction(signal);
     std::_Exit(128 + signal);
 }
 
