@@ -293,6 +293,8 @@ void Type(ProgramRun& run, const std::string& text) {
     if (!literal.empty()) run.tmux().SendText(literal);
 }
 
+void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.screen; }
+
 std::vector<std::string> EightLines() {
     std::vector<std::string> lines;
     for (int i = 1; i <= 8; ++i) lines.push_back("line " + std::to_string(i) + "\r");

@@ -59,6 +59,8 @@ struct PassCase {
     int comments;
 };
 
+void PrintTo(const PassCase& c, std::ostream* out) { *out << c.what; }
+
 class PassesWithoutMessage : public ::testing::TestWithParam<PassCase> {};
 
 TEST_P(PassesWithoutMessage, WritesTheCommentsAsEntered) {
@@ -78,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(FitRule, PassesWithoutMessage,
                                            PassCase{"85 names: 17 + 8 is the limit", 85, 8},
                                            PassCase{"121 names: no limit at all", 121, 8},
                                            PassCase{"no comment", 23, 0}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& info) { return TestName(info.param.what); });
 
 TEST(OneLabel, MessageOffersWhatFitsAndYesStartsTheCommentsAfresh) {
     ScriptedRun run;

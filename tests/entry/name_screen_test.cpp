@@ -16,6 +16,8 @@ struct NameCase {
     int name_column;
 };
 
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.what; }
+
 class NameScreenTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(NameScreenTest, GivesDiskNameAndItsColumn) {
@@ -59,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                  37},
         NameCase{"seven characters", {"GAMES 2\r", "n"}, "GAMES 2            ", 36},
         NameCase{"eight characters", {"GAMES 22\r", "n"}, "GAMES 22           ", 36}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) { return TestName(info.param.what); });
 
 TEST(NameScreen, EmptyNameAsksAgainWithAFreshBeepAndClearedRow) {
     ScriptedRun run;

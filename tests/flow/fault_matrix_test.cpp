@@ -64,6 +64,8 @@ void ExpectState(const MemoryDisk& disk, const std::string& name, FileState stat
     }
 }
 
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << Describe(c); }
+
 class FaultMatrix : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultMatrix, ReportsWhereTheRunFindsItAndLeavesFilesWhole) {

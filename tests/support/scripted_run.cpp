@@ -1,5 +1,6 @@
 #include "support/scripted_run.hpp"
 
+#include <cctype>
 #include <cstdio>
 
 #include "console/cp437.hpp"
@@ -54,6 +55,12 @@ std::string TempLib(const std::vector<std::string>& names) {
     for (const auto& name : names) text += name + "\r\n";
     text += "END\r\n";
     return AsWrittenFile(text);
+}
+
+std::string TestName(std::string_view what) {
+    std::string name;
+    for (char c : what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
 }
 
 std::vector<std::string> ManyNames(int count) {

@@ -56,6 +56,9 @@ struct ScriptedRun {
 std::string TempLib(const std::vector<std::string>& names);
 // Any text as a written work file: the text, 0x1A, zero bytes to a multiple of 128.
 std::string AsWrittenFile(const std::string& text);
+// A description made into a test name: letters and digits, the rest as underscores.
+std::string TestName(std::string_view what);
+
 // Names NAME001.COM, NAME002.COM, ... in reverse order, for the fit rule.
 std::vector<std::string> ManyNames(int count);
 
