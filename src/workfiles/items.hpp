@@ -59,7 +59,7 @@ inline bool EndOfData(DataCursor& data) { return data.Peek() < 0; }
 // plain digits up to ten million, exponent notation beyond the fixed range.
 std::string NumberText(float value);
 
-// The text of a number item, read as the work files read numbers; nullopt-like error in result.
+// The value of a number item's text: error 13 when it is not a number, 6 beyond single precision.
 NumberItem ParseNumber(std::string_view text);
 
 // One field of a field line: a text between double quotes, or a number.
