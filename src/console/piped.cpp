@@ -48,10 +48,8 @@ std::string ScreenText(const Screen& screen) {
             const std::uint8_t ch = screen.At(row, col).ch;
             if (ch != ' ' && ch != 0) last = col;
         }
-        for (int col = 1; col <= last; ++col) {
-            const std::uint8_t ch = screen.At(row, col).ch;
-            AppendUtf8(text, ch == 0 ? U' ' : Cp437ToUnicode(ch));
-        }
+        for (int col = 1; col <= last; ++col)
+            AppendUtf8(text, Cp437ToUnicode(screen.At(row, col).ch));
         text += '\n';
     }
     return text;

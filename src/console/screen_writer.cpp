@@ -15,7 +15,7 @@ void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 std::string GlyphBytes(std::uint8_t ch, bool utf8) {
     std::string out;
     if (utf8) {
-        char32_t code = ch == 0 ? U' ' : Cp437ToUnicode(ch);
+        char32_t code = Cp437ToUnicode(ch);  // 0 shows as a blank
         // Whatever the character table says, no C0 or C1 control ever goes out.
         if (code < 0x20 || (code >= 0x7F && code < 0xA0)) code = U' ';
         AppendUtf8(out, code);

@@ -48,6 +48,14 @@ void MessageLine(Screen& screen, int col, std::string_view text) {
     screen.EndLine();
 }
 
+// The number of comment lines offered, at column 36 in the screen's number form, then `unit`.
+void OfferedLines(Screen& screen, int count, std::string_view unit) {
+    screen.Tab(36);
+    screen.PrintNumber(count);
+    screen.Print(unit);
+    screen.EndLine();
+}
+
 // Shows the one-label message and asks; true when the user wants the comments limited.
 bool AskForOneLabel(Program& program, int file_rows) {
     Screen& screen = program.console.screen;
@@ -55,10 +63,7 @@ bool AskForOneLabel(Program& program, int file_rows) {
     MessageLine(screen, 17, "The comments are too long to fit on ONE label.");
     MessageLine(screen, 25, "You must limit the comments to ");
     screen.EndLine();
-    screen.Tab(36);
-    screen.PrintNumber(kOneLabelLimit - file_rows);
-    screen.Print("LINES");
-    screen.EndLine();
+    OfferedLines(screen, kOneLabelLimit - file_rows, "LINES");
     screen.EndLine();
     MessageLine(screen, 26, "to have it fit on ONE label.");
     for (;;) {
@@ -75,10 +80,7 @@ void ShowOverallLimit(Program& program, int file_rows) {
     Screen& screen = program.console.screen;
     MessageLine(screen, 18, "Comments are too long, they can only contain ");
     screen.EndLine();
-    screen.Tab(36);
-    screen.PrintNumber(kOverallLimit - file_rows);
-    screen.Print(" LINES");
-    screen.EndLine();
+    OfferedLines(screen, kOverallLimit - file_rows, " LINES");
     screen.Tab(28);
     screen.Print("Hit <ENTER> to continue");
     LineEntry(program.console, "");

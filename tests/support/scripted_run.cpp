@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console/cp437.hpp"
+#include "console/piped.hpp"
 
 namespace tavello::testing {
 
@@ -14,9 +15,10 @@ std::string Cells(const Screen& screen, int row, int from, int to) {
 }
 
 std::string Row(const Screen& screen, int row) {
-    int last = Screen::kColumns;
-    while (last >= 1 && (screen.At(row, last).ch == ' ' || screen.At(row, last).ch == 0)) --last;
-    return Cells(screen, row, 1, last);
+    const std::string text = ScreenText(screen);
+    std::size_t start = 0;
+    for (int r = 1; r < row; ++r) start = text.find('\n', start) + 1;
+    return text.substr(start, text.find('\n', start) - start);
 }
 
 std::string Dump(const Screen& screen) {
