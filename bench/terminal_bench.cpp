@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/screen_writer.hpp"
-#include "console/terminal.hpp"
+#include "platform/terminal.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "workfiles/items.hpp"
+#include "dos/items.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tavello::DataCursor cursor =

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "console/cp437.hpp"
+#include "dos/cp437.hpp"
 
 namespace tavello {
 

@@ -1,6 +1,6 @@
 #include "console/screen_writer.hpp"
 
-#include "console/cp437.hpp"
+#include "dos/cp437.hpp"
 
 namespace tavello {
 

@@ -1,20 +1,8 @@
 #include "console/speaker.hpp"
 
 #include <array>
-#include <chrono>
-#include <thread>
 
 namespace tavello {
-
-double SteadyClock::Now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-void SteadyClock::SleepUntil(double when) {
-    const double now = Now();
-    if (when > now) std::this_thread::sleep_for(std::chrono::duration<double>(when - now));
-}
 
 void TimedSpeaker::Sound(std::span<const Tone> tones) {
     if (clock_.Now() < busy_until_) clock_.SleepUntil(busy_until_);

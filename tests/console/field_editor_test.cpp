@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/script_keyboard.hpp"
 #include "support/scripted_run.hpp"
 
 namespace tavello {
@@ -236,7 +237,7 @@ const ExtendedKeyCase kExtendedKeys[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, FieldEditorExtendedKey, ::testing::ValuesIn(kExtendedKeys),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(FieldEditor, AnExtendedKeyFirstEndsTheFieldWithAnEmptyText) {
     FieldRun run(kWidth, kRow, kCol, {"\x1b[B"});

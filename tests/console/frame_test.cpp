@@ -137,7 +137,7 @@ const ClearCase kClearCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClearRestOfLineFrom, ::testing::ValuesIn(kClearCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 }  // namespace
 }  // namespace tavello

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/script_keyboard.hpp"
 #include "support/scripted_run.hpp"
 
 namespace tavello {
@@ -178,7 +179,7 @@ const EditCase kEditCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, LineEntryEditing, ::testing::ValuesIn(kEditCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(LineEntry, TakesAtMost255Characters) {
     LineRun run;
@@ -307,7 +308,7 @@ const BreakCase kBreakCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, LineEntryBreakKey, ::testing::ValuesIn(kBreakCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // The line begins at column 73 of row 20, after a question that fills most of the row.
 TEST(LineEntryLongLine, WrapsPastColumn80AndTheCursorKeysFollowIt) {

@@ -299,7 +299,7 @@ const WritingCase kWritingCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenWriting, ::testing::ValuesIn(kWritingCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(ScreenStart, BlankInGreyOnBlackWithTheCursorHomeAndHidden) {
     const Screen screen;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminfo.hpp"
+#include "platform/terminfo.hpp"
 
 namespace tavello {
 namespace {

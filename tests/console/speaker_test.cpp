@@ -80,7 +80,7 @@ const WaitCase kWaitCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TimedSpeakerWait, ::testing::ValuesIn(kWaitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(TimedSpeaker, SoundsAskedForTogetherPlayOneAfterTheOther) {
     TimedRig rig;

@@ -369,11 +369,12 @@ TEST_P(SignalAtScreen, RestoresTheTerminalAndLeavesFilesWhole) {
 INSTANTIATE_TEST_SUITE_P(EveryScreen, SignalAtScreen,
                          ::testing::Combine(::testing::ValuesIn(ScreenCases()),
                                             ::testing::Values(SIGTERM, SIGHUP)),
-                         [](const auto& info) {
-                             std::string name = std::get<0>(info.param).screen;
+                         [](const auto& test_info) {
+                             std::string name = std::get<0>(test_info.param).screen;
                              for (char& ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name + (std::get<1>(info.param) == SIGTERM ? "_TERM" : "_HUP");
+                             return name +
+                                    (std::get<1>(test_info.param) == SIGTERM ? "_TERM" : "_HUP");
                          });
 
 class SuspendAtScreen : public ::testing::TestWithParam<ScreenCase> {};
@@ -411,8 +412,8 @@ TEST_P(SuspendAtScreen, StopRestoresTheTerminalAndContinueRedrawsEverything) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, SuspendAtScreen, ::testing::ValuesIn(ScreenCases()),
-                         [](const auto& info) {
-                             std::string name = info.param.screen;
+                         [](const auto& test_info) {
+                             std::string name = test_info.param.screen;
                              for (char& ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;

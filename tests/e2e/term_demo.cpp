@@ -22,9 +22,9 @@
 #include <cstring>
 #include <string>
 
-#include "console/signals.hpp"
 #include "console/speaker.hpp"
-#include "console/terminal.hpp"
+#include "platform/signals.hpp"
+#include "platform/terminal.hpp"
 
 namespace {
 

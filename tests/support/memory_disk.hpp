@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "workfiles/dos_disk.hpp"
+#include "dos/dos_disk.hpp"
 
 namespace tavello::testing {
 

@@ -3,8 +3,9 @@
 #include <cctype>
 #include <cstdio>
 
-#include "console/cp437.hpp"
-#include "console/piped.hpp"
+#include "dos/cp437.hpp"
+#include "platform/piped.hpp"
+#include "support/script_keyboard.hpp"
 
 namespace tavello::testing {
 

@@ -1,0 +1,12 @@
+#include "dos/dos_disk.hpp"
+
+namespace tavello {
+
+std::string DosName(std::string_view name) {
+    std::string upper(name);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return upper;
+}
+
+}  // namespace tavello

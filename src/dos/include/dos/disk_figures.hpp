@@ -1,0 +1,21 @@
+// The diskette's figures for its label, from the four numbers the directory stage leaves in
+// TEMPSTAT.ZQW: sectors per allocation unit, bytes per sector, free units, total units.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tavello {
+
+struct DiskFigures {
+    std::string sides_code;           // "1S" for one sector per unit, else "2S"
+    std::optional<float> free_bytes;  // none when the product leaves single precision
+    std::optional<float> used_bytes;
+};
+
+// In single precision, one operation at a time, rounded after each: the label shows exactly
+// the figures the program has always shown, the last digit included.
+DiskFigures ComputeDiskFigures(float sectors_per_unit, float bytes_per_sector, float free_units,
+                               float total_units);
+
+}  // namespace tavello

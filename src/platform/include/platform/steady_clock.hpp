@@ -1,0 +1,14 @@
+// The machine's monotonic clock, for the speaker's timing and the terminal's waits.
+#pragma once
+
+#include "console/speaker.hpp"
+
+namespace tavello {
+
+class SteadyClock : public Clock {
+  public:
+    double Now() override;
+    void SleepUntil(double when) override;
+};
+
+}  // namespace tavello

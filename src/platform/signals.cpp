@@ -1,0 +1,203 @@
+#include "platform/signals.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace tavello {
+
+namespace {
+
+constexpr std::array<int, 4> kTerminationSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr std::array<int, 3> kTerminalSignals = {SIGTSTP, SIGCONT, SIGWINCH};
+constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kMaxSignal = 65;
+
+// The signal state of the process. This is the one mutable global of the console layer: a
+// signal handler can reach nothing else. The handlers touch only the pipe's write end and the
+// crash-restore fields, and only with async-signal-safe calls; everything else here is used
+// from ordinary code alone.
+struct SignalState {
+    int pipe_read = -1;
+    int pipe_write = -1;
+    int installs[kMaxSignal] = {};
+    struct sigaction previous[kMaxSignal] = {};
+
+    volatile sig_atomic_t crash_armed = 0;
+    int crash_fd = -1;
+    struct termios crash_termios = {};
+    char crash_bytes[256] = {};
+    std::size_t crash_length = 0;
+    bool crash_installed = false;
+    struct sigaction crash_previous[kMaxSignal] = {};
+};
+
+SignalState g_signals;
+
+extern "C" void OnSignal(int signal) {
+    const int saved_errno = errno;
+    const auto byte = static_cast<unsigned char>(signal);
+    // The write end does not block: when the pipe is full, enough signals are already waiting.
+    [[maybe_unused]] const ssize_t n = write(g_signals.pipe_write, &byte, 1);
+    errno = saved_errno;
+}
+
+extern "C" void OnCrash(int signal) {
+    if (g_signals.crash_armed) {
+        g_signals.crash_armed = 0;
+        std::size_t done = 0;
+        while (done < g_signals.crash_length) {
+            const ssize_t n = write(g_signals.crash_fd, g_signals.crash_bytes + done,
+                                    g_signals.crash_length - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                break;
+            }
+        }
+        tcsetattr(g_signals.crash_fd, TCSANOW, &g_signals.crash_termios);
+    }
+    // SA_RESETHAND already put the default action back; raising again ends the program even
+    // when the signal came from kill() rather than from a faulting instruction.
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(signal, &dfl, nullptr);
+    raise(signal);
+}
+
+bool EnsurePipe() {
+    if (g_signals.pipe_read >= 0) return true;
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    for (int fd : fds) {
+        fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    g_signals.pipe_read = fds[0];
+    g_signals.pipe_write = fds[1];
+    return true;
+}
+
+void Install(int signal) {
+    if (g_signals.installs[signal]++ > 0) return;
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, &g_signals.previous[signal]);
+    if (IsTerminationSignal(signal) && g_signals.previous[signal].sa_handler == SIG_IGN) {
+        sigaction(signal, &g_signals.previous[signal], nullptr);
+    }
+}
+
+void Remove(int signal) {
+    if (g_signals.installs[signal] == 0 || --g_signals.installs[signal] > 0) return;
+    sigaction(signal, &g_signals.previous[signal], nullptr);
+}
+
+template <typename Fn>
+void ForSet(SignalSet set, Fn fn) {
+    for (int signal : kTerminationSignals) fn(signal);
+    if (set == SignalSet::kTerminal)
+        for (int signal : kTerminalSignals) fn(signal);
+}
+
+}  // namespace
+
+bool IsTerminationSignal(int signal) {
+    for (int s : kTerminationSignals)
+        if (s == signal) return true;
+    return false;
+}
+
+void InstallSignalHandlers(SignalSet set) {
+    EnsurePipe();
+    ForSet(set, Install);
+}
+
+void RemoveSignalHandlers(SignalSet set) { ForSet(set, Remove); }
+
+int SignalPipeFd() { return g_signals.pipe_read; }
+
+int TakePendingSignal() {
+    if (g_signals.pipe_read < 0) return 0;
+    unsigned char byte = 0;
+    for (;;) {
+        const ssize_t n = read(g_signals.pipe_read, &byte, 1);
+        if (n == 1) return byte;
+        if (n < 0 && errno == EINTR) continue;
+        return 0;
+    }
+}
+
+void DiscardPendingSignals() {
+    while (TakePendingSignal() != 0) {
+    }
+}
+
+void ArmCrashRestore(int fd, const termios& saved, std::string_view restore) {
+    g_signals.crash_armed = 0;
+    g_signals.crash_fd = fd;
+    g_signals.crash_termios = saved;
+    g_signals.crash_length = std::min(restore.size(), sizeof g_signals.crash_bytes - 1);
+    std::memcpy(g_signals.crash_bytes, restore.data(), g_signals.crash_length);
+    if (!g_signals.crash_installed) {
+        for (int signal : kCrashSignals) {
+            struct sigaction action = {};
+            action.sa_handler = OnCrash;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESETHAND | SA_NODEFER;
+            sigaction(signal, &action, &g_signals.crash_previous[signal]);
+        }
+        g_signals.crash_installed = true;
+    }
+    g_signals.crash_armed = 1;
+}
+
+void DisarmCrashRestore() {
+    g_signals.crash_armed = 0;
+    if (!g_signals.crash_installed) return;
+    for (int signal : kCrashSignals) sigaction(signal, &g_signals.crash_previous[signal], nullptr);
+    g_signals.crash_installed = false;
+}
+
+void StopLikeSigtstp() {
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    struct sigaction mine = {};
+    sigaction(SIGTSTP, &dfl, &mine);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigset_t old;
+    sigprocmask(SIG_UNBLOCK, &set, &old);
+    raise(SIGTSTP);  // the program stands still here until it is continued
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    sigaction(SIGTSTP, &mine, nullptr);
+}
+
+void RaiseWithDefaultAction(int signal) {
+    if (signal <= 0 || signal >= kMaxSignal) return;
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(signal, &dfl, nullptr);
+    g_signals.installs[signal] = 0;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
+}
+
+}  // namespace tavello

@@ -1,0 +1,71 @@
+#include "platform/terminfo.hpp"
+
+#include <term.h>
+
+#include <cctype>
+#include <cstdint>
+#include <string_view>
+
+namespace tavello {
+
+namespace {
+
+struct KeyCap {
+    const char* name;
+    KeyRead key;
+};
+
+const KeyCap kKeyCaps[] = {
+    {"kf1", KeyRead::Extended(scan::kF1)},        {"kf2", KeyRead::Extended(scan::kF1 + 1)},
+    {"kf3", KeyRead::Extended(scan::kF1 + 2)},    {"kf4", KeyRead::Extended(scan::kF1 + 3)},
+    {"kf5", KeyRead::Extended(scan::kF1 + 4)},    {"kf6", KeyRead::Extended(scan::kF1 + 5)},
+    {"kf7", KeyRead::Extended(scan::kF1 + 6)},    {"kf8", KeyRead::Extended(scan::kF1 + 7)},
+    {"kf9", KeyRead::Extended(scan::kF1 + 8)},    {"kf10", KeyRead::Extended(scan::kF10)},
+    {"kf11", KeyRead::Extended(scan::kF11)},      {"kf12", KeyRead::Extended(scan::kF12)},
+    {"khome", KeyRead::Extended(scan::kHome)},    {"kend", KeyRead::Extended(scan::kEnd)},
+    {"kcuu1", KeyRead::Extended(scan::kUp)},      {"kcud1", KeyRead::Extended(scan::kDown)},
+    {"kcub1", KeyRead::Extended(scan::kLeft)},    {"kcuf1", KeyRead::Extended(scan::kRight)},
+    {"kpp", KeyRead::Extended(scan::kPgUp)},      {"knp", KeyRead::Extended(scan::kPgDn)},
+    {"kich1", KeyRead::Extended(scan::kIns)},     {"kdch1", KeyRead::Extended(scan::kDel)},
+    {"kcbt", KeyRead::Extended(scan::kShiftTab)},
+};
+
+bool NamesUtf8(std::string_view locale) {
+    std::string lower;
+    for (char c : locale) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
+}  // namespace
+
+TerminalTraits ReadTerminalTraits(const char* term, int fd) {
+    TerminalTraits traits;
+    if (term == nullptr || *term == '\0') return traits;
+    int error = 0;
+    // With an error pointer setupterm reports instead of printing and exiting.
+    if (setupterm(term, fd, &error) != 0) return traits;
+    traits.known = true;
+    const int colors = tigetnum(const_cast<char*>("colors"));
+    traits.colors = colors > 0 ? colors : 0;
+    for (const KeyCap& cap : kKeyCaps) {
+        const char* value = tigetstr(const_cast<char*>(cap.name));
+        // tigetstr gives null for a missing capability and (char*)-1 for a name that is not a
+        // string capability.
+        if (value == nullptr || value == reinterpret_cast<const char*>(-1) || *value == '\0')
+            continue;
+        traits.keys.emplace_back(value, cap.key);
+    }
+    TERMINAL* entry = cur_term;
+    set_curterm(nullptr);
+    del_curterm(entry);
+    return traits;
+}
+
+bool LocaleIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang) {
+    for (const char* value : {lc_all, lc_ctype, lang}) {
+        if (value != nullptr && *value != '\0') return NamesUtf8(value);
+    }
+    return false;
+}
+
+}  // namespace tavello

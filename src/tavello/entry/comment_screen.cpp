@@ -1,0 +1,118 @@
+#include "entry/comment_screen.hpp"
+
+#include "console/frame.hpp"
+#include "console/line_entry.hpp"
+#include "run/program.hpp"
+
+namespace tavello {
+
+namespace {
+
+constexpr int kCommentWidth = 64;
+constexpr int kCommentColumn = 11;
+constexpr int kPauseCount = 500;
+
+// Returns CommentCount: the fields the user went through before the entry ended.
+int EnterComments(Program& program) {
+    Screen& screen = program.console.screen;
+    ProgramState& state = program.state;
+    FieldState& field = state.field;
+
+    screen.Clear();
+    screen.Locate(3, state.NameColumn);
+    screen.Print(state.DiskName);
+    screen.EndLine();
+    for (int i = 1; i <= 8; ++i) state.CommentLines[static_cast<std::size_t>(i)].clear();
+    screen.Locate(5, 1);
+    ClearRestOfLine(screen);
+    screen.Locate(5, 1);
+    PromptBeep(program.console.speaker);
+    screen.Print("COMMENTS: ");
+
+    for (int i = 1; i <= 8; ++i) {
+        field.FieldWidth = kCommentWidth;
+        field.FieldColumn = kCommentColumn;
+        field.FieldRow = 4 + i;
+        screen.Locate(field.FieldRow, field.FieldColumn);
+        FieldEditor(program.console, field);
+        if (field.FieldText.empty()) return i - 1;
+        if (field.FieldExtKey == 0)
+            state.CommentLines[static_cast<std::size_t>(i)] = field.FieldText;
+    }
+    return 8;
+}
+
+void MessageLine(Screen& screen, int col, std::string_view text) {
+    screen.Tab(col);
+    screen.Print(text);
+    screen.EndLine();
+}
+
+// The number of comment lines offered, at column 36 in the screen's number form, then `unit`.
+void OfferedLines(Screen& screen, int count, std::string_view unit) {
+    screen.Tab(36);
+    screen.PrintNumber(count);
+    screen.Print(unit);
+    screen.EndLine();
+}
+
+// Shows the one-label message and asks; true when the user wants the comments limited.
+bool AskForOneLabel(Program& program, int file_rows) {
+    Screen& screen = program.console.screen;
+    screen.EndLine();
+    MessageLine(screen, 17, "The comments are too long to fit on ONE label.");
+    MessageLine(screen, 25, "You must limit the comments to ");
+    screen.EndLine();
+    OfferedLines(screen, kOneLabelLimit - file_rows, "LINES");
+    screen.EndLine();
+    MessageLine(screen, 26, "to have it fit on ONE label.");
+    for (;;) {
+        screen.EndLine();
+        screen.Tab(18);
+        screen.Print("Do you want to limit it to ONE label (Y/N)");
+        const std::string answer = LineEntry(program.console, "");
+        if (answer == "Y" || answer == "y") return true;
+        if (answer == "N" || answer == "n") return false;
+    }
+}
+
+void ShowOverallLimit(Program& program, int file_rows) {
+    Screen& screen = program.console.screen;
+    MessageLine(screen, 18, "Comments are too long, they can only contain ");
+    screen.EndLine();
+    OfferedLines(screen, kOverallLimit - file_rows, " LINES");
+    screen.Tab(28);
+    screen.Print("Hit <ENTER> to continue");
+    LineEntry(program.console, "");
+}
+
+// The short pause before the label record is written: an empty count to 500, which shows
+// nothing and on any machine of today lasts well under a millisecond.
+void ShortPause() {
+    for (int count = 1; count <= kPauseCount; ++count) {
+    }
+}
+
+}  // namespace
+
+int FileRowsFor(int file_count) {
+    return (file_count + kNamesPerLabelLine - 1) / kNamesPerLabelLine;
+}
+
+void CommentScreen(Program& program) {
+    const int file_rows = FileRowsFor(program.state.FileCount);
+    for (;;) {
+        const int comment_count = EnterComments(program);
+        if (file_rows <= 11 && file_rows + comment_count > kOneLabelLimit) {
+            if (AskForOneLabel(program, file_rows)) continue;
+        }
+        if (file_rows <= 24 && file_rows + comment_count > kOverallLimit) {
+            ShowOverallLimit(program, file_rows);
+            continue;
+        }
+        break;
+    }
+    ShortPause();
+}
+
+}  // namespace tavello

@@ -1,0 +1,116 @@
+#include "flow/driver.hpp"
+
+#include "console/line_entry.hpp"
+#include "entry/comment_screen.hpp"
+#include "entry/name_screen.hpp"
+#include "flow/title_screen.hpp"
+#include "run/program.hpp"
+#include "workfiles/file_list.hpp"
+#include "workfiles/label_record.hpp"
+
+namespace tavello {
+
+namespace {
+
+void SetColorsIfColour(Program& program, int foreground, int background) {
+    if (program.state.ColorDisplay == 1) program.console.screen.SetColors(foreground, background);
+}
+
+void ReadDriveSpec(Program& program) {
+    ProgramState& state = program.state;
+    state.DriveSpec = "B:";
+    program.files.OpenForReading("DISKLTR.ZQW", step::kOpenDiskLtr);
+    if (state.trap.ErrorCode != 0) {
+        state.trap.ErrorCode = 0;
+    } else {
+        program.files.ReadTextItem(state.DriveSpec, step::kReadDriveItem);
+        state.DriveSpec = state.DriveSpec.substr(0, 2);
+    }
+    program.files.Close(step::kCloseDiskLtr);
+}
+
+[[noreturn]] void PreconditionScreen(Program& program) {
+    Screen& screen = program.console.screen;
+    AlertColors(program);
+    screen.Tab(20);
+    screen.Print("Disk directory program has not been run.");
+    screen.EndLine();
+    screen.EndLine();
+    screen.Tab(22);
+    screen.Print("Return to DOS and run TVL.BAT.");
+    screen.EndLine();
+    screen.EndLine();
+    screen.Tab(10);
+    screen.Print("Hit <ENTER> to return to DOS.");
+    LineEntry(program.console, "");
+    ProgramEnd(program);
+}
+
+void CheckPrecondition(Program& program) {
+    ErrorTrap& trap = program.state.trap;
+    program.files.OpenForReading("TEMPLIB.ZQW", step::kOpenTempLibCheck);
+    if (trap.ErrorCode == 53) {
+        trap.ErrorCode = 0;
+        program.files.Close(step::kCloseTempLibCheck);
+        PreconditionScreen(program);
+    }
+    if (trap.ErrorCode != 0) FatalReport(program);
+    program.files.Close(step::kCloseTempLibCheck);
+}
+
+[[noreturn]] void RunStages(Program& program, DisplayInfo display) {
+    ProgramState& state = program.state;
+    Screen& screen = program.console.screen;
+
+    screen.Clear();                               // 1
+    state.ColorDisplay = display.colour ? 1 : 0;  // 2
+    SetColorsIfColour(program, 7, 4);             // 3
+    screen.Clear();
+    // 4: the trap is in force from here: every work-file step below reports to it.
+    ReadDriveSpec(program);                     // 5
+    state.frame = FrameGeometry{9, 71, 5, 19};  // 6
+    DrawFrame(screen, state.frame);
+    TitleScreen(program);           // 7
+    if (state.ColorDisplay == 1) {  // 8
+        screen.SetColors(14, 1);
+        screen.Clear();
+    }
+    CheckPrecondition(program);  // 9
+    ReadFileList(program);       // 10
+    WriteSortedNames(program);   // 11
+    NameScreen(program);         // 12
+    CommentScreen(program);      // 13
+    WriteLabelRecord(program);   // 14, 15, 16
+}
+
+}  // namespace
+
+void AlertColors(Program& program) { SetColorsIfColour(program, 15, 4); }
+
+RunOutcome RunTavello(Console& console, DosDisk& disk, DisplayInfo display) {
+    Program program(console, disk);
+    RunOutcome outcome;
+    try {
+        try {
+            RunStages(program, display);
+        } catch (const LineEntryBreak&) {
+            ProgramEnd(program);
+        }
+    } catch (const ProgramEnded& end) {
+        outcome.exit_status = end.exit_status;
+    } catch (const KeyboardEnded&) {
+        // The keys ran out before the program was done: it ends as at the Program end, but
+        // the caller learns that the run did not finish.
+        console.screen.EndLine();
+        program.files.Close(step::kCloseAtEnd);
+        outcome.exit_status = 1;
+        outcome.keyboard_ended = true;
+    } catch (const TerminationRequested& request) {
+        program.files.Close(step::kCloseAtEnd);
+        outcome.exit_status = 128 + request.signal;
+        outcome.signal = request.signal;
+    }
+    return outcome;
+}
+
+}  // namespace tavello

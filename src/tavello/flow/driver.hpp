@@ -1,0 +1,27 @@
+// The run: the stages of the program in their fixed order, from the cleared screen to the
+// label record, and its three ends (normal, precondition, fatal report).
+#pragma once
+
+#include "console/console.hpp"
+#include "dos/dos_disk.hpp"
+
+namespace tavello {
+
+struct RunOutcome {
+    int exit_status = 0;          // 0 on every way the program itself ends
+    bool keyboard_ended = false;  // the piped or scripted keys ran out first (exit status 1)
+    int signal = 0;               // a termination signal ended the run
+};
+
+// What the machine tells the program about its display, in place of the PC's equipment byte.
+struct DisplayInfo {
+    bool colour = true;
+};
+
+RunOutcome RunTavello(Console& console, DosDisk& disk, DisplayInfo display);
+
+struct Program;
+// When ColorDisplay is 1: bright white on red, for the precondition screen.
+void AlertColors(Program& program);
+
+}  // namespace tavello

@@ -1,0 +1,76 @@
+// tavello: keys from the terminal when there is one, from standard input when it is piped.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "flow/driver.hpp"
+#include "platform/piped.hpp"
+#include "platform/posix_dos_disk.hpp"
+#include "platform/signals.hpp"
+#include "platform/terminal.hpp"
+#include "platform/write_all.hpp"
+
+namespace {
+
+constexpr int kStdin = 0;
+constexpr int kStdout = 1;
+constexpr int kStderr = 2;
+
+constexpr const char* kUsage =
+    "Usage: tavello\n"
+    "Prepares the contents of a diskette label from the work files of the current folder:\n"
+    "sorts the names of TEMPLIB.ZQW into TEMPFILE.ZQW, asks for the diskette name, the master\n"
+    "flag and up to eight comment lines, and writes the label record NAMEDISK.ZQW.\n"
+    "Runs full-screen in a terminal of at least 80x25; with standard input not a terminal,\n"
+    "keys are read from it and the last screen is printed when the program ends.\n"
+    "\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+
+[[noreturn]] void EndBySignal(int signal) {
+    tavello::RaiseWithDefaultAction(signal);
+    std::_Exit(128 + signal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            tavello::WriteAll(kStdout, kUsage);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            tavello::WriteAll(kStdout, std::string("tavello ") + TAVELLO_VERSION + "\n");
+            return 0;
+        }
+        // Anything else is ignored, as the program has no use for arguments.
+    }
+
+    tavello::PosixDosDisk disk(".");
+    tavello::Screen screen;
+
+    if (tavello::IsTerminal(kStdin) && tavello::IsTerminal(kStdout)) {
+        std::string error;
+        auto terminal = tavello::Terminal::Open(screen, kStdin, kStdout, error);
+        if (!terminal) {
+            tavello::WriteAll(kStderr, "tavello: " + error + "\n");
+            return 1;
+        }
+        tavello::Console console{screen, terminal->keyboard(), terminal->speaker()};
+        const auto outcome = tavello::RunTavello(console, disk, {terminal->ColorDisplay()});
+        terminal->Close();
+        if (outcome.signal != 0) EndBySignal(outcome.signal);
+        return outcome.exit_status;
+    }
+
+    tavello::FdByteSource source(kStdin);
+    tavello::ByteKeyboard keyboard(source);
+    tavello::SilentSpeaker speaker;
+    tavello::Console console{screen, keyboard, speaker};
+    const auto outcome = tavello::RunTavello(console, disk, {true});
+    if (outcome.keyboard_ended) tavello::WriteAll(kStderr, "tavello: keyboard input ended\n");
+    tavello::WriteAll(kStdout, tavello::ScreenText(screen));
+    if (outcome.signal != 0) EndBySignal(outcome.signal);
+    return outcome.exit_status;
+}

@@ -1,0 +1,28 @@
+#include "run/program.hpp"
+
+#include <string>
+
+namespace tavello {
+
+void ProgramEnd(Program& program) {
+    program.console.screen.EndLine();
+    program.files.Close(step::kCloseAtEnd);
+    throw ProgramEnded{0};
+}
+
+void FatalReport(Program& program) {
+    Screen& screen = program.console.screen;
+    screen.Print("fatal error ");
+    screen.PrintNumber(program.state.trap.ErrorCode);
+    screen.Print(" occurred at line ");
+    screen.PrintNumber(program.state.trap.ErrorStep);
+    screen.EndLine();
+    screen.EndLine();
+    screen.Print("STOP");
+    screen.Print(" in line ");
+    screen.Print(std::to_string(step::kStop));
+    screen.EndLine();
+    ProgramEnd(program);
+}
+
+}  // namespace tavello

@@ -1,0 +1,87 @@
+#include "run/work_files.hpp"
+
+#include <vector>
+
+namespace tavello {
+
+void WorkFiles::OpenForReading(std::string_view name, int step) {
+    Close(step);
+    if (const int error = disk_.OpenForReading(name); error != 0) {
+        trap_.Trap(error, step);
+        return;
+    }
+    data_.emplace([this](Record& record, bool& got) { return disk_.ReadRecord(record, got); });
+}
+
+void WorkFiles::ReadTextItem(std::string& target, int step) {
+    if (!data_) {
+        trap_.Trap(dos_error::kInputPastEnd, step);
+        return;
+    }
+    TextItem item = tavello::ReadTextItem(*data_);
+    if (item.error != 0) {
+        trap_.Trap(item.error, step);
+        return;
+    }
+    target = std::move(item.text);
+}
+
+void WorkFiles::ReadNumberItems(std::span<float* const> targets, int step) {
+    if (!data_) {
+        trap_.Trap(dos_error::kInputPastEnd, step);
+        return;
+    }
+    std::vector<float> values;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const NumberItem item = ReadNumberItem(*data_);
+        if (item.error != 0) {
+            trap_.Trap(item.error, step);
+            return;
+        }
+        values.push_back(item.value);
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) *targets[i] = values[i];
+}
+
+bool WorkFiles::EndOfData() { return !data_ || tavello::EndOfData(*data_); }
+
+void WorkFiles::OpenForWriting(std::string_view name, int step) {
+    Close(step);
+    if (const int error = disk_.OpenForWriting(name); error != 0) {
+        trap_.Trap(error, step);
+        return;
+    }
+    writing_ = true;
+    packer_.Reset();
+}
+
+void WorkFiles::Write(std::string_view bytes, int step) {
+    if (!writing_) {
+        trap_.Trap(dos_error::kPathError, step);
+        return;
+    }
+    packer_.Add(bytes, [&](const Record& record) { WriteRecord(record, step); });
+}
+
+void WorkFiles::WriteRecord(const Record& record, int step) {
+    if (const int error = disk_.WriteRecord(record); error != 0) trap_.Trap(error, step);
+}
+
+void WorkFiles::WritePlainLine(std::string_view text, int step) { Write(PlainLine(text), step); }
+
+void WorkFiles::WriteFieldLine(std::span<const LineField> fields, int step) {
+    Write(FieldLine(fields), step);
+}
+
+void WorkFiles::Close(int step) {
+    if (writing_) {
+        packer_.Finish([&](const Record& record) { WriteRecord(record, step); });
+        writing_ = false;
+    }
+    data_.reset();
+    if (disk_.IsOpen()) {
+        if (const int error = disk_.Close(); error != 0) trap_.Trap(error, step);
+    }
+}
+
+}  // namespace tavello

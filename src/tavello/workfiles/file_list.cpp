@@ -1,0 +1,56 @@
+#include "workfiles/file_list.hpp"
+
+#include <span>
+#include <string>
+
+#include "dos/sort.hpp"
+#include "run/program.hpp"
+
+namespace tavello {
+
+void ReadFileList(Program& program) {
+    ProgramState& state = program.state;
+    WorkFiles& files = program.files;
+    int i = 1;
+    files.OpenForReading("TEMPLIB.ZQW", step::kOpenTempLib);
+    if (state.trap.ErrorCode != 0) FatalReport(program);
+    for (;;) {
+        files.ReadTextItem(state.FileNameList[static_cast<std::size_t>(i)], step::kReadName);
+        if (files.EndOfData()) break;
+        if (i == kMaxFileNames + 1) {
+            // No room for another item: the first 300 names and the closing slot are kept,
+            // and the error stops the run before a shortened list reaches the label.
+            state.trap.Trap(program_error::kOutOfRoom, step::kReadName);
+            break;
+        }
+        ++i;
+    }
+    state.FileCountText = " " + std::to_string(i - 1);
+    files.Close(step::kCloseTempLib);
+    state.FileCount = static_cast<std::int16_t>(std::stoi(state.FileCountText));
+    Alphabetize(program);
+}
+
+void Alphabetize(Program& program) {
+    Screen& screen = program.console.screen;
+    screen.Clear();
+    screen.EndLine();
+    screen.Print("ALPHABETIZING --");
+    screen.EndLine();
+
+    // Slot 0 is unused: the names are slots 1 to FileCount.
+    SortByNameKey(std::span(program.state.FileNameList)
+                      .subspan(1, static_cast<std::size_t>(program.state.FileCount)));
+}
+
+void WriteSortedNames(Program& program) {
+    ProgramState& state = program.state;
+    program.files.OpenForWriting("TEMPFILE.ZQW", step::kOpenTempFile);
+    if (state.trap.ErrorCode != 0) FatalReport(program);
+    for (int k = 1; k <= state.FileCount; ++k)
+        program.files.WritePlainLine(state.FileNameList[static_cast<std::size_t>(k)],
+                                     step::kWriteName);
+    program.files.Close(step::kCloseTempFile);
+}
+
+}  // namespace tavello

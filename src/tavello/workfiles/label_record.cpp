@@ -1,0 +1,58 @@
+#include "workfiles/label_record.hpp"
+
+#include <array>
+
+#include "dos/disk_figures.hpp"
+#include "dos/label_line.hpp"
+#include "run/program.hpp"
+
+namespace tavello {
+
+void ComputeDiskFigures(ProgramState& state) {
+    const DiskFigures figures =
+        ComputeDiskFigures(state.DiskStat1, state.DiskStat2, state.DiskStat3, state.DiskStat4);
+    state.SidesCode = figures.sides_code;
+    // A figure beyond single precision fails its step with error 6 and stays as it was, as
+    // any failed step leaves its target; the test after opening NAMEDISK.ZQW then reports it.
+    if (figures.free_bytes) {
+        state.DiskFigure1 = *figures.free_bytes;
+    } else {
+        state.trap.Trap(program_error::kOverflow, step::kComputeFigure1);
+    }
+    if (figures.used_bytes) {
+        state.DiskFigure2 = *figures.used_bytes;
+    } else {
+        state.trap.Trap(program_error::kOverflow, step::kComputeFigure2);
+    }
+}
+
+void WriteLabelRecord(Program& program) {
+    ProgramState& state = program.state;
+    WorkFiles& files = program.files;
+
+    files.OpenForReading("TEMPSTAT.ZQW", step::kOpenTempStat);
+    if (state.trap.ErrorCode != 0) FatalReport(program);
+    const std::array<float*, 4> stats = {&state.DiskStat1, &state.DiskStat2, &state.DiskStat3,
+                                         &state.DiskStat4};
+    files.ReadNumberItems(stats, step::kReadDiskStats);
+    ComputeDiskFigures(state);
+    files.Close(step::kCloseTempStat);
+
+    files.OpenForWriting("NAMEDISK.ZQW", step::kOpenNameDisk);
+    if (state.trap.ErrorCode != 0) FatalReport(program);
+    const auto label_line = LabelLineFields({state.DiskName, state.FileCountText, state.DiskFigure1,
+                                             state.DiskFigure2, state.SidesCode});
+    files.WriteFieldLine(label_line, step::kWriteLabelLine);
+    for (int i = 1; i <= kCommentLines; ++i) {
+        const std::array<LineField, 1> comment = {state.CommentLines[static_cast<std::size_t>(i)]};
+        files.WriteFieldLine(comment, step::kWriteComment);
+    }
+    files.Close(step::kCloseNameDisk);
+    // A label record that could not be written whole is reported, never passed off as done.
+    if (state.trap.ErrorCode != 0) FatalReport(program);
+
+    program.console.screen.Locate(15, 1);
+    ProgramEnd(program);
+}
+
+}  // namespace tavello

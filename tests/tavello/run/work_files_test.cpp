@@ -1,0 +1,260 @@
+// The one open work file on a disk in memory: written files byte for byte (records, end-of-file
+// byte, zero filler), read files of any length, and every record operation made to fail.
+#include "run/work_files.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "run/error_trap.hpp"
+#include "support/memory_disk.hpp"
+
+namespace tavello {
+namespace {
+
+using namespace std::string_literals;
+using testing::MemoryDisk;
+using Op = MemoryDisk::Op;
+
+std::string Zeros(std::size_t n) { return std::string(n, '\0'); }
+std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
+
+class WorkFilesTest : public ::testing::Test {
+  protected:
+    MemoryDisk disk;
+    ErrorTrap trap;
+    WorkFiles files{disk, trap};
+
+    // Writes the lines as plain lines to TEMPFILE.ZQW and closes it.
+    void WriteLines(const std::vector<std::string>& lines) {
+        files.OpenForWriting("TEMPFILE.ZQW", 400);
+        ASSERT_EQ(trap.ErrorCode, 0);
+        for (const std::string& line : lines) files.WritePlainLine(line, 430);
+        files.Close(450);
+    }
+};
+
+struct WrittenCase {
+    const char* what;
+    std::vector<std::string> lines;
+    std::string bytes;
+};
+
+void PrintTo(const WrittenCase& c, std::ostream* os) { *os << c.what; }
+
+class WrittenFiles : public WorkFilesTest, public ::testing::WithParamInterface<WrittenCase> {};
+
+TEST_P(WrittenFiles, AreTextThenEndOfFileByteThenZerosToAWholeRecord) {
+    const WrittenCase& c = GetParam();
+    WriteLines(c.lines);
+    EXPECT_EQ(trap.ErrorCode, 0);
+    EXPECT_FALSE(disk.IsOpen());
+    EXPECT_EQ(disk.Get("TEMPFILE.ZQW"), c.bytes);
+}
+
+// 98 + CR LF = 100 text bytes; 125 + 2 = 127; 126 + 2 = 128; 3 x (98 + 2) = 300.
+INSTANTIATE_TEST_SUITE_P(
+    Records, WrittenFiles,
+    ::testing::Values(
+        WrittenCase{"no line", {}, "\x1A"s + Zeros(127)},
+        WrittenCase{"100 text bytes", {Repeat('A', 98)}, Repeat('A', 98) + "\r\n\x1A" + Zeros(27)},
+        WrittenCase{"127 text bytes: the end-of-file byte fills the record",
+                    {Repeat('A', 125)},
+                    Repeat('A', 125) + "\r\n\x1A"},
+        WrittenCase{"128 text bytes: the end-of-file byte begins a second record",
+                    {Repeat('A', 126)},
+                    Repeat('A', 126) + "\r\n\x1A" + Zeros(127)},
+        // The full records before were all text: the last one's filler is still zero.
+        WrittenCase{"three records",
+                    {Repeat('X', 98), Repeat('Y', 98), Repeat('Z', 98)},
+                    Repeat('X', 98) + "\r\n" + Repeat('Y', 98) + "\r\n" + Repeat('Z', 98) +
+                        "\r\n\x1A" + Zeros(83)},
+        WrittenCase{"an empty line and a line longer than a record",
+                    {"", Repeat('L', 300)},
+                    "\r\n" + Repeat('L', 300) + "\r\n\x1A" + Zeros(79)}),
+    [](const ::testing::TestParamInfo<WrittenCase>& test_info) {
+        return "case" + std::to_string(test_info.index);
+    });
+
+TEST_F(WorkFilesTest, FieldLinesAreWrittenAsTheyAreMade) {
+    files.OpenForWriting("NAMEDISK.ZQW", 1090);
+    const std::vector<LineField> label = {std::string("DISK 1            M"), std::string(" 0"),
+                                          0.0f, -512.0f, std::string("1S")};
+    files.WriteFieldLine(label, 1110);
+    const std::vector<LineField> comment = {std::string("a \"quoted\" word")};
+    files.WriteFieldLine(comment, 1120);
+    files.Close(1130);
+    EXPECT_EQ(trap.ErrorCode, 0);
+    const std::string text =
+        "\"DISK 1            M\",\" 0\",0,-512,\"1S\"\r\n\"a \"quoted\" word\"\r\n";
+    ASSERT_EQ(text.size(), 59u);
+    EXPECT_EQ(disk.Get("NAMEDISK.ZQW"), text + "\x1A" + Zeros(68));
+}
+
+TEST_F(WorkFilesTest, ReadsAFileWhoseLengthIsNotAMultipleOf128) {
+    // 200 bytes without an end-of-file byte: the second record is completed with zeros,
+    // which are data, so one more empty item follows the last line.
+    disk.Put("TEMPLIB.ZQW", Repeat('A', 150) + "\r\n" + Repeat('B', 46) + "\r\n");
+    files.OpenForReading("TEMPLIB.ZQW", 1450);
+    std::vector<std::string> items;
+    for (int i = 0; i < 10; ++i) {
+        std::string item = "unset";
+        files.ReadTextItem(item, 1470);
+        items.push_back(item);
+        if (files.EndOfData()) break;
+    }
+    files.Close(1480);
+    EXPECT_EQ(trap.ErrorCode, 0);
+    EXPECT_THAT(items, ::testing::ElementsAre(Repeat('A', 150), Repeat('B', 46), ""));
+}
+
+TEST_F(WorkFilesTest, AFailedReadLeavesTheTargetAndRecordsErrorAndStep) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int failing_record;
+        std::vector<std::string> items;  // what each read leaves in its target
+    };
+    const std::vector<Case> cases = {
+        {"the first record", "A.COM\r\nB.COM\r\n\x1A", 1, {"keep"}},
+        // The item runs into the second record: none of its first 128 bytes is delivered.
+        {"inside an item", Repeat('A', 200) + "\r\n\x1A", 2, {"keep"}},
+        {"after a whole item",
+         Repeat('A', 126) + "\r\nB.COM\r\n\x1A",
+         2,
+         {Repeat('A', 126), "keep"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryDisk faulty;
+        faulty.Put("TEMPLIB.ZQW", c.bytes);
+        faulty.AddFault({Op::kReadRecord, "TEMPLIB.ZQW", c.failing_record, 72});
+        ErrorTrap faulty_trap;
+        WorkFiles faulty_files(faulty, faulty_trap);
+        faulty_files.OpenForReading("TEMPLIB.ZQW", 1450);
+        std::vector<std::string> items;
+        for (std::size_t i = 0; i < c.items.size(); ++i) {
+            std::string item = "keep";
+            faulty_files.ReadTextItem(item, 1470);
+            items.push_back(item);
+        }
+        EXPECT_EQ(items, c.items);
+        EXPECT_EQ(faulty_trap.ErrorCode, 72);
+        EXPECT_EQ(faulty_trap.ErrorStep, 1470);
+        // The data has ended: the list's loop stops here.
+        EXPECT_TRUE(faulty_files.EndOfData());
+        faulty_files.Close(1480);
+        EXPECT_FALSE(faulty.IsOpen());
+        EXPECT_EQ(faulty_trap.ErrorStep, 1470);
+    }
+}
+
+TEST_F(WorkFilesTest, AFailedRecordWriteIsTrappedAtItsStepAndTheOthersStillGoOut) {
+    const std::vector<std::string> lines = {Repeat('X', 98), Repeat('Y', 98), Repeat('Z', 98)};
+    const std::string whole = Repeat('X', 98) + "\r\n" + Repeat('Y', 98) + "\r\n" +
+                              Repeat('Z', 98) + "\r\n\x1A" + Zeros(83);
+    struct Case {
+        const char* what;
+        std::vector<MemoryDisk::Fault> faults;
+        int error, step;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"the first record",
+         {{Op::kWriteRecord, "TEMPFILE.ZQW", 1, 61}},
+         61,
+         430,
+         whole.substr(128)},
+        {"the middle record",
+         {{Op::kWriteRecord, "TEMPFILE.ZQW", 2, 70}},
+         70,
+         430,
+         whole.substr(0, 128) + whole.substr(256)},
+        {"the last record, written by the close",
+         {{Op::kWriteRecord, "TEMPFILE.ZQW", 3, 72}},
+         72,
+         450,
+         whole.substr(0, 256)},
+        {"the close itself", {{Op::kClose, "TEMPFILE.ZQW", 1, 72}}, 72, 450, whole},
+        {"a later failure replaces an earlier one",
+         {{Op::kWriteRecord, "TEMPFILE.ZQW", 1, 61}, {Op::kClose, "TEMPFILE.ZQW", 1, 71}},
+         71,
+         450,
+         whole.substr(128)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryDisk faulty;
+        for (const auto& fault : c.faults) faulty.AddFault(fault);
+        ErrorTrap faulty_trap;
+        WorkFiles faulty_files(faulty, faulty_trap);
+        faulty_files.OpenForWriting("TEMPFILE.ZQW", 400);
+        for (const std::string& line : lines) faulty_files.WritePlainLine(line, 430);
+        faulty_files.Close(450);
+        EXPECT_EQ(faulty_trap.ErrorCode, c.error);
+        EXPECT_EQ(faulty_trap.ErrorStep, c.step);
+        EXPECT_EQ(faulty.Get("TEMPFILE.ZQW"), c.bytes);
+        EXPECT_FALSE(faulty.IsOpen());
+    }
+}
+
+TEST_F(WorkFilesTest, AFailedOpeningLeavesNoFileOpen) {
+    files.OpenForReading("TEMPSTAT.ZQW", 1020);
+    EXPECT_EQ(trap.ErrorCode, 53);
+    EXPECT_EQ(trap.ErrorStep, 1020);
+    EXPECT_FALSE(disk.IsOpen());
+    EXPECT_TRUE(files.EndOfData());
+
+    disk.AddFault({Op::kOpenWrite, "NAMEDISK.ZQW", 1, 70});
+    files.OpenForWriting("NAMEDISK.ZQW", 1090);
+    EXPECT_EQ(trap.ErrorCode, 70);
+    EXPECT_EQ(trap.ErrorStep, 1090);
+    EXPECT_FALSE(disk.IsOpen());
+    EXPECT_FALSE(disk.Has("NAMEDISK.ZQW"));
+
+    // Closing with nothing open does nothing: no disk operation, the error stays as it was.
+    const std::size_t operations = disk.log().size();
+    files.Close(1440);
+    EXPECT_EQ(disk.log().size(), operations);
+    EXPECT_EQ(trap.ErrorCode, 70);
+    EXPECT_EQ(trap.ErrorStep, 1090);
+    EXPECT_FALSE(disk.Has("NAMEDISK.ZQW"));
+}
+
+TEST_F(WorkFilesTest, OpeningAnotherFileFirstClosesTheWrittenOneWhole) {
+    disk.Put("TEMPSTAT.ZQW", "2,512,175,354\r\n\x1A");
+    files.OpenForWriting("TEMPFILE.ZQW", 400);
+    files.WritePlainLine("A.COM", 430);
+    files.OpenForReading("TEMPSTAT.ZQW", 1020);
+    EXPECT_EQ(trap.ErrorCode, 0);
+    EXPECT_EQ(disk.Get("TEMPFILE.ZQW"), "A.COM\r\n\x1A" + Zeros(120));
+    float a = 0, b = 0, c = 0, d = 0;
+    const std::vector<float*> targets = {&a, &b, &c, &d};
+    files.ReadNumberItems(targets, 1040);
+    EXPECT_EQ(trap.ErrorCode, 0);
+    EXPECT_EQ(d, 354.0f);
+}
+
+TEST_F(WorkFilesTest, ReadingWhatWasWrittenGivesTheSameItems) {
+    const std::vector<std::string> names = {"A.COM", "B B.EXE", Repeat('N', 140), "C,D"};
+    WriteLines(names);
+    ASSERT_EQ(trap.ErrorCode, 0);
+    disk.Put("TEMPLIB.ZQW", disk.Get("TEMPFILE.ZQW"));
+    files.OpenForReading("TEMPLIB.ZQW", 1450);
+    std::vector<std::string> items;
+    for (int i = 0; i < 10; ++i) {
+        std::string item;
+        files.ReadTextItem(item, 1470);
+        items.push_back(item);
+        if (files.EndOfData()) break;
+    }
+    // The comma splits its line; the end-of-file byte ends the data after the last line.
+    EXPECT_THAT(items, ::testing::ElementsAre("A.COM", "B B.EXE", Repeat('N', 140), "C", "D"));
+    EXPECT_EQ(trap.ErrorCode, 0);
+}
+
+}  // namespace
+}  // namespace tavello
