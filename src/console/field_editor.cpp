@@ -26,7 +26,7 @@ void FieldEditor(Console& console, FieldState& field) {
 
         for (;;) {  // one key at a time until the field ends or Escape starts it afresh
             const KeyRead key = console.keyboard.ReadKey();
-            if (key.count == 0) continue;
+            if (key.count == 0 || key.IsNoUse()) continue;
             const int length = static_cast<int>(field.FieldText.size());
 
             if (!key.IsExtended() && key.code == key::kEnter) {
@@ -53,6 +53,10 @@ void FieldEditor(Console& console, FieldState& field) {
                 field.FieldText.clear();
                 screen.Locate(field.FieldRow, field.FieldColumn);
                 break;
+            }
+            if (field.FieldRefused.find(static_cast<char>(key.code)) != std::string::npos) {
+                WarningTone(console.speaker);
+                continue;
             }
             if (length == field.FieldWidth) continue;
             screen.Locate(field.FieldRow, field.FieldColumn + length);

@@ -13,6 +13,10 @@ using Kind = Result::Kind;
 
 constexpr char kEscByte = '\x1b';
 
+// No key's sequence has more parameter bytes than this. A longer one (a hostile paste) is no
+// key: it is dropped as it comes instead of being scanned again each time more of it arrives.
+constexpr std::size_t kLongestParameters = 64;
+
 Result Key(std::size_t consumed, KeyRead key) { return {Kind::kKey, consumed, key}; }
 Result Ignored(std::size_t consumed) { return {Kind::kIgnored, consumed, {}}; }
 Result NeedMore() { return {Kind::kNeedMore, 0, {}}; }
@@ -62,6 +66,22 @@ std::optional<std::uint8_t> FinalKey(char final_byte) {
     }
 }
 
+// The PC's scan code for Alt with a letter (either case), a digit, '-' or '='; the PC keyboard
+// gives no code for Alt with anything else.
+std::optional<std::uint8_t> AltScan(char c) {
+    // The letter keys' scan codes, A to Z.
+    static constexpr std::uint8_t kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                  36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                  31, 20, 22, 47, 17, 45, 21, 44};
+    if (c >= 'a' && c <= 'z') return kLetters[c - 'a'];
+    if (c >= 'A' && c <= 'Z') return kLetters[c - 'A'];
+    if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(120 + (c - '1'));
+    if (c == '0') return 129;
+    if (c == '-') return 130;
+    if (c == '=') return 131;
+    return std::nullopt;
+}
+
 }  // namespace
 
 void KeyDecoder::AddSequence(std::string bytes, KeyRead key) {
@@ -73,15 +93,21 @@ void KeyDecoder::AddSequence(std::string bytes, KeyRead key) {
 
 Result KeyDecoder::Decode(std::string_view pending, bool final) {
     if (pending.empty()) return NeedMore();
+    if (skip_.active) return SkipRest(pending, final);
     const auto byte = static_cast<unsigned char>(pending[0]);
     const bool after_cr = after_cr_;
     after_cr_ = false;
+    const bool terminal = source_ == KeySource::kTerminal;
 
     if (byte == '\r') {
         after_cr_ = true;
         return Key(1, KeyRead::Char(key::kEnter));
     }
-    if (byte == '\n') return after_cr ? Ignored(1) : Key(1, KeyRead::Char(key::kEnter));
+    if (byte == '\n') {
+        // Typed, LF is Ctrl+J, a control character like the others; scripts end lines with it.
+        if (terminal) return Key(1, KeyRead::Char(static_cast<std::uint8_t>(byte)));
+        return after_cr ? Ignored(1) : Key(1, KeyRead::Char(key::kEnter));
+    }
     if (byte == 0x7F || byte == 0x08) return Key(1, KeyRead::Char(key::kBackspace));
     if (byte == 0x1B) {
         // The longest sequence of the terminal's own that the bytes begin with wins; only
@@ -99,15 +125,33 @@ Result KeyDecoder::Decode(std::string_view pending, bool final) {
         if (longer && !final) return NeedMore();
         return DecodeEscape(pending, final);
     }
-    if (byte == 0x00) return Ignored(1);
+    if (byte == 0x00) return terminal ? Key(1, KeyRead::Extended(scan::kCtrlAt)) : Ignored(1);
     if (byte < 0x80) return Key(1, KeyRead::Char(byte));
     return DecodeUtf8(pending, final);
 }
 
-Result KeyDecoder::DecodeEscape(std::string_view pending, bool final) const {
+Result KeyDecoder::NoCode(std::size_t consumed) const {
+    return source_ == KeySource::kTerminal ? Key(consumed, KeyRead::NoUse()) : Ignored(consumed);
+}
+
+Result KeyDecoder::SkipRest(std::string_view pending, bool final) {
+    std::size_t i = 0;
+    while (i < pending.size() && pending[i] >= skip_.first && pending[i] <= skip_.last) ++i;
+    if (i == pending.size()) return Ignored(i);
+    skip_.active = false;
+    if (pending[i] >= 0x40 && pending[i] <= 0x7E) ++i;  // the sequence's final byte
+    return i > 0 ? Ignored(i) : Decode(pending, final);
+}
+
+Result KeyDecoder::DecodeEscape(std::string_view pending, bool final) {
     if (pending.size() == 1) return final ? Key(1, KeyRead::Char(key::kEsc)) : NeedMore();
+    const bool terminal = source_ == KeySource::kTerminal;
     const char introducer = pending[1];
     if (introducer != '[' && introducer != 'O') {
+        // A terminal sends Alt and a key as ESC and the key at once: the PC's Alt key.
+        if (terminal) {
+            if (auto scan = AltScan(introducer)) return Key(2, KeyRead::Extended(*scan));
+        }
         // An ESC that begins no sequence is the Esc key; what follows is a key of its own.
         return Key(1, KeyRead::Char(key::kEsc));
     }
@@ -115,10 +159,20 @@ Result KeyDecoder::DecodeEscape(std::string_view pending, bool final) const {
     if (introducer == 'O') {  // SS3: ESC O, optional modifier digits, one final byte
         std::size_t i = 2;
         while (i < pending.size() && pending[i] >= '0' && pending[i] <= '9') ++i;
-        if (i >= pending.size()) return final ? Ignored(pending.size()) : NeedMore();
+        if (i >= pending.size()) {
+            // Nothing followed ESC O in time: it was Alt+O (Alt+Shift+O) from a terminal.
+            if (final && terminal && i == 2) return Key(2, KeyRead::Extended(*AltScan('O')));
+            if (final) return Ignored(pending.size());
+            if (i - 2 > kLongestParameters) {
+                skip_ = {true, '0', '9'};
+                return Ignored(i);
+            }
+            return NeedMore();
+        }
         const char final_byte = pending[i];
         // A byte that cannot end the sequence is not part of it: it stays to be read.
         if (final_byte < 0x40 || final_byte > 0x7E) return Ignored(i);
+        if (i - 2 > kLongestParameters) return Ignored(i + 1);
         if (final_byte == 'M') return Key(i + 1, KeyRead::Char(key::kEnter));  // keypad Enter
         if (auto scan = FinalKey(final_byte)) return Key(i + 1, KeyRead::Extended(*scan));
         return Ignored(i + 1);
@@ -156,13 +210,21 @@ Result KeyDecoder::DecodeEscape(std::string_view pending, bool final) const {
             break;
         }
     }
-    if (i >= pending.size()) return final ? Ignored(pending.size()) : NeedMore();
+    if (i >= pending.size()) {
+        if (final) return Ignored(pending.size());
+        if (i - 2 > kLongestParameters) {
+            skip_ = {true, '\x20', '\x3f'};
+            return Ignored(i);
+        }
+        return NeedMore();
+    }
     const auto final_byte = static_cast<unsigned char>(pending[i]);
     const std::size_t length = i + 1;
     if (final_byte < 0x40 || final_byte > 0x7E) {
         // Not a well-formed sequence: drop what was read of it and leave the odd byte for later.
         return Ignored(i);
     }
+    if (i - 2 > kLongestParameters) return Ignored(length);
     if (final_byte == '~') {
         if (auto scan = TildeKey(first_param)) return Key(length, KeyRead::Extended(*scan));
         return Ignored(length);
@@ -187,16 +249,16 @@ Result KeyDecoder::DecodeUtf8(std::string_view pending, bool final) const {
         length = 4;
         code = lead & 0x07;
     } else {
-        return Ignored(1);  // a stray continuation byte or a byte UTF-8 never uses
+        return NoCode(1);  // a stray continuation byte or a byte UTF-8 never uses
     }
     for (std::size_t i = 1; i < length; ++i) {
-        if (i >= pending.size()) return final ? Ignored(pending.size()) : NeedMore();
+        if (i >= pending.size()) return final ? NoCode(pending.size()) : NeedMore();
         const auto c = static_cast<unsigned char>(pending[i]);
-        if ((c & 0xC0) != 0x80) return Ignored(i);
+        if ((c & 0xC0) != 0x80) return NoCode(i);
         code = (code << 6) | (c & 0x3F);
     }
     if (auto ch = UnicodeToCp437(code); ch && *ch >= 0x80) return Key(length, KeyRead::Char(*ch));
-    return Ignored(length);
+    return NoCode(length);
 }
 
 }  // namespace tavello

@@ -68,6 +68,7 @@ class LineEditor {
                     break;
                 }
                 default:
+                    // Control codes and keys that give no code at all (KeyRead::NoUse).
                     if (key.code < 0x20 || key.code == 0x7F) {
                         WarningTone(console_.speaker);
                     } else {

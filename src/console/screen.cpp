@@ -49,8 +49,8 @@ void Screen::PutChar(std::uint8_t ch) {
 }
 
 void Screen::Print(std::string_view text) {
-    const auto room = static_cast<std::size_t>(kColumns - col_ + 1);
-    if (col_ != 1 && text.size() > room) EndLine();
+    const int room = kColumns - col_ + 1;
+    if (col_ != 1 && text.size() > static_cast<std::size_t>(room)) EndLine();
     for (char c : text) PutChar(static_cast<std::uint8_t>(c));
 }
 

@@ -112,7 +112,7 @@ void ScreenWriter::AppendStyle(std::string& out, int style) {
 }
 
 int ScreenWriter::GapCost(const Screen& screen, int col) const {
-    if (row_ == 0 || col_ >= col || col - col_ > 8) return -1;
+    if (row_ == 0 || col_ >= col || col - col_ > kLongestGap) return -1;
     int cost = 0;
     for (int c = col_; c < col; ++c) {
         const Cell cell = screen.At(row_, c);

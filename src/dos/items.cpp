@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,13 +22,11 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // after it; a lone LF too where `lf_ends_line`). Anything else begins the next item.
 void SkipItemEnd(DataCursor& data, bool lf_ends_line) {
     while (data.Peek() == ' ') data.Skip();
-    if (data.Peek() == ',') {
+    if (data.Peek() == ',' || (lf_ends_line && data.Peek() == '\n')) {
         data.Skip();
     } else if (data.Peek() == '\r') {
         data.Skip();
         if (data.Peek() == '\n') data.Skip();
-    } else if (lf_ends_line && data.Peek() == '\n') {
-        data.Skip();
     }
 }
 
@@ -159,6 +158,8 @@ NumberItem ParseNumber(std::string_view text) {
         item.error = kSyntaxError;
         return item;
     }
+    // strtof, not from_chars: a value too small for single precision is taken as its nearest
+    // value (0 or a denormal), where from_chars reports it out of range and gives none.
     const std::string copy(text);
     errno = 0;
     const float value = std::strtof(copy.c_str(), nullptr);
@@ -206,15 +207,22 @@ std::string NumberText(float value) {
     // sign, and a value that is no number as 0.
     if (std::isnan(value)) return "0";
     if (std::isinf(value)) value = std::copysign(FLT_MAX, value);
-    // The exact decimal expansion of the single-precision value, then 7 significant digits
-    // rounded half up on those decimal digits.
+    // The exact decimal expansion of the single-precision value (150 digits hold any of them),
+    // then 7 significant digits rounded half up on those decimal digits.
     char buffer[192];
-    std::snprintf(buffer, sizeof buffer, "%.150e", std::fabs(static_cast<double>(value)));
-    const char* e = std::strchr(buffer, 'e');
-    int exponent = std::atoi(e + 1);
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(static_cast<double>(value)),
+                      std::chars_format::scientific, 150);
+    const std::string_view expansion(buffer, static_cast<std::size_t>(written.ptr - buffer));
+    const std::size_t e = expansion.find('e');
+    std::string_view exponent_digits = expansion.substr(e + 1);
+    if (exponent_digits.front() == '+') exponent_digits.remove_prefix(1);
+    int exponent = 0;
+    std::from_chars(exponent_digits.data(), exponent_digits.data() + exponent_digits.size(),
+                    exponent);
     std::string all;
-    for (const char* p = buffer; p < e; ++p)
-        if (IsDigit(*p)) all += *p;
+    for (const char c : expansion.substr(0, e))
+        if (IsDigit(c)) all += c;
     std::string digits = all.substr(0, 7);
     if (all.size() > 7 && all[7] >= '5') {
         int k = 6;

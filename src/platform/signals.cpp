@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace tavello {
 
@@ -18,6 +19,14 @@ constexpr std::array<int, 4> kTerminationSignals = {SIGTERM, SIGHUP, SIGINT, SIG
 constexpr std::array<int, 3> kTerminalSignals = {SIGTSTP, SIGCONT, SIGWINCH};
 constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kMaxSignal = 65;
+constexpr int kRemovalSlots = 16;
+constexpr std::size_t kRemovalPathBytes = 4096;
+
+// Signals whose default action ends the process and that the program has no other use for:
+// they end it as a crash does, with the terminal and the files put right first. SIGPIPE only
+// while on a terminal; the real-time signals are added at run time.
+constexpr std::array kFatalSignals = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                      SIGXCPU, SIGSYS,  SIGTRAP, SIGIO,     SIGPWR};
 
 // The signal state of the process. This is the one mutable global of the console layer: a
 // signal handler can reach nothing else. The handlers touch only the pipe's write end and the
@@ -36,12 +45,24 @@ struct SignalState {
     std::size_t crash_length = 0;
     bool crash_installed = false;
     struct sigaction crash_previous[kMaxSignal] = {};
+
+    // A termination signal that reached the pipe and has not been discarded; read without
+    // taking it from the pipe, by work that cannot wait on the pipe (a long file read).
+    volatile sig_atomic_t termination = 0;
+    // Files that a signal ending the process removes first (a temporary file being written).
+    char removal_paths[kRemovalSlots][kRemovalPathBytes] = {};
+    volatile sig_atomic_t removal_armed[kRemovalSlots] = {};
+    bool end_for_files = false;  // the end handlers are in place for a marked file
+    bool end_installed[kMaxSignal] = {};
 };
 
 SignalState g_signals;
+// Marking files happens in ordinary code, from any thread; the handler only reads the slots.
+std::mutex g_removal_mutex;
 
 extern "C" void OnSignal(int signal) {
     const int saved_errno = errno;
+    if (IsTerminationSignal(signal)) g_signals.termination = signal;
     const auto byte = static_cast<unsigned char>(signal);
     // The write end does not block: when the pipe is full, enough signals are already waiting.
     [[maybe_unused]] const ssize_t n = write(g_signals.pipe_write, &byte, 1);
@@ -65,6 +86,8 @@ extern "C" void OnCrash(int signal) {
         }
         tcsetattr(g_signals.crash_fd, TCSANOW, &g_signals.crash_termios);
     }
+    for (int slot = 0; slot < kRemovalSlots; ++slot)
+        if (g_signals.removal_armed[slot]) unlink(g_signals.removal_paths[slot]);
     // SA_RESETHAND already put the default action back; raising again ends the program even
     // when the signal came from kill() rather than from a faulting instruction.
     struct sigaction dfl = {};
@@ -111,6 +134,35 @@ void ForSet(SignalSet set, Fn fn) {
         for (int signal : kTerminalSignals) fn(signal);
 }
 
+// The crash handler on every signal that ends the process while the terminal or a marked
+// file needs putting right (SIGPIPE only for the terminal); each signal's own disposition
+// comes back once neither does. A fatal signal that was ignored stays ignored.
+void UpdateEndHandlers() {
+    const bool any = g_signals.crash_installed || g_signals.end_for_files;
+    auto set = [](int signal, bool want, bool keep_ignored) {
+        if (signal <= 0 || signal >= kMaxSignal || want == g_signals.end_installed[signal]) return;
+        if (!want) {
+            sigaction(signal, &g_signals.crash_previous[signal], nullptr);
+            g_signals.end_installed[signal] = false;
+            return;
+        }
+        struct sigaction action = {};
+        action.sa_handler = OnCrash;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sigaction(signal, &action, &g_signals.crash_previous[signal]);
+        g_signals.end_installed[signal] = true;
+        if (keep_ignored && g_signals.crash_previous[signal].sa_handler == SIG_IGN) {
+            sigaction(signal, &g_signals.crash_previous[signal], nullptr);
+            g_signals.end_installed[signal] = false;
+        }
+    };
+    for (int signal : kCrashSignals) set(signal, any, false);
+    for (int signal : kFatalSignals) set(signal, any, true);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) set(signal, any, true);
+    set(SIGPIPE, g_signals.crash_installed, true);
+}
+
 }  // namespace
 
 bool IsTerminationSignal(int signal) {
@@ -133,7 +185,10 @@ int TakePendingSignal() {
     unsigned char byte = 0;
     for (;;) {
         const ssize_t n = read(g_signals.pipe_read, &byte, 1);
-        if (n == 1) return byte;
+        if (n == 1) {
+            if (byte == g_signals.termination) g_signals.termination = 0;
+            return byte;
+        }
         if (n < 0 && errno == EINTR) continue;
         return 0;
     }
@@ -142,6 +197,7 @@ int TakePendingSignal() {
 void DiscardPendingSignals() {
     while (TakePendingSignal() != 0) {
     }
+    g_signals.termination = 0;
 }
 
 void ArmCrashRestore(int fd, const termios& saved, std::string_view restore) {
@@ -150,24 +206,15 @@ void ArmCrashRestore(int fd, const termios& saved, std::string_view restore) {
     g_signals.crash_termios = saved;
     g_signals.crash_length = std::min(restore.size(), sizeof g_signals.crash_bytes - 1);
     std::memcpy(g_signals.crash_bytes, restore.data(), g_signals.crash_length);
-    if (!g_signals.crash_installed) {
-        for (int signal : kCrashSignals) {
-            struct sigaction action = {};
-            action.sa_handler = OnCrash;
-            sigemptyset(&action.sa_mask);
-            action.sa_flags = SA_RESETHAND | SA_NODEFER;
-            sigaction(signal, &action, &g_signals.crash_previous[signal]);
-        }
-        g_signals.crash_installed = true;
-    }
+    g_signals.crash_installed = true;
+    UpdateEndHandlers();
     g_signals.crash_armed = 1;
 }
 
 void DisarmCrashRestore() {
     g_signals.crash_armed = 0;
-    if (!g_signals.crash_installed) return;
-    for (int signal : kCrashSignals) sigaction(signal, &g_signals.crash_previous[signal], nullptr);
     g_signals.crash_installed = false;
+    UpdateEndHandlers();
 }
 
 void StopLikeSigtstp() {
@@ -198,6 +245,40 @@ void RaiseWithDefaultAction(int signal) {
     sigaddset(&set, signal);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(signal);
+}
+
+int PendingTerminationSignal() { return g_signals.termination; }
+
+int MarkForRemovalOnSignal(std::string_view path) {
+    const std::lock_guard lock(g_removal_mutex);
+    if (path.size() >= kRemovalPathBytes) return -1;
+    for (int slot = 0; slot < kRemovalSlots; ++slot) {
+        if (g_signals.removal_armed[slot]) continue;
+        std::memcpy(g_signals.removal_paths[slot], path.data(), path.size());
+        g_signals.removal_paths[slot][path.size()] = '\0';
+        g_signals.removal_armed[slot] = 1;
+        g_signals.end_for_files = true;
+        UpdateEndHandlers();
+        return slot;
+    }
+    return -1;
+}
+
+void UnmarkForRemoval(int slot) {
+    const std::lock_guard lock(g_removal_mutex);
+    if (slot < 0 || slot >= kRemovalSlots) return;
+    g_signals.removal_armed[slot] = 0;
+    bool any = false;
+    for (int other = 0; other < kRemovalSlots; ++other) any = any || g_signals.removal_armed[other];
+    g_signals.end_for_files = any;
+    UpdateEndHandlers();
+}
+
+void IgnoreFileSizeSignal() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 }  // namespace tavello

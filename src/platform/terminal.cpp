@@ -1,31 +1,28 @@
 #include "platform/terminal.hpp"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdlib>
-#include <cstring>
+#include <deque>
 #include <string_view>
+#include <vector>
 
 #include "console/key_decoder.hpp"
 #include "console/screen_writer.hpp"
 #include "platform/signals.hpp"
 #include "platform/steady_clock.hpp"
-#include "platform/terminfo.hpp"
 #include "platform/write_all.hpp"
 
 namespace tavello {
 
 namespace {
 
-// The rest of an escape sequence follows its ESC within a few milliseconds; an ESC with
-// nothing after it for this long is the Esc key.
-constexpr int kEscWaitMs = 25;
+using Await = TerminalSystem::Await;
+using Wake = TerminalSystem::Wake;
+
+// Once the program is to end by a signal, a terminal that takes no output is given this long
+// for the last screen and the restore sequences; its modes are put back in any case.
+constexpr double kGiveUpSeconds = 0.03;
 
 // Autowrap off while the program runs: a terminal without the pending-wrap rule would
 // otherwise scroll the whole screen when the bottom right cell is written.
@@ -33,71 +30,112 @@ constexpr std::string_view kEnterModes = "\x1b[?7l";
 constexpr std::string_view kLeaveModes = "\x1b[?7h";
 // Written by the crash handler: colours reset, autowrap back, cursor shown, below the screen.
 constexpr std::string_view kCrashRestore = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[25;1H\r\n";
-
-struct Size {
-    int rows = 0;
-    int cols = 0;
-};
-
-Size TerminalSize(int fd) {
-    winsize ws = {};
-    if (ioctl(fd, TIOCGWINSZ, &ws) != 0) return {};
-    return {ws.ws_row, ws.ws_col};
-}
+// Cancels an escape sequence that was cut off half written.
+constexpr char kCancel = '\x18';
 
 // A terminal that does not tell its size is taken at its word of being a terminal: the PC
 // screen is shown on it.
-bool LargeEnough(Size size) {
+bool LargeEnough(TerminalSize size) {
     if (size.rows == 0 && size.cols == 0) return true;
     return size.rows >= Screen::kRows && size.cols >= Screen::kColumns;
 }
 
-std::string NoticeBytes(Size size) {
+// `text` in lines of at most `width` characters, broken at blanks (a longer word is cut).
+void Wrap(std::string_view text, std::size_t width, std::vector<std::string>& lines) {
+    std::string line;
+    auto flush = [&] {
+        if (!line.empty()) lines.push_back(line);
+        line.clear();
+    };
+    while (!text.empty()) {
+        const std::size_t blank = text.find(' ');
+        std::string_view word = text.substr(0, blank);
+        text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+        while (word.size() > width) {
+            flush();
+            lines.emplace_back(word.substr(0, width));
+            word.remove_prefix(width);
+        }
+        if (word.empty()) continue;
+        if (!line.empty() && line.size() + 1 + word.size() > width) flush();
+        if (!line.empty()) line += ' ';
+        line += word;
+    }
+    flush();
+}
+
+// The notice that asks for a larger terminal, laid out to fit the terminal it is shown on, each
+// line placed by itself so that nothing wraps or scrolls.
+std::string NoticeBytes(TerminalSize size) {
+    const std::string now =
+        "(now " + std::to_string(size.cols) + "x" + std::to_string(size.rows) + ").";
+    const auto width = static_cast<std::size_t>(size.cols > 0 ? size.cols : 1);
+    const auto rows = static_cast<std::size_t>(size.rows > 0 ? size.rows : 1);
+    std::vector<std::string> lines;
+    Wrap("Please enlarge the terminal", width, lines);
+    Wrap("to at least 80x25 " + now, width, lines);
+    if (lines.size() > rows) {
+        lines.clear();
+        Wrap("Enlarge to 80x25", width, lines);
+    }
+    if (lines.size() > rows) lines.assign(1, std::string("80x25").substr(0, width));
     std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
-    out += "Please enlarge the terminal";
-    out += "\x1b[2;1H";
-    out += "to at least 80x25 (now " + std::to_string(size.cols) + "x" + std::to_string(size.rows) +
-           ").";
+    for (std::size_t i = 0; i < lines.size() && i < rows; ++i) {
+        out += "\x1b[" + std::to_string(i + 1) + ";1H";
+        out += lines[i];
+    }
     return out;
 }
 
-class RealTerminal;
+class SystemTerminal;
 
 class TerminalKeyboard final : public Keyboard {
   public:
-    explicit TerminalKeyboard(RealTerminal& terminal) : terminal_(terminal) {}
+    explicit TerminalKeyboard(SystemTerminal& terminal) : terminal_(terminal) {}
     KeyRead ReadKey() override;
     KeyDecoder& decoder() { return decoder_; }
 
   private:
     KeyDecoder::Result DecodeWaiting();
 
-    RealTerminal& terminal_;
-    KeyDecoder decoder_;
-    std::string pending_;
+    SystemTerminal& terminal_;
+    KeyDecoder decoder_{KeySource::kTerminal};
+    PendingBytes pending_;
 };
 
-class RealTerminal final : public Terminal {
+class SystemTerminal final : public Terminal {
   public:
-    enum class Wake { kInput, kSignal, kTimeout };
-
-    RealTerminal(const Screen& screen, int in_fd, int out_fd, const termios& saved,
-                 const TerminalTraits& traits, bool utf8)
+    SystemTerminal(const Screen& screen, TerminalSystem& system, Clock& clock,
+                   const TerminalTraits& traits, bool utf8)
         : screen_(screen),
-          in_fd_(in_fd),
-          out_fd_(out_fd),
-          saved_(saved),
+          system_(system),
+          clock_(clock),
           color_(traits.colors >= 8),
           writer_(DepthForColors(traits.colors), utf8),
           keyboard_(*this),
-          speaker_(clock_, [this] { Bell(); }) {
+          speaker_(clock, [this] { Bell(); }) {
         for (const auto& [bytes, key] : traits.keys) keyboard_.decoder().AddSequence(bytes, key);
     }
-    ~RealTerminal() override { Close(); }
+    ~SystemTerminal() override {
+        // Once closing, no write throws; a failure to allocate must not escape a destructor.
+        try {
+            Close();
+        } catch (...) {
+        }
+    }
+    SystemTerminal(const SystemTerminal&) = delete;
+    SystemTerminal& operator=(const SystemTerminal&) = delete;
+
+    // For Open: the real system and clock, which live as long as the terminal.
+    void Own(std::unique_ptr<TerminalSystem> system, std::unique_ptr<Clock> clock) {
+        owned_system_ = std::move(system);
+        owned_clock_ = std::move(clock);
+    }
 
     bool ColorDisplay() const override { return color_; }
     Keyboard& keyboard() override { return keyboard_; }
     Speaker& speaker() override { return speaker_; }
+    Clock& clock() { return clock_; }
 
     void Present() override {
         if (!open_ || too_small_) return;
@@ -106,34 +144,37 @@ class RealTerminal final : public Terminal {
 
     void Close() override {
         if (!open_) return;
-        open_ = false;
+        ending_ = true;
+        // Ending by a signal, a terminal that takes no output is given a short while only.
+        if (terminating_) give_up_at_ = clock_.Now() + kGiveUpSeconds;
         GiveBack();
-        DisarmCrashRestore();
-        RemoveSignalHandlers(SignalSet::kTerminal);
+        open_ = false;
+        system_.Detach();
+        if (late_signal_ != 0) system_.EndBySignal(late_signal_);
     }
 
     // Takes the terminal over and shows the screen; waits first while the terminal is too
-    // small. Throws TerminationRequested (the terminal put back) when asked to end meanwhile.
-    void Start() {
-        DiscardPendingSignals();
-        InstallSignalHandlers(SignalSet::kTerminal);
-        ArmCrashRestore(out_fd_, saved_, kCrashRestore);
+    // small. Throws TerminationRequested when asked to end meanwhile.
+    bool Start(std::string& error) {
+        if (!system_.Attach(kCrashRestore, error)) return false;
         open_ = true;
-        EnterRaw();
+        system_.SetRawModes();
         WaitUntilLargeEnough();
         std::string out(kEnterModes);
         out += writer_.Redraw(screen_);
         Write(out);
+        return true;
     }
 
     // Deals with every signal that has arrived: a termination signal throws; a stop, a
     // continue or a new size redraws the whole screen.
     void HandleSignals() {
         bool redraw = false;
-        while (const int signal = TakePendingSignal()) {
-            if (IsTerminationSignal(signal)) throw TerminationRequested{signal};
+        while (const int signal = NextSignal()) {
+            if (IsTerminationSignal(signal)) Terminate(signal);
             if (signal == SIGTSTP) Suspend();
-            if (signal == SIGCONT) EnterRaw();  // whoever stopped us may have changed the modes
+            // Whoever stopped the program may have changed the modes.
+            if (signal == SIGCONT) system_.SetRawModes();
             redraw = true;
         }
         if (!redraw) return;
@@ -146,38 +187,78 @@ class RealTerminal final : public Terminal {
     // Appends the bytes already waiting, without blocking; false when there were none.
     // Throws TerminationRequested{SIGHUP} when the terminal has gone away.
     bool ReadAvailable(std::string& pending) {
-        bool any = false;
-        for (;;) {
-            pollfd in = {in_fd_, POLLIN, 0};
-            const int ready = poll(&in, 1, 0);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0) return any;
-            char chunk[1024];
-            const ssize_t n = read(in_fd_, chunk, sizeof chunk);
-            if (n > 0) {
-                pending.append(chunk, static_cast<std::size_t>(n));
-                any = true;
-                if (static_cast<std::size_t>(n) < sizeof chunk) return true;
-                continue;
-            }
-            if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return any;
-            throw TerminationRequested{SIGHUP};
+        switch (system_.ReadInput(pending)) {
+            case TerminalSystem::Read::kBytes: return true;
+            case TerminalSystem::Read::kNothing: return false;
+            case TerminalSystem::Read::kGone: break;
         }
+        Terminate(SIGHUP);
     }
 
     // Blocks until input or a signal arrives, or `timeout_ms` passes (-1: no limit).
-    Wake Wait(int timeout_ms) {
-        pollfd fds[2] = {{in_fd_, POLLIN, 0}, {SignalPipeFd(), POLLIN, 0}};
-        const int ready = poll(fds, 2, timeout_ms);
-        if (ready < 0) return Wake::kSignal;  // EINTR: the handler has written to the pipe
-        if (ready == 0) return Wake::kTimeout;
-        if (fds[1].revents != 0) return Wake::kSignal;
-        return Wake::kInput;
+    Wake WaitForInput(int timeout_ms) {
+        if (!deferred_.empty()) return Wake::kSignal;
+        return system_.WaitFor(Await::kInput, timeout_ms);
     }
 
   private:
+    [[noreturn]] void Terminate(int signal) {
+        terminating_ = true;
+        throw TerminationRequested{signal};
+    }
+
+    int NextSignal() {
+        if (deferred_.empty()) return system_.TakeSignal();
+        const int signal = deferred_.front();
+        deferred_.pop_front();
+        return signal;
+    }
+
+    // Writes all of `bytes`, waiting while the terminal takes no more. A termination signal
+    // meanwhile throws (the bytes cut off where they stand); other signals wait their turn.
+    // While the program ends, the wait is cut short once it is ending by a signal.
     void Write(std::string_view bytes) {
-        if (!bytes.empty()) WriteAll(out_fd_, bytes);
+        while (!bytes.empty() && !output_gone_) {
+            const long n = system_.WriteOutput(bytes);
+            if (n > 0) {
+                bytes.remove_prefix(static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0) {
+                output_gone_ = true;  // nobody will see anything more
+                break;
+            }
+            int timeout_ms = -1;
+            if (give_up_at_ > 0) {
+                timeout_ms = static_cast<int>(std::lround((give_up_at_ - clock_.Now()) * 1000));
+                if (timeout_ms <= 0) {
+                    Cut();
+                    break;
+                }
+            }
+            if (system_.WaitFor(Await::kOutput, timeout_ms) == Wake::kSignal) SignalWhileWriting();
+        }
+    }
+
+    void SignalWhileWriting() {
+        while (const int signal = system_.TakeSignal()) {
+            if (!IsTerminationSignal(signal)) {
+                deferred_.push_back(signal);
+            } else if (ending_) {
+                // Already putting the terminal back: briefly, then the signal ends the program.
+                if (late_signal_ == 0) late_signal_ = signal;
+                give_up_at_ = clock_.Now() + kGiveUpSeconds;
+            } else {
+                Cut();
+                Terminate(signal);
+            }
+        }
+    }
+
+    // What the terminal shows is not known any more, and it may stand inside a sequence.
+    void Cut() {
+        cut_ = true;
+        writer_.Forget();
     }
 
     void Bell() {
@@ -187,55 +268,44 @@ class RealTerminal final : public Terminal {
         Write(out);
     }
 
-    // Keys come byte by byte as typed, Ctrl+C and Ctrl+Z among them, with no echo. The
-    // change applies at once: input typed ahead stays waiting.
-    void EnterRaw() {
-        termios raw = saved_;
-        raw.c_iflag &=
-            ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | PARMRK);
-        raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-        raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-        raw.c_cflag |= CS8;
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(in_fd_, TCSANOW, &raw);
-    }
-
     // The last screen shown, colours reset, the cursor shown where the PC cursor stands, and
     // the terminal's own modes back.
     void GiveBack() {
         std::string out;
+        if (cut_) out += kCancel;
         if (!too_small_) out += writer_.Frame(screen_);
         out += writer_.Leave(screen_);
         out += kLeaveModes;
+        cut_ = false;
         Write(out);
-        tcsetattr(in_fd_, TCSANOW, &saved_);
+        system_.SetSavedModes();
     }
 
     // SIGTSTP: the terminal as the shell expects it, then stopped; on continuing, raw again
     // (the caller redraws).
     void Suspend() {
         GiveBack();
-        StopLikeSigtstp();
-        EnterRaw();
+        system_.StopLikeSigtstp();
+        system_.SetRawModes();
         writer_.Forget();
     }
 
     // While the terminal is smaller than the PC screen, a notice asks for more room; only
     // signals are waited for (typed keys stay waiting for later).
     void WaitUntilLargeEnough() {
-        for (Size size = TerminalSize(out_fd_); !LargeEnough(size); size = TerminalSize(out_fd_)) {
+        for (TerminalSize size = system_.Size(); !LargeEnough(size); size = system_.Size()) {
             too_small_ = true;
             writer_.Forget();
             Write(NoticeBytes(size));
             bool changed = false;
             while (!changed) {
-                pollfd sig = {SignalPipeFd(), POLLIN, 0};
-                if (poll(&sig, 1, -1) < 0 && errno != EINTR) break;
-                while (const int signal = TakePendingSignal()) {
-                    if (IsTerminationSignal(signal)) throw TerminationRequested{signal};
+                if (deferred_.empty() && system_.WaitFor(Await::kSignals, -1) == Wake::kTimeout) {
+                    break;  // the wait failed: look at the size again
+                }
+                while (const int signal = NextSignal()) {
+                    if (IsTerminationSignal(signal)) Terminate(signal);
                     if (signal == SIGTSTP) Suspend();
-                    if (signal == SIGCONT) EnterRaw();
+                    if (signal == SIGCONT) system_.SetRawModes();
                     changed = true;
                 }
             }
@@ -244,53 +314,62 @@ class RealTerminal final : public Terminal {
     }
 
     const Screen& screen_;
-    int in_fd_;
-    int out_fd_;
-    termios saved_;
+    TerminalSystem& system_;
+    Clock& clock_;
+    std::unique_ptr<TerminalSystem> owned_system_;
+    std::unique_ptr<Clock> owned_clock_;
     bool color_;
     ScreenWriter writer_;
     TerminalKeyboard keyboard_;
-    SteadyClock clock_;
     TimedSpeaker speaker_;
+    std::deque<int> deferred_;  // signals that came while a write waited
     bool open_ = false;
     bool too_small_ = false;
+    bool terminating_ = false;  // a termination signal is ending the program
+    bool ending_ = false;       // Close is putting the terminal back
+    bool cut_ = false;          // a write was cut off
+    bool output_gone_ = false;  // the terminal takes no output any more
+    double give_up_at_ = 0;     // when a terminal that takes no output is given up; 0: never
+    int late_signal_ = 0;       // a termination signal that came while Close waited
 };
 
 KeyRead TerminalKeyboard::ReadKey() {
     bool waited = false;
     for (;;) {
-        terminal_.HandleSignals();
-        terminal_.ReadAvailable(pending_);
-        while (!pending_.empty()) {
+        // Keys already read are decoded without asking the system: a paste costs no system
+        // call per key. Signals are dealt with whenever input is read.
+        if (pending_.Empty()) {
+            terminal_.HandleSignals();
+            terminal_.ReadAvailable(pending_.ForAppend());
+        }
+        while (!pending_.Empty()) {
             const KeyDecoder::Result result = DecodeWaiting();
-            pending_.erase(0, result.consumed);
+            pending_.Consume(result.consumed);
             if (result.kind == KeyDecoder::Result::Kind::kKey) return result.key;
         }
         // Input arrived but made no key (an ignored sequence), or a signal was dealt with:
         // the program's loop asks again.
         if (waited) return KeyRead::None();
         terminal_.Present();
-        terminal_.Wait(-1);
+        terminal_.WaitForInput(-1);
         waited = true;
     }
 }
 
 KeyDecoder::Result TerminalKeyboard::DecodeWaiting() {
-    using Clock = std::chrono::steady_clock;
-    KeyDecoder::Result result = decoder_.Decode(pending_, false);
-    auto deadline = Clock::now() + std::chrono::milliseconds(kEscWaitMs);
+    Clock& clock = terminal_.clock();
+    KeyDecoder::Result result = decoder_.Decode(pending_.View(), false);
+    double deadline = clock.Now() + kEscWaitSeconds;
     while (result.kind == KeyDecoder::Result::Kind::kNeedMore) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        const auto wake =
-            left > 0 ? terminal_.Wait(static_cast<int>(left)) : RealTerminal::Wake::kTimeout;
-        if (wake == RealTerminal::Wake::kInput && terminal_.ReadAvailable(pending_)) {
-            result = decoder_.Decode(pending_, false);
-            deadline = Clock::now() + std::chrono::milliseconds(kEscWaitMs);
-        } else if (wake == RealTerminal::Wake::kSignal) {
+        const auto left_ms = static_cast<int>(std::lround((deadline - clock.Now()) * 1000));
+        const Wake wake = left_ms > 0 ? terminal_.WaitForInput(left_ms) : Wake::kTimeout;
+        if (wake == Wake::kReady && terminal_.ReadAvailable(pending_.ForAppend())) {
+            result = decoder_.Decode(pending_.View(), false);
+            deadline = clock.Now() + kEscWaitSeconds;
+        } else if (wake == Wake::kSignal) {
             terminal_.HandleSignals();
-        } else if (wake == RealTerminal::Wake::kTimeout) {
-            result = decoder_.Decode(pending_, true);
+        } else if (wake == Wake::kTimeout) {
+            result = decoder_.Decode(pending_.View(), true);
         }
     }
     return result;
@@ -298,36 +377,50 @@ KeyDecoder::Result TerminalKeyboard::DecodeWaiting() {
 
 }  // namespace
 
+std::unique_ptr<Terminal> Terminal::Start(const Screen& screen, TerminalSystem& system,
+                                          Clock& clock, const TerminalTraits& traits, bool utf8,
+                                          std::string& error) {
+    if (traits.known && !traits.cursor_addressing) {
+        error = "the terminal type cannot place the cursor, which a full-screen program needs";
+        return nullptr;
+    }
+    auto terminal = std::make_unique<SystemTerminal>(screen, system, clock, traits, utf8);
+    if (!terminal->Start(error)) return nullptr;
+    return terminal;
+}
+
 std::unique_ptr<Terminal> Terminal::Open(const Screen& screen, int in_fd, int out_fd,
                                          std::string& error) {
-    if (!isatty(in_fd)) {
+    if (!IsTerminal(in_fd)) {
         error = "the keyboard input is not a terminal";
         return nullptr;
     }
-    if (!isatty(out_fd)) {
+    if (!IsTerminal(out_fd)) {
         error = "the screen output is not a terminal";
         return nullptr;
     }
-    termios saved = {};
-    if (tcgetattr(in_fd, &saved) != 0) {
-        error = std::string("cannot read the terminal modes: ") + std::strerror(errno);
-        return nullptr;
-    }
-    const TerminalTraits traits = ReadTerminalTraits(std::getenv("TERM"), out_fd);
+    const char* term = std::getenv("TERM");
+    const TerminalTraits traits = ReadTerminalTraits(term, out_fd);
     const bool utf8 =
         LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-    auto terminal = std::make_unique<RealTerminal>(screen, in_fd, out_fd, saved, traits, utf8);
+    auto system = PosixTerminalSystem(in_fd, out_fd);
+    auto clock = std::make_unique<SteadyClock>();
     try {
-        terminal->Start();
+        auto terminal = Start(screen, *system, *clock, traits, utf8, error);
+        if (!terminal) {
+            if (traits.known && !traits.cursor_addressing)
+                error = "TERM=" + std::string(term) + ": " + error;
+            return nullptr;
+        }
+        static_cast<SystemTerminal&>(*terminal).Own(std::move(system), std::move(clock));
+        return terminal;
     } catch (const TerminationRequested& request) {
         // Asked to end while waiting for a larger terminal: the program has done nothing yet,
-        // so the terminal is put back and the signal takes its course at once.
-        terminal.reset();
+        // the terminal is put back, and the signal takes its course at once.
         RaiseWithDefaultAction(request.signal);
         error = "ended by signal " + std::to_string(request.signal);
         return nullptr;
     }
-    return terminal;
 }
 
 }  // namespace tavello

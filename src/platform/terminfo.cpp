@@ -47,11 +47,13 @@ TerminalTraits ReadTerminalTraits(const char* term, int fd) {
     traits.known = true;
     const int colors = tigetnum(const_cast<char*>("colors"));
     traits.colors = colors > 0 ? colors : 0;
+    const char* cup = tigetstr(const_cast<char*>("cup"));
+    traits.cursor_addressing = cup != nullptr && reinterpret_cast<std::intptr_t>(cup) != -1;
     for (const KeyCap& cap : kKeyCaps) {
         const char* value = tigetstr(const_cast<char*>(cap.name));
         // tigetstr gives null for a missing capability and (char*)-1 for a name that is not a
         // string capability.
-        if (value == nullptr || value == reinterpret_cast<const char*>(-1) || *value == '\0')
+        if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1 || *value == '\0')
             continue;
         traits.keys.emplace_back(value, cap.key);
     }

@@ -1,4 +1,6 @@
 // tavello: keys from the terminal when there is one, from standard input when it is piped.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,6 +9,7 @@
 #include "platform/piped.hpp"
 #include "platform/posix_dos_disk.hpp"
 #include "platform/signals.hpp"
+#include "platform/standard_descriptors.hpp"
 #include "platform/terminal.hpp"
 #include "platform/write_all.hpp"
 
@@ -27,6 +30,15 @@ constexpr const char* kUsage =
     "  --help     show this text\n"
     "  --version  show the version\n";
 
+// Standard output refused `what` (a full disk, a closed descriptor): said on standard error,
+// and the run has failed.
+int OutputFailed(const char* what) {
+    const int error = errno;
+    tavello::WriteAll(kStderr, std::string("tavello: cannot write ") + what +
+                                   " to standard output: " + std::strerror(error) + "\n");
+    return 1;
+}
+
 [[noreturn]] void EndBySignal(int signal) {
     tavello::RaiseWithDefaultAction(signal);
     std::_Exit(128 + signal);
@@ -35,19 +47,22 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+    tavello::FillClosedStandardDescriptors();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            tavello::WriteAll(kStdout, kUsage);
+            if (!tavello::WriteAll(kStdout, kUsage)) return OutputFailed("the help text");
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            tavello::WriteAll(kStdout, std::string("tavello ") + TAVELLO_VERSION + "\n");
+            const std::string version = std::string("tavello ") + TAVELLO_VERSION + "\n";
+            if (!tavello::WriteAll(kStdout, version)) return OutputFailed("the version");
             return 0;
         }
         // Anything else is ignored, as the program has no use for arguments.
     }
 
     tavello::PosixDosDisk disk(".");
+    disk.EndOnTermination(tavello::PendingTerminationSignal);
     tavello::Screen screen;
 
     if (tavello::IsTerminal(kStdin) && tavello::IsTerminal(kStdout)) {
@@ -70,7 +85,8 @@ int main(int argc, char** argv) {
     tavello::Console console{screen, keyboard, speaker};
     const auto outcome = tavello::RunTavello(console, disk, {true});
     if (outcome.keyboard_ended) tavello::WriteAll(kStderr, "tavello: keyboard input ended\n");
-    tavello::WriteAll(kStdout, tavello::ScreenText(screen));
+    const bool written = tavello::WriteAll(kStdout, tavello::ScreenText(screen));
+    if (!written) OutputFailed("the last screen");
     if (outcome.signal != 0) EndBySignal(outcome.signal);
-    return outcome.exit_status;
+    return written ? outcome.exit_status : std::max(outcome.exit_status, 1);
 }

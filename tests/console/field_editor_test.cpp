@@ -14,17 +14,16 @@
 namespace tavello {
 namespace {
 
+using testing::Blanks;
 using testing::Cells;
 using testing::CountingSpeaker;
 using testing::Dump;
+using testing::ExpectCursor;
 using testing::Row;
+using testing::TestName;
 
-std::string Bar(int n) {
-    std::string bar;
-    for (int i = 0; i < n; ++i) bar += "■";
-    return bar;
-}
-std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+// The squares of an empty field.
+std::string Bar(int n) { return testing::Repeat("■", n); }
 
 constexpr std::uint8_t kFieldColours = 0x1E;  // yellow on blue, the entry screens' colours
 
@@ -74,11 +73,6 @@ std::string FieldCells(const Screen& screen) {
     return Cells(screen, kRow, kCol, kCol + kWidth - 1);
 }
 
-void ExpectCursor(const Screen& screen, int row, int col) {
-    EXPECT_EQ(screen.CursorRow(), row) << Dump(screen);
-    EXPECT_EQ(screen.CursorColumn(), col) << Dump(screen);
-}
-
 // What lies around the field is never written.
 void ExpectSurroundingsKept(const Screen& screen) {
     EXPECT_EQ(Cells(screen, kRow, 1, kCol - 1), "Label:" + Blanks(kCol - 7)) << Dump(screen);
@@ -105,40 +99,48 @@ TEST(FieldEditor, TheBarIsDrawnAtTheFieldInTheCurrentColoursBeforeTheFirstKey) {
     EXPECT_FALSE(before.CursorVisible());
 }
 
-TEST(FieldEditor, EnterReturnsTheTextAndBlanksTheRestOfTheBar) {
-    FieldRun run(kWidth, kRow, kCol, {"GAMES", "\r"});
+struct EnterCase {
+    const char* what;
+    std::string typed;   // the chunk before Enter
+    std::string before;  // the field's cells as Enter is read
+    int cursor_col;      // the cursor as Enter is read
+};
+
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.what; }
+
+class FieldEditorEnter : public ::testing::TestWithParam<EnterCase> {};
+
+TEST_P(FieldEditorEnter, ReturnsTheTextAndBlanksTheRestOfTheBar) {
+    const EnterCase& c = GetParam();
+    std::vector<std::string> chunks;
+    if (!c.typed.empty()) chunks.push_back(c.typed);
+    chunks.push_back("\r");
+    FieldRun run(kWidth, kRow, kCol, chunks);
     ASSERT_FALSE(run.keyboard_ended);
-    EXPECT_EQ(run.field.FieldText, "GAMES");
+    EXPECT_EQ(run.field.FieldText, c.typed);
     EXPECT_EQ(run.field.FieldExtKey, 0);
 
-    ASSERT_EQ(run.screens.size(), 2u);
-    EXPECT_EQ(FieldCells(run.screens[1]), "GAMES" + Bar(12)) << "each letter replaces a square";
-    ExpectCursor(run.screens[1], kRow, 32);
+    ASSERT_EQ(run.screens.size(), chunks.size());
+    EXPECT_EQ(FieldCells(run.screens.back()), c.before) << "each letter replaces a square";
+    ExpectCursor(run.screens.back(), kRow, c.cursor_col);
 
-    EXPECT_EQ(FieldCells(run.screen), "GAMES" + Blanks(12));
-    for (int col = 32; col <= 43; ++col) {
+    const int length = static_cast<int>(c.typed.size());
+    EXPECT_EQ(FieldCells(run.screen), c.typed + Blanks(kWidth - length));
+    for (int col = kCol + length; col < kCol + kWidth; ++col) {
         EXPECT_EQ(run.screen.At(kRow, col), (Cell{' ', kFieldColours})) << col;
     }
     ExpectSurroundingsKept(run.screen);
     ExpectCursor(run.screen, kRow, 44);
 }
 
-TEST(FieldEditor, EnterAtOnceGivesAnEmptyTextAndBlanksTheWholeBar) {
-    FieldRun run(kWidth, kRow, kCol, {"\r"});
-    EXPECT_EQ(run.field.FieldText, "");
-    EXPECT_EQ(run.field.FieldExtKey, 0);
-    EXPECT_EQ(FieldCells(run.screen), Blanks(kWidth));
-    ExpectSurroundingsKept(run.screen);
-    ExpectCursor(run.screen, kRow, 44);
-}
+const EnterCase kEnterCases[] = {
+    {"after some text", "GAMES", "GAMES" + Bar(12), 32},
+    {"at once gives an empty text", "", Bar(kWidth), kCol},
+    {"in a full field writes nothing more", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQ", 44},
+};
 
-TEST(FieldEditor, EnterInAFullFieldWritesNothingMore) {
-    FieldRun run(kWidth, kRow, kCol, {"ABCDEFGHIJKLMNOPQ", "\r"});
-    EXPECT_EQ(run.field.FieldText, "ABCDEFGHIJKLMNOPQ");
-    EXPECT_EQ(FieldCells(run.screen), "ABCDEFGHIJKLMNOPQ");
-    ExpectSurroundingsKept(run.screen);
-    ExpectCursor(run.screen, kRow, 44);
-}
+INSTANTIATE_TEST_SUITE_P(Texts, FieldEditorEnter, ::testing::ValuesIn(kEnterCases),
+                         [](const auto& test_info) { return TestName(test_info.param.what); });
 
 TEST(FieldEditor, AnEighteenthCharacterIsIgnoredAndBackspaceThenRemovesTheSeventeenth) {
     FieldRun run(kWidth, kRow, kCol, {"ABCDEFGHIJKLMNOPQ", "R", "\b", "\r"});
@@ -266,47 +268,129 @@ TEST(FieldEditor, TypedCharactersTakeTheCurrentColours) {
 }
 
 // The master-disk question of the name screen: one cell at row 9, column 48.
-TEST(FieldEditorOneCell, TheFirstOrdinaryKeyEndsTheInput) {
-    FieldRun run(1, 9, 48, {"y", "n"});
+struct OneCellCase {
+    const char* what;
+    int width;
+    std::vector<std::string> chunks;
+    std::string text;
+    int keys_read;
+    std::string shown;  // columns 47 to 49 afterwards
+};
+
+void PrintTo(const OneCellCase& c, std::ostream* os) { *os << c.what; }
+
+class FieldEditorOneCell : public ::testing::TestWithParam<OneCellCase> {};
+
+TEST_P(FieldEditorOneCell, EndsAtTheFirstOrdinaryKeyOrEnter) {
+    const OneCellCase& c = GetParam();
+    FieldRun run(c.width, 9, 48, c.chunks);
     ASSERT_FALSE(run.keyboard_ended);
-    EXPECT_EQ(run.field.FieldText, "y");
-    EXPECT_EQ(run.field.FieldExtKey, 0);
-    EXPECT_EQ(run.keys_read, 1) << "nothing is read after the first key";
-    EXPECT_EQ(Cells(run.screen, 9, 47, 49), " y ");
-    ExpectCursor(run.screen, 9, 49);
-}
-
-TEST(FieldEditorOneCell, EnterFirstGivesAnEmptyText) {
-    FieldRun run(1, 9, 48, {"\r", "n"});
-    EXPECT_EQ(run.field.FieldText, "");
-    EXPECT_EQ(run.field.FieldExtKey, 0);
-    EXPECT_EQ(run.keys_read, 1);
-    EXPECT_EQ(run.screen.At(9, 48), (Cell{' ', kFieldColours}));
-    ExpectCursor(run.screen, 9, 49);
-}
-
-TEST(FieldEditorOneCell, BackspaceAndEscapeDoNotEndTheInput) {
-    FieldRun run(1, 9, 48, {"\b", "\x1b", "N"});
-    EXPECT_EQ(run.field.FieldText, "N");
-    EXPECT_EQ(run.keys_read, 3);
-    EXPECT_EQ(Cells(run.screen, 9, 48, 48), "N");
-}
-
-TEST(FieldEditorOneCell, WidthZeroBehavesAsWidthOne) {
-    FieldRun run(0, 9, 48, {"n", "more"});
     EXPECT_EQ(run.field.FieldWidth, 1);
-    ASSERT_EQ(run.screens.size(), 1u);
+    ASSERT_FALSE(run.screens.empty());
     EXPECT_EQ(Cells(run.screens[0], 9, 47, 49), " " + Bar(1) + " ");
-    EXPECT_EQ(run.field.FieldText, "n");
-    EXPECT_EQ(run.keys_read, 1);
+    EXPECT_EQ(run.field.FieldText, c.text);
+    EXPECT_EQ(run.field.FieldExtKey, 0);
+    EXPECT_EQ(run.keys_read, c.keys_read) << "nothing is read after the key that ends it";
+    EXPECT_EQ(run.screens.size(), static_cast<std::size_t>(c.keys_read));
+    EXPECT_EQ(Cells(run.screen, 9, 47, 49), c.shown);
+    EXPECT_EQ(run.screen.At(9, 48), (Cell{static_cast<std::uint8_t>(c.shown[1]), kFieldColours}));
     ExpectCursor(run.screen, 9, 49);
 }
+
+const OneCellCase kOneCellCases[] = {
+    {"the first ordinary key ends the input", 1, {"y", "n"}, "y", 1, " y "},
+    {"Enter first gives an empty text", 1, {"\r", "n"}, "", 1, "   "},
+    {"Backspace and Escape do not end the input", 1, {"\b", "\x1b", "N"}, "N", 3, " N "},
+    {"width 0 behaves as width 1", 0, {"n", "more"}, "n", 1, " n "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, FieldEditorOneCell, ::testing::ValuesIn(kOneCellCases),
+                         [](const auto& test_info) { return TestName(test_info.param.what); });
 
 TEST(FieldEditor, EachCallStartsWithAnEmptyTextAndFlag) {
     // FieldRun sets FieldText and FieldExtKey to left-over values before the call.
     FieldRun run(kWidth, kRow, kCol, {"\r"});
     EXPECT_EQ(run.field.FieldText, "");
     EXPECT_EQ(run.field.FieldExtKey, 0);
+}
+
+// Keys as the keyboard gives them, one after the other; then the keyboard ends.
+class KeyList : public Keyboard {
+  public:
+    explicit KeyList(std::vector<KeyRead> keys) : keys_(std::move(keys)) {}
+    KeyRead ReadKey() override {
+        if (next_ == keys_.size()) throw KeyboardEnded{};
+        return keys_[next_++];
+    }
+
+  private:
+    std::vector<KeyRead> keys_;
+    std::size_t next_ = 0;
+};
+
+struct UselessKeyCase {
+    const char* what;
+    int width;
+    std::string refused;  // FieldRefused
+    std::vector<KeyRead> keys;
+    std::string text;
+    int warnings;
+};
+
+// A key that gives no code (a typed character the PC set lacks) is ignored without a sound;
+// the characters a field refuses sound the warning tone and are dropped; everything else
+// stays as it was.
+TEST(FieldEditor, KeysWithNoUseAndRefusedCharacters) {
+    const KeyRead enter = KeyRead::Char(key::kEnter);
+    const auto ch = [](char c) { return KeyRead::Char(static_cast<std::uint8_t>(c)); };
+    const std::vector<UselessKeyCase> cases = {
+        {"a key with no code is ignored",
+         kWidth,
+         "",
+         {ch('a'), KeyRead::NoUse(), ch('b'), enter},
+         "ab",
+         0},
+        {"a key with no code does not end a one-cell field",
+         1,
+         "",
+         {KeyRead::NoUse(), ch('y')},
+         "y",
+         0},
+        {"refused characters sound the warning tone",
+         kWidth,
+         "\"\x1A",
+         {ch('a'), ch('"'), ch('b'), ch('\x1A'), ch('c'), enter},
+         "abc",
+         2},
+        {"other control codes are still characters",
+         kWidth,
+         "\"\x1A",
+         {ch('\n'), ch('\t'), ch('\x1B' + 1), enter},
+         "\n\t\x1C",
+         0},
+        {"a refused key in a full field", 2, "\"", {ch('a'), ch('b'), ch('"'), enter}, "ab", 1},
+        {"without a refusal the quote is a character", kWidth, "", {ch('"'), enter}, "\"", 0},
+    };
+    for (const UselessKeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Screen screen;
+        CountingSpeaker speaker;
+        KeyList keyboard(c.keys);
+        Console console{screen, keyboard, speaker};
+        FieldState field;
+        field.FieldWidth = c.width;
+        field.FieldRow = kRow;
+        field.FieldColumn = kCol;
+        field.FieldRefused = c.refused;
+        screen.Locate(kRow, kCol);
+        FieldEditor(console, field);
+        EXPECT_EQ(field.FieldText, c.text);
+        EXPECT_EQ(field.FieldExtKey, 0);
+        EXPECT_EQ(speaker.sounds(), c.warnings);
+        for (std::size_t i = 0; i < c.text.size(); ++i)
+            EXPECT_EQ(screen.At(kRow, kCol + static_cast<int>(i)).ch,
+                      static_cast<std::uint8_t>(c.text[i]));
+    }
 }
 
 // The comment fields: 64 cells ending at column 79.

@@ -11,18 +11,13 @@
 namespace tavello {
 namespace {
 
+using testing::Blanks;
 using testing::Cells;
 using testing::Dump;
+using testing::Repeat;
 using testing::Row;
 
 constexpr FrameGeometry kTitleFrame{9, 71, 5, 19};
-
-std::string Repeat(const std::string& piece, int n) {
-    std::string text;
-    for (int i = 0; i < n; ++i) text += piece;
-    return text;
-}
-std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 bool IsFrameCell(int row, int col) {
     if (row == 5 || row == 19) return col >= 9 && col <= 72;

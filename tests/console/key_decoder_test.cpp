@@ -10,8 +10,10 @@
 namespace tavello {
 namespace {
 
-// A key as the tests write it: C<code> for a character key, E<scan> for an extended key.
+// A key as the tests write it: C<code> for a character key, E<scan> for an extended key, N for
+// a key that gives no code.
 std::string Name(const KeyRead& key) {
+    if (key.IsNoUse()) return "N";
     return (key.IsExtended() ? "E" : "C") + std::to_string(key.IsExtended() ? key.scan : key.code);
 }
 
@@ -97,6 +99,120 @@ TEST(KeyDecoder, CharacterKeys) {
          "a",
          "C97"},
     });
+}
+
+// Keys typed into a terminal: each piece of bytes arrives at once, then the Esc wait runs out.
+std::string DecodeTyped(const std::vector<std::string>& pieces) {
+    KeyDecoder decoder(KeySource::kTerminal);
+    std::string keys;
+    std::string pending;
+    auto take = [&](bool final) {
+        while (!pending.empty()) {
+            const KeyDecoder::Result result = decoder.Decode(pending, final);
+            if (result.kind == KeyDecoder::Result::Kind::kNeedMore) return;
+            if (result.consumed == 0 || result.consumed > pending.size()) {
+                ADD_FAILURE() << "decoder consumed " << result.consumed << " of " << pending.size();
+                pending.clear();
+                return;
+            }
+            if (result.kind == KeyDecoder::Result::Kind::kKey)
+                keys += (keys.empty() ? "" : " ") + Name(result.key);
+            pending.erase(0, result.consumed);
+        }
+    };
+    for (const std::string& piece : pieces) {
+        pending += piece;
+        take(false);
+        take(true);
+    }
+    return keys;
+}
+
+struct TypedCase {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::string keys;
+};
+
+TEST(KeyDecoder, KeysTypedIntoATerminal) {
+    const std::vector<TypedCase> cases = {
+        {"ESC and d together are Alt+D",
+         {"\x1b"
+          "d"},
+         "E32"},
+        {"ESC, the wait, then d: Esc and d", {"\x1b", "d"}, "C27 C100"},
+        {"a lone ESC after the wait is Esc", {"\x1b"}, "C27"},
+        {"Alt with a capital is the same key",
+         {"\x1b"
+          "D"},
+         "E32"},
+        {"Alt+Q and Alt+M", {"\x1bq\x1bm"}, "E16 E50"},
+        {"Alt with digits, minus and equals",
+         {"\x1b"
+          "1\x1b"
+          "9\x1b"
+          "0\x1b-\x1b="},
+         "E120 E128 E129 E130 E131"},
+        {"ESC O and nothing more is Alt+O", {"\x1bO"}, "E24"},
+        {"ESC O P is still F1", {"\x1bOP"}, "E59"},
+        {"ESC [ A is still Up", {"\x1b[A"}, "E72"},
+        {"ESC and a key the PC has no Alt code for: Esc and the key", {"\x1b!"}, "C27 C33"},
+        {"two ESC together", {"\x1b\x1b"}, "C27 C27"},
+        {"Ctrl+J (LF) is a control character", {"\n"}, "C10"},
+        {"CR LF is Enter and Ctrl+J", {"\r\n"}, "C13 C10"},
+        {"NUL is Ctrl+@, the codes 0 and 3", {std::string("\0", 1)}, "E3"},
+        {"a character the PC set lacks is a key with no use",
+         {"a\xe2\x82\xac"
+          "b"},
+         "C97 N C98"},
+        {"an emoji is a key with no use", {"\xf0\x9f\x98\x80"}, "N"},
+        {"a byte that is not UTF-8 is a key with no use",
+         {"\xff"
+          "a"},
+         "N C97"},
+        {"UTF-8 cut off by the wait", {"\xc3", "a"}, "N C97"},
+        {"a PC character still maps", {"\xc3\xa9"}, "C130"},
+        {"printable ASCII and Tab", {"a\tZ"}, "C97 C9 C90"},
+    };
+    for (const TypedCase& c : cases) EXPECT_EQ(DecodeTyped(c.pieces), c.keys) << c.name;
+}
+
+// However it arrives, a sequence far longer than any key's is dropped whole and what follows
+// it is read as keys; from a pipe and from a terminal alike.
+TEST(KeyDecoder, OverlongSequencesAreDroppedWhole) {
+    struct Overlong {
+        const char* name;
+        std::string bytes;
+        std::size_t piece;  // bytes that arrive at a time
+    };
+    const std::string digits(1 << 20, '1');
+    const std::vector<Overlong> cases = {
+        {"CSI with a million digits at once", "\x1b[" + digits + "Ab", digits.size() + 4},
+        {"CSI with a million digits in 4 KiB reads", "\x1b[" + digits + "~b", 4096},
+        {"CSI with 100 digits byte by byte", "\x1b[" + digits.substr(0, 100) + "Ab", 1},
+        {"SS3 with a million digits in 4 KiB reads", "\x1bO" + digits + "Pb", 4096},
+        {"SS3 with 100 digits at once", "\x1bO" + digits.substr(0, 100) + "Pb", 200},
+    };
+    for (const KeySource source : {KeySource::kPiped, KeySource::kTerminal}) {
+        for (const Overlong& c : cases) {
+            KeyDecoder decoder(source);
+            std::string keys;
+            std::string pending;
+            for (std::size_t at = 0; at < c.bytes.size(); at += c.piece) {
+                pending += c.bytes.substr(at, c.piece);
+                for (;;) {
+                    const KeyDecoder::Result result = decoder.Decode(pending, false);
+                    if (result.kind == KeyDecoder::Result::Kind::kNeedMore) break;
+                    ASSERT_GT(result.consumed, 0u) << c.name;
+                    if (result.kind == KeyDecoder::Result::Kind::kKey) keys += Name(result.key);
+                    pending.erase(0, result.consumed);
+                    if (pending.empty()) break;
+                }
+            }
+            EXPECT_EQ(keys, "C98") << c.name;
+            EXPECT_TRUE(pending.empty()) << c.name;
+        }
+    }
 }
 
 TEST(KeyDecoder, CtrlLettersGiveTheirCodes) {

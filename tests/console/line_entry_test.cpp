@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,11 +16,12 @@
 namespace tavello {
 namespace {
 
+using testing::Blanks;
 using testing::CountingSpeaker;
 using testing::Dump;
+using testing::ExpectCursor;
 using testing::Row;
-
-std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+using testing::TestName;
 
 // Letters a to z over and over, so that a misplaced piece of a long line shows.
 std::string Letters(int n) {
@@ -60,11 +62,6 @@ struct LineRun {
         keys_read = keyboard.keys_read();
     }
 };
-
-void ExpectCursor(const Screen& screen, int row, int col) {
-    EXPECT_EQ(screen.CursorRow(), row) << Dump(screen);
-    EXPECT_EQ(screen.CursorColumn(), col) << Dump(screen);
-}
 
 TEST(LineEntry, WritesThePromptAndEchoesTheLine) {
     LineRun run;
@@ -181,6 +178,29 @@ const EditCase kEditCases[] = {
 INSTANTIATE_TEST_SUITE_P(Keys, LineEntryEditing, ::testing::ValuesIn(kEditCases),
                          [](const auto& test_info) { return std::string(test_info.param.name); });
 
+// A typed character the PC set lacks gives a key with no code: a key with no use, as a
+// control code is.
+TEST(LineEntry, AKeyWithNoCodeSoundsTheWarningTone) {
+    class Keys : public Keyboard {
+      public:
+        KeyRead ReadKey() override {
+            const KeyRead keys[] = {KeyRead::Char('a'), KeyRead::NoUse(), KeyRead::Char('b'),
+                                    KeyRead::Char(key::kEnter)};
+            if (next_ == std::size(keys)) throw KeyboardEnded{};
+            return keys[next_++];
+        }
+
+      private:
+        std::size_t next_ = 0;
+    } keyboard;
+    Screen screen;
+    CountingSpeaker speaker;
+    Console console{screen, keyboard, speaker};
+    EXPECT_EQ(LineEntry(console, ""), "ab");
+    EXPECT_EQ(speaker.sounds(), 1);
+    EXPECT_EQ(Row(screen, 1), "? ab");
+}
+
 TEST(LineEntry, TakesAtMost255Characters) {
     LineRun run;
     run.screen.Locate(2, 1);
@@ -242,26 +262,6 @@ TEST(LineEntry, AnythingAfterAQuotedAnswerIsRefused) {
     EXPECT_EQ(Row(run.screen, 22), "? \"y\"");
     EXPECT_EQ(run.answer, "y");
     ExpectCursor(run.screen, 23, 1);
-}
-
-TEST(LineEntry, RefusalsAtTheBottomScrollTheScreen) {
-    LineRun run;
-    run.screen.Locate(1, 1);
-    run.screen.Print("top");
-    run.screen.Locate(23, 1);
-    run.Run("", {"1,2\r", "3,4\r", "5\r"});
-    EXPECT_EQ(run.answer, "5");
-    // The first line was ended on row 23; the four lines after it were ended on row 24, and
-    // each of those line ends scrolled the screen.
-    EXPECT_EQ(Row(run.screen, 1), "");
-    EXPECT_EQ(Row(run.screen, 19), "? 1,2");
-    EXPECT_EQ(Row(run.screen, 20), "?Redo from start");
-    EXPECT_EQ(Row(run.screen, 21), "? 3,4");
-    EXPECT_EQ(Row(run.screen, 22), "?Redo from start");
-    EXPECT_EQ(Row(run.screen, 23), "? 5");
-    EXPECT_EQ(Row(run.screen, 24), "");
-    ExpectCursor(run.screen, 24, 1);
-    EXPECT_EQ(run.screen.ScrollCount(), 4);
 }
 
 TEST(LineEntry, AnEmptyLineGivesTheEmptyText) {
@@ -407,40 +407,90 @@ TEST(LineEntryLongLine, AFullLineFromRow24ScrollsThreeTimesAndIsErasedWhole) {
     EXPECT_EQ(run.screen.ScrollCount(), 3);
 }
 
-TEST(LineEntryLongLine, ALineEndingInColumn80OfRow24ScrollsOnce) {
+// Lines ended at the bottom of the screen: each line end on row 24 scrolls the screen up.
+struct ScrollCase {
+    const char* what;
+    std::map<int, std::string> before;  // rows written before the line is read, from column 1
+    int start_row;                      // where the line begins, at column 1
+    std::vector<std::string> chunks;
+    std::string answer;
+    std::map<int, std::string> rows;  // rows afterwards
+    int scrolls;
+    std::optional<int> cursor_row_before_enter;  // at column 1, as the last chunk is read
+};
+
+void PrintTo(const ScrollCase& c, std::ostream* os) { *os << c.what; }
+
+class LineEntryScrolling : public ::testing::TestWithParam<ScrollCase> {};
+
+TEST_P(LineEntryScrolling, EndsOnTheLastRowAndScrollsOncePerLineEnd) {
+    const ScrollCase& c = GetParam();
     LineRun run;
-    run.screen.Locate(1, 1);
-    run.screen.Print("top");
-    run.screen.Locate(2, 1);
-    run.screen.Print("second");
-    run.screen.Locate(24, 1);
-    const std::string line = Letters(78);
-    run.Run("", {line, "\r"});
-    ASSERT_EQ(run.screens.size(), 2u);
-    ExpectCursor(run.screens[1], 24, 1);
-    EXPECT_EQ(Row(run.screen, 1), "second");
-    EXPECT_EQ(Row(run.screen, 23), "? " + line);
-    EXPECT_EQ(Row(run.screen, 24), "");
+    for (const auto& [row, text] : c.before) {
+        run.screen.Locate(row, 1);
+        run.screen.Print(text);
+    }
+    run.screen.Locate(c.start_row, 1);
+    run.Run("", c.chunks);
+    ASSERT_FALSE(run.keyboard_ended);
+    EXPECT_EQ(run.answer, c.answer);
+    for (const auto& [row, text] : c.rows) EXPECT_EQ(Row(run.screen, row), text) << row;
     ExpectCursor(run.screen, 24, 1);
-    EXPECT_EQ(run.screen.ScrollCount(), 1);
+    EXPECT_EQ(run.screen.ScrollCount(), c.scrolls);
+    if (c.cursor_row_before_enter) {
+        ASSERT_EQ(run.screens.size(), c.chunks.size());
+        ExpectCursor(run.screens.back(), *c.cursor_row_before_enter, 1);
+    }
 }
 
-TEST(LineEntryLongLine, EnterOnRow24Scrolls) {
-    LineRun run;
-    run.screen.Locate(24, 1);
-    run.Run("", {"abc\r"});
-    EXPECT_EQ(Row(run.screen, 23), "? abc");
-    EXPECT_EQ(Row(run.screen, 24), "");
-    ExpectCursor(run.screen, 24, 1);
-}
+const std::string kLine78 = Letters(78);
+
+const ScrollCase kScrollCases[] = {
+    // The first line was ended on row 23; the four lines after it were ended on row 24, and
+    // each of those line ends scrolled the screen.
+    {"refusals at the bottom scroll the screen",
+     {{1, "top"}},
+     23,
+     {"1,2\r", "3,4\r", "5\r"},
+     "5",
+     {{1, ""},
+      {19, "? 1,2"},
+      {20, "?Redo from start"},
+      {21, "? 3,4"},
+      {22, "?Redo from start"},
+      {23, "? 5"},
+      {24, ""}},
+     4,
+     std::nullopt},
+    {"a line ending in column 80 of row 24 scrolls once",
+     {{1, "top"}, {2, "second"}},
+     24,
+     {kLine78, "\r"},
+     kLine78,
+     {{1, "second"}, {23, "? " + kLine78}, {24, ""}},
+     1,
+     24},
+    {"Enter on row 24 scrolls",
+     {},
+     24,
+     {"abc\r"},
+     "abc",
+     {{23, "? abc"}, {24, ""}},
+     1,
+     std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bottom, LineEntryScrolling, ::testing::ValuesIn(kScrollCases),
+                         [](const auto& test_info) { return TestName(test_info.param.what); });
 
 struct AnswerCase {
+    const char* what;
     const char* line;
     std::optional<std::string> answer;  // nothing: the line is refused
 };
 
 // Shows the line in failure messages.
-void PrintTo(const AnswerCase& c, std::ostream* os) { *os << "[" << c.line << "]"; }
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.what << " [" << c.line << "]"; }
 
 class LineEntryAnswerOf : public ::testing::TestWithParam<AnswerCase> {};
 
@@ -449,27 +499,28 @@ TEST_P(LineEntryAnswerOf, Line) {
 }
 
 const AnswerCase kAnswerCases[] = {
-    {"yes", "yes"},
-    {"  y  ", "y"},
-    {"two words", "two words"},
-    {"", ""},
-    {"     ", ""},
-    {"it's", "it's"},
-    {"\"a, b\"", "a, b"},
-    {"  \" x \"  ", " x "},
-    {"\"\"", ""},
-    {"\"ab\"   ", "ab"},
-    {"\"open, never closed", "open, never closed"},
-    {"a,b", std::nullopt},
-    {",", std::nullopt},
-    {"  1,2,3  ", std::nullopt},
-    {"\"ab\"c", std::nullopt},
-    {"\"ab\" c", std::nullopt},
-    {"\"a\"\"b\"", std::nullopt},
-    {"\"a\",b", std::nullopt},
+    {"a word", "yes", "yes"},
+    {"blanks around are removed", "  y  ", "y"},
+    {"a blank inside is kept", "two words", "two words"},
+    {"an empty line", "", ""},
+    {"only blanks", "     ", ""},
+    {"an apostrophe", "it's", "it's"},
+    {"quoted with a comma", "\"a, b\"", "a, b"},
+    {"quoted keeps its blanks", "  \" x \"  ", " x "},
+    {"empty quotes", "\"\"", ""},
+    {"blanks after the closing quote", "\"ab\"   ", "ab"},
+    {"a quote never closed runs to the end", "\"open, never closed", "open, never closed"},
+    {"a comma is refused", "a,b", std::nullopt},
+    {"a lone comma is refused", ",", std::nullopt},
+    {"commas between blanks are refused", "  1,2,3  ", std::nullopt},
+    {"text right after the closing quote is refused", "\"ab\"c", std::nullopt},
+    {"text after the closing quote and a blank is refused", "\"ab\" c", std::nullopt},
+    {"two quoted texts are refused", "\"a\"\"b\"", std::nullopt},
+    {"a comma after the closing quote is refused", "\"a\",b", std::nullopt},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, LineEntryAnswerOf, ::testing::ValuesIn(kAnswerCases));
+INSTANTIATE_TEST_SUITE_P(Cases, LineEntryAnswerOf, ::testing::ValuesIn(kAnswerCases),
+                         [](const auto& test_info) { return TestName(test_info.param.what); });
 
 }  // namespace
 }  // namespace tavello

@@ -14,11 +14,11 @@
 namespace tavello {
 namespace {
 
+using testing::Blanks;
 using testing::Dump;
 using testing::Row;
 
 std::string Dots(int n) { return std::string(static_cast<std::size_t>(n), '.'); }
-std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 // Every row of the screen against the expected rows; rows not named must be empty.
 void ExpectRows(const Screen& screen, const std::map<int, std::string>& rows) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -206,6 +207,33 @@ TEST(ScreenWriter, FrameSendsOnlyWhatChanged) {
         EXPECT_EQ(Visible(writer.Frame(screen)), Visible(c.expected)) << c.name;
         EXPECT_EQ(Visible(writer.Frame(screen)), "") << c.name << ": a second frame";
     }
+}
+
+// A gap of unchanged cells is rewritten only where that is shorter than the cursor move past
+// it, so the writer need not look at a gap longer than the longest move it ever sends: its
+// limit is that move's length, and a gap one cell shorter than the move is still rewritten.
+TEST(ScreenWriter, GapLimitIsTheLongestCursorMove) {
+    std::size_t longest = 0;
+    for (int row = 1; row <= Screen::kRows; ++row) {
+        for (int col = 1; col <= Screen::kColumns; ++col) {
+            Screen screen;
+            ScreenWriter writer(ColorDepth::kSixteen, true);
+            writer.Redraw(screen);
+            Put(screen, row, col, 'x');
+            const std::string out = writer.Frame(screen);
+            ASSERT_TRUE(out.starts_with("\x1b[") && out.ends_with("Hx")) << Visible(out);
+            longest = std::max(longest, out.size() - 1);
+        }
+    }
+    EXPECT_EQ(longest, 8u);
+    EXPECT_EQ(ScreenWriter::kLongestGap, static_cast<int>(longest));
+
+    Screen screen;
+    ScreenWriter writer(ColorDepth::kSixteen, true);
+    writer.Redraw(screen);
+    Put(screen, 25, 70, 'x');
+    Put(screen, 25, 78, 'y');
+    EXPECT_EQ(Visible(writer.Frame(screen)), Visible("\x1b[25;70Hx       y"));
 }
 
 TEST(ScreenWriter, PaletteToTerminalColours) {

@@ -17,6 +17,7 @@
 #include "run/error_trap.hpp"
 #include "run/work_files.hpp"
 #include "support/memory_disk.hpp"
+#include "support/text.hpp"
 
 namespace tavello {
 namespace {
@@ -151,7 +152,7 @@ TEST_P(TextItems, ReadAsTheFileListReadsThem) {
 
 INSTANTIATE_TEST_SUITE_P(Syntax, TextItems, ::testing::ValuesIn(TextCases()),
                          [](const ::testing::TestParamInfo<TextCase>& test_info) {
-                             return "case" + std::to_string(test_info.index);
+                             return testing::TestName(test_info.param.what);
                          });
 
 TEST(TextItems, EndOfDataBeforeTheFirstNonBlankIsError62) {
@@ -238,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
             "signs, points and exponents", "-3 +.5 1.5E+2 2.5e-1" + kEof, {-3, 0.5f, 150, 0.25f}},
         NumberCase{"anything after the fourth is not read", "1,2,3,4,junk" + kEof, {1, 2, 3, 4}}),
     [](const ::testing::TestParamInfo<NumberCase>& test_info) {
-        return "case" + std::to_string(test_info.index);
+        return testing::TestName(test_info.param.what);
     });
 
 struct ParseCase {

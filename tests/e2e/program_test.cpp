@@ -135,11 +135,8 @@ class ProgramRun {
         if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed"; \
     } while (0)
 
-std::string Bar(int n) {
-    std::string bar;
-    for (int i = 0; i < n; ++i) bar += "■";
-    return bar;
-}
+// The squares of an empty field.
+std::string Bar(int n) { return Repeat("■", n); }
 
 TEST(ProgramInTerminal, ColourRunFromTitleToTheLastScreen) {
     REQUIRE_TMUX();
@@ -370,10 +367,7 @@ INSTANTIATE_TEST_SUITE_P(EveryScreen, SignalAtScreen,
                          ::testing::Combine(::testing::ValuesIn(ScreenCases()),
                                             ::testing::Values(SIGTERM, SIGHUP)),
                          [](const auto& test_info) {
-                             std::string name = std::get<0>(test_info.param).screen;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name +
+                             return TestName(std::get<0>(test_info.param).screen) +
                                     (std::get<1>(test_info.param) == SIGTERM ? "_TERM" : "_HUP");
                          });
 
@@ -412,12 +406,7 @@ TEST_P(SuspendAtScreen, StopRestoresTheTerminalAndContinueRedrawsEverything) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, SuspendAtScreen, ::testing::ValuesIn(ScreenCases()),
-                         [](const auto& test_info) {
-                             std::string name = test_info.param.screen;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+                         [](const auto& test_info) { return TestName(test_info.param.screen); });
 
 TEST(ProgramInTerminal, SmallTerminalWaitsForResizeThenRunsOn) {
     REQUIRE_TMUX();

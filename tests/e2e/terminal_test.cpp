@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/text.hpp"
 #include "support/tmux_session.hpp"
 
 namespace tavello::testing {
@@ -128,35 +130,12 @@ bool WaitForState(pid_t pid, char state) {
         ASSERT_TRUE((run).tmux().WaitForText(kTitle)) << (run).tmux().Capture(); \
     } while (0)
 
-TEST(Terminal, ShowsTheScreenInColourAndLeavesItAtTheEnd) {
+// The first screen in each colour depth and locale: the TerminalKind table below.
+TEST(Terminal, HidesTheCursorWhileRunningAndLeavesTheLastScreenAtTheEnd) {
     REQUIRE_TMUX();
     DemoRun run(80, 25, kUtf8Colour);
     START(run);
-    const auto cells = run.tmux().Cells();
-    ASSERT_EQ(cells.size(), 25u) << run.tmux().Capture();
-    ASSERT_GE(cells[0].size(), 80u);
-    // The frame in PC yellow (14) on blue (1): bright yellow on the terminal's blue.
-    const struct {
-        int row, col;
-        const char* glyph;
-        int fg, bg;
-    } expected[] = {
-        {0, 0, "\u2554", 93, 44},  {0, 1, "\u2550", 93, 44}, {0, 79, "\u2557", 93, 44},
-        {1, 0, "\u2551", 93, 44},  {1, 2, "T", 93, 44},      {2, 0, "\u255a", 93, 44},
-        {2, 79, "\u255d", 93, 44}, {4, 1, "F", 37, 40},      {4, 19, "\u25a0", 30, 47},
-        {4, 35, "\u25a0", 30, 47}, {4, 36, " ", 37, 40},     {6, 1, "K", 92, 40},
-        {24, 79, "*", 91, 40},     {10, 10, " ", 37, 40},
-    };
-    for (const auto& e : expected) {
-        ASSERT_LT(static_cast<std::size_t>(e.col), cells[e.row].size()) << e.row << "," << e.col;
-        const PaneCell& cell = cells[e.row][e.col];
-        EXPECT_EQ(cell.glyph, e.glyph) << e.row << "," << e.col;
-        EXPECT_EQ(cell.fg, e.fg) << e.row << "," << e.col;
-        EXPECT_EQ(cell.bg, e.bg) << e.row << "," << e.col;
-    }
     EXPECT_EQ(run.tmux().Display("#{cursor_flag}"), "0");  // hidden while the program runs
-    // tmux shows the colours as it keeps them: bright yellow, then blue.
-    EXPECT_NE(run.tmux().Capture(true).find("\x1b[93m\x1b[44m"), std::string::npos);
 
     ASSERT_TRUE(run.tmux().SendText("Q"));
     ASSERT_TRUE(run.WaitDone()) << run.tmux().Capture();
@@ -194,7 +173,10 @@ TEST(Terminal, TypedKeysDecode) {
         {{"Home", "End", "PPage", "NPage", "IC", "DC"}, "E71 E79 E73 E81 E82 E83"},
         {{"F5", "F10", "F11", "F12"}, "E63 E68 E133 E134"},
         {{"=\u00e9"}, "C130"},
-        {{"Escape", "x"}, "C27 C120"},
+        // Esc, and x after the Esc wait; ESC and x at once are Alt+X, a two-code key.
+        {{"Escape"}, "C27"},
+        {{"=x"}, "C120"},
+        {{"M-x"}, "E45"},
     };
     std::string log;
     for (const Step& step : steps) {
@@ -287,54 +269,178 @@ TEST(Terminal, TooSmallTerminalWaitsUntilEnlarged) {
     EXPECT_EQ(run.File("after"), run.File("before"));
 }
 
-TEST(Terminal, MonochromeTerminalGetsNoColour) {
+// ---- The first screen on every kind of terminal ------------------------------------------
+
+// Whether a cell must be bold: an 8-colour terminal shows the bright PC colours so.
+enum class Bold { kAny, kYes, kNo };
+
+struct CellCheck {
+    int row, col;  // 0-based
+    const char* glyph;
+    int fg, bg;
+    Bold bold;
+};
+
+enum class Match { kIs, kStartsWith, kHolds };
+
+struct LineCheck {
+    int row;  // 0-based
+    Match match;
+    std::string text;
+};
+
+struct TerminalKindCase {
+    const char* what;
+    const char* env;
+    std::vector<CellCheck> cells;
+    bool plain;                     // every cell in the terminal's own colours, none bold
+    std::vector<LineCheck> lines;   // the pane's lines as text
+    const char* sgr;                // held by the capture with attributes; nullptr: not checked
+    std::vector<std::string> keys;  // typed before Q, by tmux's names
+    const char* key_log;            // the codes the demo lists for them
+};
+
+void PrintTo(const TerminalKindCase& c, std::ostream* out) { *out << c.what; }
+
+std::vector<TerminalKindCase> TerminalKinds() {
+    const std::string bar = Repeat("\u25a0", 17);
+    return {
+        // PC yellow (14) on blue (1) is the terminal's bright yellow on its blue.
+        {"16 colours, UTF-8 glyphs",
+         kUtf8Colour,
+         {{0, 0, "\u2554", 93, 44, Bold::kAny},
+          {0, 1, "\u2550", 93, 44, Bold::kAny},
+          {0, 79, "\u2557", 93, 44, Bold::kAny},
+          {1, 0, "\u2551", 93, 44, Bold::kAny},
+          {1, 2, "T", 93, 44, Bold::kAny},
+          {2, 0, "\u255a", 93, 44, Bold::kAny},
+          {2, 79, "\u255d", 93, 44, Bold::kAny},
+          {4, 1, "F", 37, 40, Bold::kAny},
+          {4, 19, "\u25a0", 30, 47, Bold::kAny},
+          {4, 35, "\u25a0", 30, 47, Bold::kAny},
+          {4, 36, " ", 37, 40, Bold::kAny},
+          {6, 1, "K", 92, 40, Bold::kAny},
+          {24, 79, "*", 91, 40, Bold::kAny},
+          {10, 10, " ", 37, 40, Bold::kAny}},
+         false,
+         {{4, Match::kHolds, bar}},
+         // tmux shows the colours as it keeps them: bright yellow, then blue.
+         "\x1b[93m\x1b[44m",
+         {},
+         ""},
+        {"8 colours: bright as bold",
+         "TERM=linux LC_ALL= LC_CTYPE= LANG=C.UTF-8",
+         {{0, 0, "\u2554", 33, 44, Bold::kYes},  // yellow, bold
+          {4, 19, "\u25a0", 30, 47, Bold::kNo},  // black on white, not bold
+          {24, 79, "*", 31, 40, Bold::kYes}},    // bright red: red, bold
+         false,
+         {{0, Match::kStartsWith, "\u2554\u2550"}},
+         nullptr,
+         {},
+         ""},
+        {"monochrome: no colour at all",
+         "TERM=vt100 LC_ALL= LC_CTYPE= LANG=C.UTF-8",
+         {},
+         true,
+         {{0, Match::kStartsWith, "\u2554\u2550"}, {4, Match::kHolds, bar}},
+         nullptr,
+         {},
+         ""},
+        {"no UTF-8: ASCII stand-ins in colour",
+         "TERM=xterm-256color LC_ALL=C LANG=C",
+         {{0, 0, "+", 93, 44, Bold::kAny}, {4, 19, "#", 30, 47, Bold::kAny}},
+         false,
+         {{0, Match::kIs, "+" + std::string(78, '=') + "+"},
+          {1, Match::kStartsWith, "| TAVELLO"},
+          {4, Match::kHolds, std::string(17, '#')}},
+         nullptr,
+         {},
+         ""},
+        // The keys still decode by the forms every terminal uses.
+        {"TERM unset: a plain screen",
+         "-u TERM LC_ALL= LC_CTYPE= LANG=C.UTF-8",
+         {},
+         true,
+         {{0, Match::kStartsWith, "\u2554\u2550"}},
+         nullptr,
+         {"F1", "Up"},
+         "E59 E72"},
+        {"unknown TERM: a plain screen",
+         "TERM=no-such-terminal LC_ALL= LC_CTYPE= LANG=C.UTF-8",
+         {},
+         true,
+         {{0, Match::kStartsWith, "\u2554\u2550"}},
+         nullptr,
+         {"F1", "Up"},
+         "E59 E72"},
+    };
+}
+
+class TerminalKind : public ::testing::TestWithParam<TerminalKindCase> {};
+
+TEST_P(TerminalKind, ShowsTheScreenAsItCanAndRestoresTheModes) {
     REQUIRE_TMUX();
-    DemoRun run(80, 25, "TERM=vt100 LC_ALL= LC_CTYPE= LANG=C.UTF-8");
+    const TerminalKindCase& c = GetParam();
+    DemoRun run(80, 25, c.env);
     START(run);
     const std::string capture = run.tmux().Capture(true);
-    for (const auto& line : ParseCapture(capture)) {
-        for (const PaneCell& cell : line) {
-            ASSERT_EQ(cell.fg, 39) << capture;
-            ASSERT_EQ(cell.bg, 49) << capture;
-            ASSERT_FALSE(cell.bold) << capture;
+    const auto cells = ParseCapture(capture);
+    ASSERT_EQ(cells.size(), 25u) << capture;
+    for (const CellCheck& e : c.cells) {
+        SCOPED_TRACE(std::to_string(e.row) + "," + std::to_string(e.col));
+        const auto row = static_cast<std::size_t>(e.row);
+        const auto col = static_cast<std::size_t>(e.col);
+        ASSERT_LT(col, cells[row].size()) << capture;
+        const PaneCell& cell = cells[row][col];
+        EXPECT_EQ(cell.glyph, e.glyph);
+        EXPECT_EQ(cell.fg, e.fg);
+        EXPECT_EQ(cell.bg, e.bg);
+        if (e.bold != Bold::kAny) {
+            EXPECT_EQ(cell.bold, e.bold == Bold::kYes);
         }
     }
-    EXPECT_TRUE(run.tmux().Lines()[0].starts_with("\u2554\u2550"));
+    if (c.plain) {
+        for (const auto& line : cells) {
+            for (const PaneCell& cell : line) {
+                ASSERT_EQ(cell.fg, 39) << capture;
+                ASSERT_EQ(cell.bg, 49) << capture;
+                ASSERT_FALSE(cell.bold) << capture;
+            }
+        }
+    }
+    const auto lines = run.tmux().Lines();
+    for (const LineCheck& e : c.lines) {
+        ASSERT_LT(static_cast<std::size_t>(e.row), lines.size()) << e.row;
+        const std::string& line = lines[static_cast<std::size_t>(e.row)];
+        switch (e.match) {
+            case Match::kIs: EXPECT_EQ(line, e.text) << e.row; break;
+            case Match::kStartsWith:
+                EXPECT_TRUE(line.starts_with(e.text)) << e.row << ": " << line;
+                break;
+            case Match::kHolds:
+                EXPECT_NE(line.find(e.text), std::string::npos) << e.row << ": " << line;
+                break;
+        }
+    }
+    if (c.sgr != nullptr) {
+        EXPECT_NE(capture.find(c.sgr), std::string::npos) << capture;
+    }
+    if (!c.keys.empty()) {
+        ASSERT_TRUE(run.tmux().SendKeys(c.keys));
+        EXPECT_TRUE(run.tmux().WaitFor([&c](const std::string& pane) {
+            return KeyLog(pane) == c.key_log;
+        })) << run.tmux().Capture();
+    }
+
     ASSERT_TRUE(run.tmux().SendText("Q"));
-    ASSERT_TRUE(run.WaitDone());
+    ASSERT_TRUE(run.WaitDone()) << run.tmux().Capture();
+    EXPECT_EQ(run.File("status"), "0\n");
+    EXPECT_FALSE(run.File("before").empty());
     EXPECT_EQ(run.File("after"), run.File("before"));
 }
 
-TEST(Terminal, EightColourTerminalShowsBrightAsBold) {
-    REQUIRE_TMUX();
-    DemoRun run(80, 25, "TERM=linux LC_ALL= LC_CTYPE= LANG=C.UTF-8");
-    START(run);
-    const auto cells = run.tmux().Cells();
-    ASSERT_GE(cells.size(), 25u);
-    ASSERT_GE(cells[24].size(), 80u);
-    EXPECT_EQ(cells[0][0].fg, 33);  // yellow, bold
-    EXPECT_TRUE(cells[0][0].bold);
-    EXPECT_EQ(cells[0][0].bg, 44);
-    EXPECT_EQ(cells[4][19].fg, 30);  // black on white, not bold
-    EXPECT_FALSE(cells[4][19].bold);
-    EXPECT_EQ(cells[24][79].fg, 31);  // bright red: red, bold
-    EXPECT_TRUE(cells[24][79].bold);
-    ASSERT_TRUE(run.tmux().SendText("Q"));
-    ASSERT_TRUE(run.WaitDone());
-}
-
-TEST(Terminal, AsciiStandInsWithoutUtf8) {
-    REQUIRE_TMUX();
-    DemoRun run(80, 25, "TERM=xterm-256color LC_ALL=C LANG=C");
-    START(run);
-    const auto lines = run.tmux().Lines();
-    ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[0], "+" + std::string(78, '=') + "+");
-    EXPECT_TRUE(lines[1].starts_with("| TAVELLO")) << lines[1];
-    EXPECT_NE(lines[4].find(std::string(17, '#')), std::string::npos) << lines[4];
-    ASSERT_TRUE(run.tmux().SendText("Q"));
-    ASSERT_TRUE(run.WaitDone());
-}
+INSTANTIATE_TEST_SUITE_P(ColourDepthAndLocale, TerminalKind, ::testing::ValuesIn(TerminalKinds()),
+                         [](const auto& test_info) { return TestName(test_info.param.what); });
 
 TEST(Terminal, SigtermRestoresTheTerminal) {
     REQUIRE_TMUX();
@@ -372,27 +478,6 @@ TEST(Terminal, CrashLeavesTheTerminalUsable) {
     EXPECT_EQ(run.File("status"), "134\n");  // died of SIGABRT
     EXPECT_EQ(run.File("after"), run.File("before"));
     EXPECT_EQ(run.tmux().Display("#{cursor_flag}"), "1");
-}
-
-TEST(Terminal, UnsetOrUnknownTermGivesAPlainScreen) {
-    REQUIRE_TMUX();
-    for (const char* env : {"-u TERM LC_ALL= LC_CTYPE= LANG=C.UTF-8",
-                            "TERM=no-such-terminal LC_ALL= LC_CTYPE= LANG=C.UTF-8"}) {
-        DemoRun run(80, 25, env);
-        START(run);
-        for (const auto& line : run.tmux().Cells())
-            for (const PaneCell& cell : line) ASSERT_TRUE(cell.fg == 39 && cell.bg == 49) << env;
-        // The keys still decode by the forms every terminal uses.
-        ASSERT_TRUE(run.tmux().SendKeys({"F1", "Up"}));
-        EXPECT_TRUE(run.tmux().WaitFor([](const std::string& pane) {
-            return KeyLog(pane) == "E59 E72";
-        })) << env
-            << "\n"
-            << run.tmux().Capture();
-        ASSERT_TRUE(run.tmux().SendText("Q"));
-        ASSERT_TRUE(run.WaitDone()) << env;
-        EXPECT_EQ(run.File("after"), run.File("before")) << env;
-    }
 }
 
 // Something else wrote on the terminal (here: the test clears it behind the program's back);

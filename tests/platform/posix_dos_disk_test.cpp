@@ -1,12 +1,15 @@
-// The file layer on a real folder: DOS names without case, the new file written beside the
-// old one and renamed over it on close, no temporary file left behind, and the DOS error
+// The file layer on a real folder: DOS names without case, the old file deleted at the
+// opening and the new one written beside its name and renamed into place on close, no
+// temporary file left behind, modes and owners, reading in large blocks, and the DOS error
 // numbers of the operating system's failures.
 #include "platform/posix_dos_disk.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,10 +19,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "console/keyboard.hpp"
+#include "platform/signals.hpp"
 #include "run/error_trap.hpp"
 #include "run/work_files.hpp"
 
@@ -163,10 +170,9 @@ TEST(PosixDosDisk, ACreatedFileTakesTheUpperCaseNameAndReplacesTheOldOne) {
         PosixDosDisk disk(folder.path());
         ASSERT_EQ(disk.OpenForWriting(c.opened_as), 0);
         EXPECT_EQ(disk.WriteRecord(Filled('n')), 0);
-        // Until the close the old file is there as it was.
-        if (c.old_name) {
-            EXPECT_EQ(folder.Get(c.old_name), "old label\r\n\x1A");
-        }
+        // From the opening on the old file is gone, its space free; the name is taken again
+        // only by the whole new file.
+        for (const std::string& entry : folder.Entries()) EXPECT_EQ(entry[0], '.') << entry;
         EXPECT_EQ(disk.Close(), 0);
         EXPECT_THAT(folder.Entries(), ElementsAre("NAMEDISK.ZQW"));
         EXPECT_EQ(folder.Get("NAMEDISK.ZQW"), std::string(128, 'n'));
@@ -185,7 +191,8 @@ TEST(PosixDosDisk, NoTemporaryFileIsLeftBehind) {
         EXPECT_THAT(folder.Entries(), ElementsAre("TEMPFILE.ZQW"));
     }
     {
-        // Never closed: the disk goes away with the file open; the old file stays.
+        // Never closed: the disk goes away with the file open; the old file was deleted at
+        // the opening and the unfinished one never takes its name.
         TempFolder folder;
         folder.Put("TEMPFILE.ZQW", "old");
         {
@@ -193,8 +200,7 @@ TEST(PosixDosDisk, NoTemporaryFileIsLeftBehind) {
             ASSERT_EQ(disk.OpenForWriting("TEMPFILE.ZQW"), 0);
             EXPECT_EQ(disk.WriteRecord(Filled('t')), 0);
         }
-        EXPECT_THAT(folder.Entries(), ElementsAre("TEMPFILE.ZQW"));
-        EXPECT_EQ(folder.Get("TEMPFILE.ZQW"), "old");
+        EXPECT_THAT(folder.Entries(), ElementsAre());
     }
     {
         // A second opening for writing closes the first file whole.
@@ -212,7 +218,7 @@ TEST(PosixDosDisk, NoTemporaryFileIsLeftBehind) {
 
 // A file-size limit makes the third record's write fail as on a full disk (EFBIG), without
 // filling any real disk. The limit is in force only around the writes.
-TEST(PosixDosDisk, AFailedWriteIsDiskFullAndKeepsTheOldFile) {
+TEST(PosixDosDisk, AFailedWriteIsDiskFullAndLeavesNoFileOfThatName) {
     TempFolder folder;
     folder.Put("TEMPFILE.ZQW", "old names\r\n\x1A");
     PosixDosDisk disk(folder.path());
@@ -236,12 +242,12 @@ TEST(PosixDosDisk, AFailedWriteIsDiskFullAndKeepsTheOldFile) {
     EXPECT_EQ(error, 61);
     EXPECT_EQ(step, 430);
     files.Close(450);
-    // The close does not replace the write's error; the broken new file never replaces the old.
+    // The close does not replace the write's error; neither the broken new file nor the old
+    // one (another diskette's names) is left under the name.
     EXPECT_EQ(trap.ErrorCode, 61);
     EXPECT_EQ(trap.ErrorStep, 430);
     EXPECT_FALSE(disk.IsOpen());
-    EXPECT_THAT(folder.Entries(), ElementsAre("TEMPFILE.ZQW"));
-    EXPECT_EQ(folder.Get("TEMPFILE.ZQW"), "old names\r\n\x1A");
+    EXPECT_THAT(folder.Entries(), ElementsAre());
 }
 
 TEST(PosixDosDisk, WritesTheWholeWorkFileThroughTheWorkFiles) {
@@ -258,23 +264,309 @@ TEST(PosixDosDisk, WritesTheWholeWorkFileThroughTheWorkFiles) {
     EXPECT_THAT(folder.Entries(), ElementsAre("TEMPFILE.ZQW"));
 }
 
-TEST(DosErrorFromErrno, MapsTheOperatingSystemErrorsToDosNumbers) {
+TEST(DosErrorFromErrno, MapsTheOperatingSystemErrorsToDosNumbersByOperation) {
+    using enum FileOp;
     struct Case {
         int err;
-        bool reading;
+        FileOp op;
         int dos;
     };
     const std::vector<Case> cases = {
-        {ENOENT, true, 53},    {ENOENT, false, 75},       {ENOSPC, false, 61}, {EDQUOT, false, 61},
-        {EFBIG, false, 61},    {EMFILE, false, 67},       {ENFILE, true, 67},  {EROFS, false, 70},
-        {EACCES, true, 70},    {EPERM, false, 70},        {ENXIO, true, 71},   {ENODEV, false, 71},
-        {ENOMEDIUM, true, 71}, {EIO, true, 72},           {EIO, false, 72},    {EISDIR, false, 75},
-        {ENOTDIR, true, 75},   {ENAMETOOLONG, false, 75}, {EINVAL, true, 75},  {ELOOP, true, 75},
+        {ENOENT, kOpenRead, 53},
+        {ENOENT, kCreate, 75},
+        // No room for another file when it is created: the directory is full.
+        {ENOSPC, kCreate, 67},
+        {EDQUOT, kCreate, 67},
+        // No room while a record is written or the file is closed: the disk is full.
+        {ENOSPC, kWrite, 61},
+        {EDQUOT, kWrite, 61},
+        {ENOSPC, kClose, 61},
+        {EFBIG, kWrite, 61},
+        {EMFILE, kCreate, 67},
+        {ENFILE, kOpenRead, 67},
+        {EROFS, kCreate, 70},
+        {EROFS, kWrite, 70},
+        // A file that may not be read is refused; one that may not be written is protected.
+        {EACCES, kOpenRead, 75},
+        {EPERM, kOpenRead, 75},
+        {EACCES, kRead, 75},
+        {EACCES, kCreate, 70},
+        {EPERM, kWrite, 70},
+        {ENXIO, kOpenRead, 71},
+        {ENODEV, kWrite, 71},
+        {ENOMEDIUM, kOpenRead, 71},
+        {EIO, kRead, 72},
+        {EIO, kWrite, 72},
+        {EIO, kClose, 72},
+        {EISDIR, kCreate, 75},
+        {ENOTDIR, kOpenRead, 75},
+        {ENAMETOOLONG, kCreate, 75},
+        {EINVAL, kOpenRead, 75},
+        {ELOOP, kOpenRead, 75},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(std::strerror(c.err)) + (c.reading ? " reading" : " writing"));
-        EXPECT_EQ(DosErrorFromErrno(c.err, c.reading), c.dos);
+        SCOPED_TRACE(std::string(std::strerror(c.err)) + " op " + std::to_string(int(c.op)));
+        EXPECT_EQ(DosErrorFromErrno(c.err, c.op), c.dos);
     }
+    // Callers that tell only reading from writing get the opening and the write.
+    EXPECT_EQ(DosErrorFromErrno(ENOENT, true), 53);
+    EXPECT_EQ(DosErrorFromErrno(EACCES, true), 75);
+    EXPECT_EQ(DosErrorFromErrno(ENOSPC, false), 61);
+}
+
+TEST(PosixDosDisk, OpeningForWritingDeletesEverySpellingOfTheNameFirst) {
+    TempFolder folder;
+    folder.Put("tempfile.zqw", "old one");
+    folder.Put("TempFile.Zqw", "old two");
+    PosixDosDisk disk(folder.path());
+    ASSERT_EQ(disk.OpenForWriting("TEMPFILE.ZQW"), 0);
+    const std::vector<std::string> meanwhile = folder.Entries();
+    ASSERT_EQ(meanwhile.size(), 1u);
+    EXPECT_EQ(meanwhile[0].rfind(".TEMPFILE.ZQW.", 0), 0u) << meanwhile[0];
+    EXPECT_EQ(disk.WriteRecord(Filled('t')), 0);
+    EXPECT_EQ(disk.Close(), 0);
+    EXPECT_THAT(folder.Entries(), ElementsAre("TEMPFILE.ZQW"));
+    EXPECT_EQ(folder.Get("TEMPFILE.ZQW"), std::string(128, 't'));
+}
+
+// Sets the umask for the life of the object.
+class ScopedUmask {
+  public:
+    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old_); }
+
+  private:
+    mode_t old_;
+};
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+// The permission bits decide, for the superuser too: a file marked read-only is not replaced.
+TEST(PosixDosDisk, NewFilesFollowTheUmaskReplacedOnesKeepTheirModeReadOnlyOnesAreRefused) {
+    struct Case {
+        const char* what;
+        mode_t umask;
+        std::optional<mode_t> old_mode;  // nullopt: no old file
+        int opening;                     // what the opening gives
+        mode_t mode;                     // the file's mode afterwards
+    };
+    const std::vector<Case> cases = {
+        {"a new file, umask 022", 022, std::nullopt, 0, 0644},
+        {"a new file, umask 077", 077, std::nullopt, 0, 0600},
+        {"a new file, umask 000", 0, std::nullopt, 0, 0666},
+        {"a private file stays private", 022, 0600, 0, 0600},
+        {"a group-writable file stays so whatever the umask", 077, 0664, 0, 0664},
+        {"a file without write permission is refused and kept", 022, 0444, 70, 0444},
+        {"a file only its owner may read is refused and kept", 022, 0400, 70, 0400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScopedUmask mask(c.umask);
+        TempFolder folder;
+        const std::string path = folder.path() + "/NAMEDISK.ZQW";
+        if (c.old_mode) {
+            folder.Put("NAMEDISK.ZQW", "earlier label");
+            ASSERT_EQ(::chmod(path.c_str(), *c.old_mode), 0);
+        }
+        PosixDosDisk disk(folder.path());
+        ASSERT_EQ(disk.OpenForWriting("NAMEDISK.ZQW"), c.opening);
+        if (c.opening == 0) {
+            EXPECT_EQ(disk.WriteRecord(Filled('n')), 0);
+            EXPECT_EQ(disk.Close(), 0);
+            EXPECT_EQ(folder.Get("NAMEDISK.ZQW"), std::string(128, 'n'));
+        } else {
+            // Refused before anything was deleted or created.
+            EXPECT_FALSE(disk.IsOpen());
+            EXPECT_EQ(folder.Get("NAMEDISK.ZQW"), "earlier label");
+        }
+        EXPECT_THAT(folder.Entries(), ElementsAre("NAMEDISK.ZQW"));
+        EXPECT_EQ(ModeOf(path), c.mode);
+    }
+}
+
+TEST(PosixDosDisk, AReplacedFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can give the old file another owner to keep";
+    TempFolder folder;
+    const std::string path = folder.path() + "/TEMPFILE.ZQW";
+    folder.Put("TEMPFILE.ZQW", "earlier names");
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    PosixDosDisk disk(folder.path());
+    ASSERT_EQ(disk.OpenForWriting("TEMPFILE.ZQW"), 0);
+    EXPECT_EQ(disk.WriteRecord(Filled('t')), 0);
+    EXPECT_EQ(disk.Close(), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// The position of this process's descriptor for `path`, from /proc; -1 when none is open.
+long long OpenFilePosition(const std::string& path) {
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const fs::path target = fs::read_symlink(entry.path(), error);
+        if (error || target != fs::path(path)) continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        std::string key;
+        long long pos = -1;
+        while (info >> key) {
+            if (key == "pos:" && info >> pos) return pos;
+        }
+    }
+    return -1;
+}
+
+TEST(PosixDosDisk, ReadsAheadInLargeBlocksAndGivesTheSameRecords) {
+    TempFolder folder;
+    std::string bytes;
+    for (int i = 0; i < 1600; ++i) bytes += std::string(128, static_cast<char>('A' + i % 26));
+    bytes += "tail";
+    folder.Put("TEMPLIB.ZQW", bytes);
+    const std::string path = fs::canonical(folder.path() + "/TEMPLIB.ZQW").string();
+    PosixDosDisk disk(folder.path());
+    ASSERT_EQ(disk.OpenForReading("TEMPLIB.ZQW"), 0);
+    Record record;
+    bool got = false;
+    ASSERT_EQ(disk.ReadRecord(record, got), 0);
+    // One read has fetched a whole block of records, not one record.
+    EXPECT_EQ(OpenFilePosition(path), 64 * 1024);
+    std::string read_back = AsText(record);
+    while (disk.ReadRecord(record, got) == 0 && got) read_back += AsText(record);
+    EXPECT_EQ(read_back, bytes + std::string(124, '\0'));
+    EXPECT_EQ(disk.Close(), 0);
+}
+
+// A file of a gigabyte of zero bytes is one endless item; the read asks between blocks
+// whether the program is to end, and ends there.
+TEST(PosixDosDisk, ALongReadEndsWhenATerminationIsPending) {
+    TempFolder folder;
+    const std::string path = folder.path() + "/TEMPSTAT.ZQW";
+    folder.Put("TEMPSTAT.ZQW", "");
+    ASSERT_EQ(::truncate(path.c_str(), 1LL << 30), 0);
+    {
+        PosixDosDisk disk(folder.path());
+        int asked = 0;
+        disk.EndOnTermination([&] { return ++asked == 3 ? SIGHUP : 0; });
+        ErrorTrap trap;
+        WorkFiles files(disk, trap);
+        files.OpenForReading("TEMPSTAT.ZQW", 1020);
+        ASSERT_EQ(trap.ErrorCode, 0);
+        float a = 0, b = 0, c = 0, d = 0;
+        const std::vector<float*> targets = {&a, &b, &c, &d};
+        int signal = 0;
+        try {
+            files.ReadNumberItems(targets, 1040);
+        } catch (const TerminationRequested& request) {
+            signal = request.signal;
+        }
+        EXPECT_EQ(signal, SIGHUP);
+        EXPECT_EQ(asked, 3);
+        files.Close(1440);
+        EXPECT_FALSE(disk.IsOpen());
+    }
+    {
+        // A real signal, through the program's signal handlers.
+        InstallSignalHandlers(SignalSet::kTermination);
+        PosixDosDisk disk(folder.path());
+        disk.EndOnTermination(PendingTerminationSignal);
+        ASSERT_EQ(disk.OpenForReading("TEMPSTAT.ZQW"), 0);
+        Record record;
+        bool got = false;
+        EXPECT_EQ(disk.ReadRecord(record, got), 0);
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        int signal = 0;
+        try {
+            for (int i = 0; i < (1 << 23) && disk.ReadRecord(record, got) == 0 && got; ++i) {
+            }
+        } catch (const TerminationRequested& request) {
+            signal = request.signal;
+        }
+        EXPECT_EQ(signal, SIGTERM);
+        DiscardPendingSignals();
+        EXPECT_EQ(PendingTerminationSignal(), 0);
+        RemoveSignalHandlers(SignalSet::kTermination);
+    }
+}
+
+// Runs `child` in a forked process (no core files) and gives its wait status.
+int InChild(const std::function<int()>& child) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        ::_exit(child());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST(PosixDosDisk, ASignalThatEndsTheProcessRemovesTheFileBeingWritten) {
+    for (int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGRTMIN,
+                       SIGRTMIN + 5, SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempFolder folder;
+        folder.Put("NAMEDISK.ZQW", "earlier label");
+        const int status = InChild([&] {
+            PosixDosDisk disk(folder.path());
+            if (disk.OpenForWriting("NAMEDISK.ZQW") != 0 || disk.WriteRecord(Filled('n')) != 0)
+                return 2;
+            ::raise(signal);
+            return 3;
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_THAT(folder.Entries(), ElementsAre());
+    }
+}
+
+TEST(PosixDosDisk, TheSignalHandlersAreInPlaceOnlyWhileAFileIsWritten) {
+    TempFolder folder;
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction before_usr2 = {};
+    ASSERT_EQ(::sigaction(SIGUSR2, &ignore, &before_usr2), 0);
+    auto handler = [](int signal) {
+        struct sigaction now = {};
+        ::sigaction(signal, nullptr, &now);
+        return now.sa_handler;
+    };
+    ASSERT_EQ(handler(SIGUSR1), SIG_DFL);
+    PosixDosDisk disk(folder.path());
+    ASSERT_EQ(disk.OpenForWriting("TEMPFILE.ZQW"), 0);
+    EXPECT_NE(handler(SIGUSR1), SIG_DFL);
+    EXPECT_EQ(handler(SIGUSR2), SIG_IGN);  // an ignored signal ends nothing and stays ignored
+    EXPECT_EQ(handler(SIGPIPE), SIG_DFL);  // a broken pipe matters only on a terminal
+    EXPECT_EQ(disk.Close(), 0);
+    EXPECT_EQ(handler(SIGUSR1), SIG_DFL);
+    ::sigaction(SIGUSR2, &before_usr2, nullptr);
+}
+
+// A file-size limit fails the write as a full disk would; the process is not ended by it.
+TEST(PosixDosDisk, AFileSizeLimitIsADiskFullNotTheEnd) {
+    TempFolder folder;
+    folder.Put("TEMPFILE.ZQW", "earlier names");
+    const int status = InChild([&] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        rlimit small{kRecordSize, kRecordSize};
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return 4;
+        PosixDosDisk disk(folder.path());
+        if (disk.OpenForWriting("TEMPFILE.ZQW") != 0) return 2;
+        if (disk.WriteRecord(Filled('t')) != 0) return 3;
+        if (disk.WriteRecord(Filled('t')) != 61) return 5;
+        return disk.Close() == 0 ? 0 : 6;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_THAT(folder.Entries(), ElementsAre());
 }
 
 TEST(DosName, UpperCasesLettersOnly) {

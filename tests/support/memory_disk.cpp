@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/posix_dos_disk.hpp"
+
 namespace tavello::testing {
 
 namespace {
@@ -16,6 +18,17 @@ const char* OpName(MemoryDisk::Op op) {
     }
     return "?";
 }
+
+FileOp FileOpOf(MemoryDisk::Op op) {
+    switch (op) {
+        case MemoryDisk::Op::kOpenRead: return FileOp::kOpenRead;
+        case MemoryDisk::Op::kReadRecord: return FileOp::kRead;
+        case MemoryDisk::Op::kOpenWrite: return FileOp::kCreate;
+        case MemoryDisk::Op::kWriteRecord: return FileOp::kWrite;
+        case MemoryDisk::Op::kClose: return FileOp::kClose;
+    }
+    return FileOp::kRead;
+}
 }  // namespace
 
 std::string MemoryDisk::Get(const std::string& name) const {
@@ -27,8 +40,10 @@ int MemoryDisk::Check(Op op, const std::string& name) {
     log_.push_back(std::string(OpName(op)) + " " + name);
     const int count = ++counts_[{static_cast<int>(op), name}];
     for (const Fault& fault : faults_) {
-        if (fault.op == op && fault.name == name && (fault.nth == 0 || fault.nth == count))
-            return fault.error;
+        if (fault.op == op && fault.name == name && (fault.nth == 0 || fault.nth == count)) {
+            return fault.os_error != 0 ? DosErrorFromErrno(fault.os_error, FileOpOf(op))
+                                       : fault.error;
+        }
     }
     return 0;
 }
@@ -63,23 +78,33 @@ int MemoryDisk::ReadRecord(Record& record, bool& got) {
 int MemoryDisk::OpenForWriting(std::string_view name) {
     if (open_) Close();
     const std::string upper = DosName(name);
-    if (int error = Check(Op::kOpenWrite, upper)) return error;
+    if (int error = Check(Op::kOpenWrite, upper)) {
+        // A disk that refuses the opening keeps the old file; one that fails to create the
+        // new file has deleted the old one first.
+        if (error != dos_error::kWriteProtected && error != dos_error::kNotReady &&
+            error != dos_error::kPathError)
+            files_.erase(upper);
+        return error;
+    }
     if (folders_.count(upper)) return dos_error::kPathError;
+    if (read_only_.count(upper) && files_.count(upper)) return dos_error::kWriteProtected;
+    // The old file is deleted first; the new one has the name only once it is closed whole.
+    files_.erase(upper);
     open_ = true;
     writing_ = true;
+    write_failed_ = false;
     name_ = upper;
     data_.clear();
-    // DOS deletes the old file before it creates the new one; what was written so far is
-    // what the file holds if the run ends without a close.
-    files_[name_] = data_;
     return 0;
 }
 
 int MemoryDisk::WriteRecord(const Record& record) {
     if (!open_ || !writing_) return dos_error::kPathError;
-    if (int error = Check(Op::kWriteRecord, name_)) return error;
+    if (int error = Check(Op::kWriteRecord, name_)) {
+        write_failed_ = true;
+        return error;
+    }
     data_.append(reinterpret_cast<const char*>(record.data()), kRecordSize);
-    files_[name_] = data_;
     return 0;
 }
 
@@ -87,7 +112,7 @@ int MemoryDisk::Close() {
     if (!open_) return 0;
     open_ = false;
     const int error = Check(Op::kClose, name_);
-    if (writing_) files_[name_] = data_;
+    if (writing_ && error == 0 && !write_failed_) files_[name_] = data_;
     writing_ = false;
     return error;
 }

@@ -1,4 +1,6 @@
-// A disk in memory for tests, on which any operation can be made to fail with any error.
+// A disk in memory for tests, on which any operation can be made to fail with any error. It
+// writes as the real folder does: opening for writing deletes the old file, the new one
+// appears whole when it is closed, and after a failed write or close there is none.
 #pragma once
 
 #include <map>
@@ -18,12 +20,17 @@ class MemoryDisk : public DosDisk {
         std::string name;  // DOS name of the file, upper case
         int nth = 1;       // the nth such operation on that file fails; 0: every one
         int error = 0;
+        // Instead of `error`: the operating system's error, made a DOS number as the real
+        // folder makes it for that operation.
+        int os_error = 0;
     };
 
     void Put(const std::string& name, std::string bytes) {
         files_[DosName(name)] = std::move(bytes);
     }
     void PutFolder(const std::string& name) { folders_.insert(DosName(name)); }
+    // A file that may not be written: opening it for writing is refused (70) and keeps it.
+    void SetReadOnly(const std::string& name) { read_only_.insert(DosName(name)); }
     void AddFault(Fault fault) { faults_.push_back(std::move(fault)); }
 
     bool Has(const std::string& name) const { return files_.count(DosName(name)) != 0; }
@@ -45,11 +52,13 @@ class MemoryDisk : public DosDisk {
 
     std::map<std::string, std::string> files_;
     std::set<std::string> folders_;
+    std::set<std::string> read_only_;
     std::vector<Fault> faults_;
     std::map<std::pair<int, std::string>, int> counts_;
     std::vector<std::string> log_;
     bool open_ = false;
     bool writing_ = false;
+    bool write_failed_ = false;
     std::string name_;
     std::string data_;
     std::size_t offset_ = 0;

@@ -1,36 +1,10 @@
 #include "support/scripted_run.hpp"
 
-#include <cctype>
 #include <cstdio>
 
-#include "dos/cp437.hpp"
-#include "platform/piped.hpp"
 #include "support/script_keyboard.hpp"
 
 namespace tavello::testing {
-
-std::string Cells(const Screen& screen, int row, int from, int to) {
-    std::string text;
-    for (int col = from; col <= to; ++col) AppendUtf8(text, Cp437ToUnicode(screen.At(row, col).ch));
-    return text;
-}
-
-std::string Row(const Screen& screen, int row) {
-    const std::string text = ScreenText(screen);
-    std::size_t start = 0;
-    for (int r = 1; r < row; ++r) start = text.find('\n', start) + 1;
-    return text.substr(start, text.find('\n', start) - start);
-}
-
-std::string Dump(const Screen& screen) {
-    std::string text;
-    for (int row = 1; row <= Screen::kRows; ++row) {
-        char label[8];
-        std::snprintf(label, sizeof label, "%2d|", row);
-        text += label + Row(screen, row) + "\n";
-    }
-    return text;
-}
 
 void ScriptedRun::PutUsualFiles(const std::vector<std::string>& names, const std::string& drive,
                                 const std::string& stats) {
@@ -58,12 +32,6 @@ std::string TempLib(const std::vector<std::string>& names) {
     for (const auto& name : names) text += name + "\r\n";
     text += "END\r\n";
     return AsWrittenFile(text);
-}
-
-std::string TestName(std::string_view what) {
-    std::string name;
-    for (char c : what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
 }
 
 std::vector<std::string> ManyNames(int count) {

@@ -11,15 +11,10 @@
 #include "flow/driver.hpp"
 #include "support/fake_clock.hpp"
 #include "support/memory_disk.hpp"
+#include "support/screen_checks.hpp"
+#include "support/text.hpp"
 
 namespace tavello::testing {
-
-// The characters of a screen row as UTF-8, trailing blanks removed.
-std::string Row(const Screen& screen, int row);
-// Columns `from` to `to` of a row as UTF-8, blanks kept.
-std::string Cells(const Screen& screen, int row, int from, int to);
-// Rows 1 to 25 as UTF-8 text, one line each, trailing blanks removed (for failure messages).
-std::string Dump(const Screen& screen);
 
 // A speaker that counts the sounds it was asked for.
 class CountingSpeaker : public Speaker {
@@ -56,8 +51,6 @@ struct ScriptedRun {
 std::string TempLib(const std::vector<std::string>& names);
 // Any text as a written work file: the text, 0x1A, zero bytes to a multiple of 128.
 std::string AsWrittenFile(const std::string& text);
-// A description made into a test name: letters and digits, the rest as underscores.
-std::string TestName(std::string_view what);
 
 // Names NAME001.COM, NAME002.COM, ... in reverse order, for the fit rule.
 std::vector<std::string> ManyNames(int count);

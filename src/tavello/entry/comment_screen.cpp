@@ -2,6 +2,7 @@
 
 #include "console/frame.hpp"
 #include "console/line_entry.hpp"
+#include "entry/name_screen.hpp"
 #include "run/program.hpp"
 
 namespace tavello {
@@ -30,6 +31,7 @@ int EnterComments(Program& program) {
     screen.Print("COMMENTS: ");
 
     for (int i = 1; i <= 8; ++i) {
+        field.FieldRefused = kNotInLabelRecord;
         field.FieldWidth = kCommentWidth;
         field.FieldColumn = kCommentColumn;
         field.FieldRow = 4 + i;

@@ -30,8 +30,9 @@ void Header(Program& program) {
     screen.EndLine();
 }
 
-void RunField(Program& program, int width, int col) {
+void RunField(Program& program, int width, int col, const char* refused) {
     FieldState& field = program.state.field;
+    field.FieldRefused = refused;
     field.FieldWidth = width;
     field.FieldColumn = col;
     field.FieldRow = kNameRow;
@@ -59,7 +60,7 @@ void NameScreen(Program& program) {
         screen.Locate(kNameRow, 10);
         PromptBeep(program.console.speaker);
         screen.Print("DISKETTE NAME: ");
-        RunField(program, kNameWidth, kNameField);
+        RunField(program, kNameWidth, kNameField, kNotInLabelRecord);
         if (field.FieldText == " ") field.FieldText = "NO NAME";
         if (!field.FieldText.empty()) break;
     }
@@ -75,7 +76,7 @@ void NameScreen(Program& program) {
         screen.Locate(kNameRow, kMasterPrompt);
         PromptBeep(program.console.speaker);
         screen.Print("IS THIS A MASTER DISK (Y/N)");
-        RunField(program, 1, kMasterField);
+        RunField(program, 1, kMasterField, "");
         if (field.FieldText == "Y" || field.FieldText == "y") {
             state.DiskName += 'M';
             return;

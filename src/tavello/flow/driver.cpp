@@ -62,25 +62,30 @@ void CheckPrecondition(Program& program) {
     ProgramState& state = program.state;
     Screen& screen = program.console.screen;
 
-    screen.Clear();                               // 1
-    state.ColorDisplay = display.colour ? 1 : 0;  // 2
-    SetColorsIfColour(program, 7, 4);             // 3
+    // A cleared screen in the colours of the title, when the display shows colour.
     screen.Clear();
-    // 4: the trap is in force from here: every work-file step below reports to it.
-    ReadDriveSpec(program);                     // 5
-    state.frame = FrameGeometry{9, 71, 5, 19};  // 6
+    state.ColorDisplay = display.colour ? 1 : 0;
+    SetColorsIfColour(program, 7, 4);
+    screen.Clear();
+    // The error trap is in force from here: every work-file step below reports to it.
+    ReadDriveSpec(program);
+    // The title screen in its double frame; a key goes on.
+    state.frame = FrameGeometry{9, 71, 5, 19};
     DrawFrame(screen, state.frame);
-    TitleScreen(program);           // 7
-    if (state.ColorDisplay == 1) {  // 8
+    TitleScreen(program);
+    // The entry screens are yellow on blue.
+    if (state.ColorDisplay == 1) {
         screen.SetColors(14, 1);
         screen.Clear();
     }
-    CheckPrecondition(program);  // 9
-    ReadFileList(program);       // 10
-    WriteSortedNames(program);   // 11
-    NameScreen(program);         // 12
-    CommentScreen(program);      // 13
-    WriteLabelRecord(program);   // 14, 15, 16
+    // The directory stage must have left its file list; then the names, sorted, to TEMPFILE.ZQW.
+    CheckPrecondition(program);
+    ReadFileList(program);
+    WriteSortedNames(program);
+    // The diskette name and master flag, the comment lines, then the label record.
+    NameScreen(program);
+    CommentScreen(program);
+    WriteLabelRecord(program);
 }
 
 }  // namespace

@@ -25,9 +25,11 @@ void ReadFileList(Program& program) {
         }
         ++i;
     }
-    state.FileCountText = " " + std::to_string(i - 1);
+    // The last item read is the closing one, not a name.
+    const int count = i - 1;
+    state.FileCountText = " " + std::to_string(count);
     files.Close(step::kCloseTempLib);
-    state.FileCount = static_cast<std::int16_t>(std::stoi(state.FileCountText));
+    state.FileCount = static_cast<std::int16_t>(count);
     Alphabetize(program);
 }
 

@@ -9,8 +9,6 @@
 namespace tavello::testing {
 namespace {
 
-std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
 // Comment keys: n lines "line k", each ended by Enter, then Enter on an empty field unless
 // all eight were filled.
 std::vector<std::string> CommentKeys(int n) {
@@ -167,12 +165,13 @@ TEST(CommentEntry, ExtendedKeyDropsItsLineButCountsIt) {
     EXPECT_EQ(Cells(run.screen, 8, 11, 16), "four■■");
 }
 
-TEST(CommentEntry, TextIsKeptExactlyAsTypedQuotesIncluded) {
+// The record cannot hold a double quote inside its quoted text: the field refuses it.
+TEST(CommentEntry, TextIsKeptExactlyAsTypedDoubleQuotesRefused) {
     ScriptedRun run;
     run.PutUsualFiles({"A.COM"});
     run.Run(Keys({{"  Mixed \"Case\"  \r", "\r"}}));
     ASSERT_EQ(run.outcome.exit_status, 0);
-    EXPECT_EQ(RecordedComments(run.disk)[0], "\"  Mixed \"Case\"  \"");
+    EXPECT_EQ(RecordedComments(run.disk)[0], "\"  Mixed Case  \"");
 }
 
 }  // namespace

@@ -93,6 +93,25 @@ TEST(NameScreen, MasterQuestionAsksAgainForAnyOtherAnswer) {
     EXPECT_EQ(run.disk.Get("NAMEDISK.ZQW").substr(19, 2), " \"");
 }
 
+// A label record cannot hold a double quote or the end-of-file byte inside its quoted text:
+// the name and comment fields refuse both with the warning tone and go on; the master
+// question takes any key as an answer, as before.
+TEST(NameScreen, NameAndCommentFieldsRefuseTheQuoteAndTheEndOfFileByte) {
+    ScriptedRun run;
+    run.PutUsualFiles({"A.COM"});
+    const std::string name = std::string("a\"b") + '\x1A' + "c\r";
+    const std::string comment = std::string("d\"e") + '\x1A' + "f\r";
+    run.Run({"x", name, "\"", "n", comment, "\r"});
+    ASSERT_EQ(run.outcome.exit_status, 0);
+    const std::string record = run.disk.Get("NAMEDISK.ZQW");
+    EXPECT_EQ(record.substr(0, 21), "\"ABC                \"");
+    EXPECT_NE(record.find("\r\n\"def\"\r\n"), std::string::npos) << record;
+    EXPECT_EQ(record.find('\x1A'), record.rfind('\x1A')) << "only the end of the file";
+    // Two refusals in each field; the quote at the master question asked it again.
+    EXPECT_EQ(run.speaker.sounds() - run.speaker.beeps(), 4);
+    EXPECT_EQ(run.speaker.beeps(), 1 + 2 + 1);
+}
+
 TEST(NameScreen, UpperCasingTouchesOnlyLowerCaseAsciiLetters) {
     std::string all;
     for (int c = 1; c < 256; ++c) all += static_cast<char>(c);

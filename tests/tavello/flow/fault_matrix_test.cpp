@@ -2,6 +2,8 @@
 // (error, step, row), or the silent recovery, and the state of every work file afterwards.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 
 #include "support/scripted_run.hpp"
@@ -11,9 +13,9 @@ namespace {
 
 using Op = MemoryDisk::Op;
 
-// kWritten: a record in the middle failed, the others and the end-of-file byte are there;
-// kCutShort: the last record, the one with the end-of-file byte, never reached the disk.
-enum class FileState { kAbsent, kNoLine, kWhole, kWritten, kCutShort };
+// A written file is whole, holds no line, or is absent: a failed write or close leaves no
+// file of that name rather than a broken one.
+enum class FileState { kAbsent, kNoLine, kWhole };
 
 struct FaultCase {
     int step;  // the step number the fault belongs to
@@ -25,12 +27,14 @@ struct FaultCase {
     FileState tempfile;
     FileState namedisk;
     bool long_comments = false;  // comments long enough to fill records while they are written
+    int os_error = 0;  // the fault as the operating system's error instead (`error` expected)
 };
 
 std::string Describe(const FaultCase& c) {
     std::ostringstream out;
     out << "step " << c.step << " " << c.file << " error " << c.error << " op " << int(c.op)
         << " nth " << c.nth;
+    if (c.os_error != 0) out << " from " << std::strerror(c.os_error);
     return out.str();
 }
 
@@ -49,18 +53,6 @@ void ExpectState(const MemoryDisk& disk, const std::string& name, FileState stat
         case FileState::kAbsent: EXPECT_FALSE(disk.Has(name)); return;
         case FileState::kNoLine: EXPECT_EQ(bytes, AsWrittenFile("")); return;
         case FileState::kWhole: EXPECT_EQ(bytes, whole); return;
-        case FileState::kWritten:
-            // Whatever records reached the disk, the file ends with its end-of-file byte.
-            ASSERT_TRUE(disk.Has(name));
-            ASSERT_FALSE(bytes.empty());
-            EXPECT_EQ(bytes.size() % 128, 0u);
-            EXPECT_NE(bytes.find('\x1A', bytes.size() - 128), std::string::npos);
-            return;
-        case FileState::kCutShort:
-            EXPECT_EQ(bytes.size() % 128, 0u);
-            EXPECT_LT(bytes.size(), whole.size());
-            EXPECT_EQ(bytes, whole.substr(0, bytes.size()));
-            return;
     }
 }
 
@@ -80,7 +72,7 @@ TEST_P(FaultMatrix, ReportsWhereTheRunFindsItAndLeavesFilesWhole) {
 
     ScriptedRun run;
     run.PutUsualFiles(ManyNames(23));
-    run.disk.AddFault({c.op, c.file, c.nth, c.error});
+    run.disk.AddFault({c.op, c.file, c.nth, c.os_error != 0 ? 0 : c.error, c.os_error});
     // The precondition screen takes one more line; keys left over are never read.
     std::vector<std::string> keys = TypicalKeys(c.long_comments);
     if (c.report_row == -1) keys = {"x", "\r"};
@@ -90,9 +82,8 @@ TEST_P(FaultMatrix, ReportsWhereTheRunFindsItAndLeavesFilesWhole) {
     EXPECT_FALSE(run.outcome.keyboard_ended) << Dump(run.screen);
     EXPECT_FALSE(run.disk.IsOpen());
     if (c.report_row > 0) {
-        std::ostringstream line;
-        line << "fatal error  " << c.error << "  occurred at line  " << c.step;
-        EXPECT_EQ(Row(run.screen, c.report_row), line.str()) << Dump(run.screen);
+        EXPECT_EQ(Row(run.screen, c.report_row), FatalReportLine(c.error, c.step))
+            << Dump(run.screen);
         EXPECT_EQ(Row(run.screen, c.report_row + 2), "STOP in line 1430") << Dump(run.screen);
     } else if (c.report_row == -1) {
         EXPECT_EQ(Row(run.screen, 1),
@@ -111,8 +102,6 @@ TEST_P(FaultMatrix, ReportsWhereTheRunFindsItAndLeavesFilesWhole) {
 constexpr auto kAbsent = FileState::kAbsent;
 constexpr auto kNoLine = FileState::kNoLine;
 constexpr auto kWhole = FileState::kWhole;
-constexpr auto kWritten = FileState::kWritten;
-constexpr auto kCutShort = FileState::kCutShort;
 
 std::vector<FaultCase> Cases() {
     std::vector<FaultCase> cases;
@@ -137,10 +126,10 @@ std::vector<FaultCase> Cases() {
     for (int error : {61, 67, 70, 71, 72, 75})
         cases.push_back({400, Op::kOpenWrite, "TEMPFILE.ZQW", 1, error, 3, kAbsent, kAbsent});
     for (int error : {61, 70, 71, 72})
-        cases.push_back({430, Op::kWriteRecord, "TEMPFILE.ZQW", 1, error, 8, kWritten, kAbsent});
+        cases.push_back({430, Op::kWriteRecord, "TEMPFILE.ZQW", 1, error, 8, kAbsent, kAbsent});
     for (int error : {61, 72}) {
-        cases.push_back({450, Op::kWriteRecord, "TEMPFILE.ZQW", 3, error, 8, kCutShort, kAbsent});
-        cases.push_back({450, Op::kClose, "TEMPFILE.ZQW", 1, error, 8, kWhole, kAbsent});
+        cases.push_back({450, Op::kWriteRecord, "TEMPFILE.ZQW", 3, error, 8, kAbsent, kAbsent});
+        cases.push_back({450, Op::kClose, "TEMPFILE.ZQW", 1, error, 8, kAbsent, kAbsent});
     }
     // The disk figures.
     for (int error : {53, 71, 72, 75})
@@ -152,11 +141,35 @@ std::vector<FaultCase> Cases() {
         cases.push_back({1090, Op::kOpenWrite, "NAMEDISK.ZQW", 1, error, 8, kWhole, kAbsent});
     for (int error : {61, 72})
         cases.push_back(
-            {1120, Op::kWriteRecord, "NAMEDISK.ZQW", 1, error, 9, kWhole, kWritten, true});
+            {1120, Op::kWriteRecord, "NAMEDISK.ZQW", 1, error, 9, kWhole, kAbsent, true});
     for (int error : {61, 72}) {
-        cases.push_back({1130, Op::kWriteRecord, "NAMEDISK.ZQW", 1, error, 8, kWhole, kCutShort});
-        cases.push_back({1130, Op::kClose, "NAMEDISK.ZQW", 1, error, 8, kWhole, kWhole});
+        cases.push_back({1130, Op::kWriteRecord, "NAMEDISK.ZQW", 1, error, 8, kWhole, kAbsent});
+        cases.push_back({1130, Op::kClose, "NAMEDISK.ZQW", 1, error, 8, kWhole, kAbsent});
     }
+    // The operating system's errors: the same error is another number at another step.
+    // No room when a file is made is a full directory (67), when a record is written a full
+    // disk (61); a file that may not be read is a refusal (75), one that may not be written
+    // a write protection (70).
+    cases.push_back(
+        {400, Op::kOpenWrite, "TEMPFILE.ZQW", 1, 67, 3, kAbsent, kAbsent, false, ENOSPC});
+    cases.push_back(
+        {400, Op::kOpenWrite, "TEMPFILE.ZQW", 1, 67, 3, kAbsent, kAbsent, false, EDQUOT});
+    cases.push_back(
+        {1090, Op::kOpenWrite, "NAMEDISK.ZQW", 1, 67, 8, kWhole, kAbsent, false, ENOSPC});
+    cases.push_back(
+        {430, Op::kWriteRecord, "TEMPFILE.ZQW", 1, 61, 8, kAbsent, kAbsent, false, ENOSPC});
+    cases.push_back(
+        {430, Op::kWriteRecord, "TEMPFILE.ZQW", 2, 61, 8, kAbsent, kAbsent, false, EFBIG});
+    cases.push_back(
+        {1130, Op::kWriteRecord, "NAMEDISK.ZQW", 1, 61, 8, kWhole, kAbsent, false, EDQUOT});
+    cases.push_back({360, Op::kOpenRead, "TEMPLIB.ZQW", 1, 75, 1, kAbsent, kAbsent, false, EACCES});
+    cases.push_back({1450, Op::kOpenRead, "TEMPLIB.ZQW", 2, 75, 1, kAbsent, kAbsent, false, EPERM});
+    cases.push_back(
+        {1020, Op::kOpenRead, "TEMPSTAT.ZQW", 1, 75, 8, kWhole, kAbsent, false, EACCES});
+    cases.push_back(
+        {400, Op::kOpenWrite, "TEMPFILE.ZQW", 1, 70, 3, kAbsent, kAbsent, false, EACCES});
+    cases.push_back(
+        {1090, Op::kOpenWrite, "NAMEDISK.ZQW", 1, 70, 8, kWhole, kAbsent, false, EROFS});
     return cases;
 }
 

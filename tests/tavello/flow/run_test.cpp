@@ -33,14 +33,6 @@ void PutSample(MemoryDisk& disk) {
 const std::vector<std::string> kTypicalKeys = {
     "x", "games\r", "n", "Arcade and adventure\r", "Shareware, 1986\r", "\r"};
 
-std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
-std::string Repeat(const std::string& glyph, int n) {
-    std::string text;
-    for (int i = 0; i < n; ++i) text += glyph;
-    return text;
-}
-
 // The attribute of every cell of a row from `from` to `to` is `attr`.
 ::testing::AssertionResult RowColours(const Screen& screen, int row, int from, int to,
                                       std::uint8_t attr) {
@@ -224,15 +216,6 @@ TEST(Precondition, CtrlCAtThePromptBreaksAndEndsWithStatusZero) {
     EXPECT_EQ(run.screen.CursorRow(), 7);
 }
 
-// The report's three rows, from `row` on.
-void ExpectReport(const Screen& screen, int row, int error, int step) {
-    std::ostringstream line;
-    line << "fatal error  " << error << "  occurred at line  " << step;
-    EXPECT_EQ(Row(screen, row), line.str()) << Dump(screen);
-    EXPECT_EQ(Row(screen, row + 1), "") << Dump(screen);
-    EXPECT_EQ(Row(screen, row + 2), "STOP in line 1430") << Dump(screen);
-}
-
 TEST(EarlyEnds, EachReportStandsWhereItsStageLeftTheCursor) {
     struct Case {
         const char* what;
@@ -290,7 +273,7 @@ TEST(EarlyEnds, EachReportStandsWhereItsStageLeftTheCursor) {
         run.Run(c.keys);
         EXPECT_EQ(run.outcome.exit_status, 0);
         EXPECT_FALSE(run.outcome.keyboard_ended);
-        ExpectReport(run.screen, c.row, c.error, c.step);
+        ExpectFatalReport(run.screen, c.row, c.error, c.step);
         EXPECT_EQ(run.screen.CursorRow(), c.row + 4);
         EXPECT_EQ(run.disk.Has("TEMPFILE.ZQW"), c.tempfile_written);
         if (c.tempfile_written) {
@@ -312,7 +295,7 @@ TEST(EarlyEnds, EmptyTempLibLeavesTempFileWithNoLineAndTheNoticeAbove) {
     run.disk.Put("TEMPLIB.ZQW", "\x1A");
     run.Run({"x"});
     EXPECT_EQ(Row(run.screen, 2), "ALPHABETIZING --");
-    ExpectReport(run.screen, 3, 62, 1470);
+    ExpectFatalReport(run.screen, 3, 62, 1470);
     EXPECT_EQ(run.disk.Get("TEMPFILE.ZQW"), AsWrittenFile(""));
 }
 

@@ -5,22 +5,28 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "run/error_trap.hpp"
 #include "support/memory_disk.hpp"
+#include "support/scripted_run.hpp"
+#include "support/text.hpp"
 
 namespace tavello {
 namespace {
 
 using namespace std::string_literals;
+using testing::AsWrittenFile;
 using testing::MemoryDisk;
 using Op = MemoryDisk::Op;
 
-std::string Zeros(std::size_t n) { return std::string(n, '\0'); }
-std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
+using testing::Repeat;
+using testing::Zeros;
 
 class WorkFilesTest : public ::testing::Test {
   protected:
@@ -76,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"", Repeat('L', 300)},
                     "\r\n" + Repeat('L', 300) + "\r\n\x1A" + Zeros(79)}),
     [](const ::testing::TestParamInfo<WrittenCase>& test_info) {
-        return "case" + std::to_string(test_info.index);
+        return testing::TestName(test_info.param.what);
     });
 
 TEST_F(WorkFilesTest, FieldLinesAreWrittenAsTheyAreMade) {
@@ -152,42 +158,32 @@ TEST_F(WorkFilesTest, AFailedReadLeavesTheTargetAndRecordsErrorAndStep) {
     }
 }
 
+// Every record is still offered to the disk after a failure, but the file that failed is
+// not left under its name: neither broken nor the one it replaced.
 TEST_F(WorkFilesTest, AFailedRecordWriteIsTrappedAtItsStepAndTheOthersStillGoOut) {
     const std::vector<std::string> lines = {Repeat('X', 98), Repeat('Y', 98), Repeat('Z', 98)};
-    const std::string whole = Repeat('X', 98) + "\r\n" + Repeat('Y', 98) + "\r\n" +
-                              Repeat('Z', 98) + "\r\n\x1A" + Zeros(83);
     struct Case {
         const char* what;
         std::vector<MemoryDisk::Fault> faults;
         int error, step;
-        std::string bytes;
     };
     const std::vector<Case> cases = {
-        {"the first record",
-         {{Op::kWriteRecord, "TEMPFILE.ZQW", 1, 61}},
-         61,
-         430,
-         whole.substr(128)},
-        {"the middle record",
-         {{Op::kWriteRecord, "TEMPFILE.ZQW", 2, 70}},
-         70,
-         430,
-         whole.substr(0, 128) + whole.substr(256)},
+        {"the first record", {{Op::kWriteRecord, "TEMPFILE.ZQW", 1, 61}}, 61, 430},
+        {"the middle record", {{Op::kWriteRecord, "TEMPFILE.ZQW", 2, 70}}, 70, 430},
         {"the last record, written by the close",
          {{Op::kWriteRecord, "TEMPFILE.ZQW", 3, 72}},
          72,
-         450,
-         whole.substr(0, 256)},
-        {"the close itself", {{Op::kClose, "TEMPFILE.ZQW", 1, 72}}, 72, 450, whole},
+         450},
+        {"the close itself", {{Op::kClose, "TEMPFILE.ZQW", 1, 72}}, 72, 450},
         {"a later failure replaces an earlier one",
          {{Op::kWriteRecord, "TEMPFILE.ZQW", 1, 61}, {Op::kClose, "TEMPFILE.ZQW", 1, 71}},
          71,
-         450,
-         whole.substr(128)},
+         450},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MemoryDisk faulty;
+        faulty.Put("TEMPFILE.ZQW", "earlier names\r\n\x1A");
         for (const auto& fault : c.faults) faulty.AddFault(fault);
         ErrorTrap faulty_trap;
         WorkFiles faulty_files(faulty, faulty_trap);
@@ -196,8 +192,79 @@ TEST_F(WorkFilesTest, AFailedRecordWriteIsTrappedAtItsStepAndTheOthersStillGoOut
         faulty_files.Close(450);
         EXPECT_EQ(faulty_trap.ErrorCode, c.error);
         EXPECT_EQ(faulty_trap.ErrorStep, c.step);
-        EXPECT_EQ(faulty.Get("TEMPFILE.ZQW"), c.bytes);
+        EXPECT_FALSE(faulty.Has("TEMPFILE.ZQW"));
         EXPECT_FALSE(faulty.IsOpen());
+        EXPECT_THAT(faulty.log(),
+                    ::testing::ElementsAre("open-write TEMPFILE.ZQW", "write TEMPFILE.ZQW",
+                                           "write TEMPFILE.ZQW", "write TEMPFILE.ZQW",
+                                           "close TEMPFILE.ZQW"));
+    }
+}
+
+// What a file opened for writing holds afterwards, for each way its writing can end: this
+// run's content whole, no line when the run stopped right after the opening, or nothing;
+// never the file it replaced, unless that file may not be written and was kept.
+TEST_F(WorkFilesTest, AnOpenedFileHoldsThisRunsContentOrNothing) {
+    const std::string earlier = "earlier label\r\n\x1A";
+    const std::string written = "\"NEW\"\r\n\x1A" + Zeros(120);
+    struct Case {
+        const char* what;
+        std::function<void(MemoryDisk&)> setup;
+        bool write_line;  // false: closed right after the opening, as the fatal report does
+        int error, step;
+        std::optional<std::string> bytes;  // nullopt: no file of that name
+    };
+    const std::vector<Case> cases = {
+        {"written and closed", [](MemoryDisk&) {}, true, 0, 0, written},
+        {"closed right after the opening", [](MemoryDisk&) {}, false, 0, 0, AsWrittenFile("")},
+        {"deleted at the opening, then the record write fails",
+         [](MemoryDisk& d) {
+             d.AddFault({Op::kWriteRecord, "NAMEDISK.ZQW", 1, 61});
+         },
+         true, 61, 1130, std::nullopt},
+        {"the close fails",
+         [](MemoryDisk& d) {
+             d.AddFault({Op::kClose, "NAMEDISK.ZQW", 1, 72});
+         },
+         true, 72, 1130, std::nullopt},
+        {"no room to create it once the old one is deleted",
+         [](MemoryDisk& d) {
+             d.AddFault({Op::kOpenWrite, "NAMEDISK.ZQW", 1, 0, ENOSPC});
+         },
+         true, 67, 1090, std::nullopt},
+        {"a write-protected disk refuses the opening",
+         [](MemoryDisk& d) {
+             d.AddFault({Op::kOpenWrite, "NAMEDISK.ZQW", 1, 0, EROFS});
+         },
+         true, 70, 1090, earlier},
+        {"a file that may not be written is refused and kept",
+         [](MemoryDisk& d) { d.SetReadOnly("namedisk.zqw"); }, true, 70, 1090, earlier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryDisk disk_of_case;
+        disk_of_case.Put("NAMEDISK.ZQW", earlier);
+        c.setup(disk_of_case);
+        ErrorTrap trap_of_case;
+        WorkFiles files_of_case(disk_of_case, trap_of_case);
+        files_of_case.OpenForWriting("NAMEDISK.ZQW", 1090);
+        if (trap_of_case.ErrorCode == 0) {
+            // While it is written the name holds nothing of the earlier run.
+            EXPECT_FALSE(disk_of_case.Has("NAMEDISK.ZQW"));
+            if (c.write_line) {
+                const std::vector<LineField> fields = {std::string("NEW")};
+                files_of_case.WriteFieldLine(fields, 1110);
+            }
+            files_of_case.Close(1130);
+        }
+        EXPECT_EQ(trap_of_case.ErrorCode, c.error);
+        EXPECT_EQ(trap_of_case.ErrorStep, c.step);
+        EXPECT_FALSE(disk_of_case.IsOpen());
+        if (c.bytes) {
+            EXPECT_EQ(disk_of_case.Get("NAMEDISK.ZQW"), *c.bytes);
+        } else {
+            EXPECT_FALSE(disk_of_case.Has("NAMEDISK.ZQW"));
+        }
     }
 }
 

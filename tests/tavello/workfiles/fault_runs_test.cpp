@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <ostream>
 #include <sstream>
@@ -18,11 +19,10 @@ namespace {
 using Op = MemoryDisk::Op;
 
 enum class FileIs {
-    kAbsent,
-    kEmpty,             // created, but no record reached the disk
-    kNoLine,            // only the end-of-file byte and zero filler
-    kWhole,             // as a run without the fault writes it
-    kAfterFirstRecord,  // the first record was lost, the others are there
+    kAbsent,  // never written, or its writing failed: no broken file takes the name
+    kNoLine,  // only the end-of-file byte and zero filler
+    kWhole,   // as a run without the fault writes it
+    kOld,     // as an earlier run left it
 };
 
 struct RunFault {
@@ -37,6 +37,12 @@ void PrintTo(const RunFault& c, std::ostream* os) { *os << c.what; }
 
 const std::string kLong(60, 'c');
 
+// What another diskette's run left in the two files this program writes.
+std::string EarlierFile(const std::string& name) {
+    if (name == "TEMPFILE.ZQW") return AsWrittenFile("OTHER.COM\r\n");
+    return AsWrittenFile("\"OTHER DISK         \",\" 1\",1024,512,\"1S\"\r\n");
+}
+
 std::vector<std::string> Keys(bool long_comments) {
     if (long_comments) return {"x", "games\r", "n", kLong + "\r", kLong + "\r", kLong + "\r", "\r"};
     return {"x", "games\r", "n", "line one\r", "line two\r", "\r"};
@@ -48,16 +54,9 @@ void ExpectFile(const MemoryDisk& disk, const std::string& name, FileIs is,
     const std::string bytes = disk.Get(name);
     switch (is) {
         case FileIs::kAbsent: EXPECT_FALSE(disk.Has(name)); return;
-        case FileIs::kEmpty:
-            EXPECT_TRUE(disk.Has(name));
-            EXPECT_EQ(bytes, "");
-            return;
         case FileIs::kNoLine: EXPECT_EQ(bytes, "\x1A" + std::string(127, '\0')); break;
         case FileIs::kWhole: EXPECT_EQ(bytes, whole); break;
-        case FileIs::kAfterFirstRecord:
-            ASSERT_GT(whole.size(), 128u);
-            EXPECT_EQ(bytes, whole.substr(128));
-            break;
+        case FileIs::kOld: EXPECT_EQ(bytes, EarlierFile(name)); return;
     }
     // A written file ends with its end-of-file byte and zero filler in a whole record.
     ASSERT_FALSE(bytes.empty());
@@ -86,11 +85,7 @@ TEST_P(FaultRuns, ReportTheErrorAndLeaveEveryWrittenFileWhole) {
     EXPECT_EQ(run.outcome.exit_status, 0);
     EXPECT_FALSE(run.outcome.keyboard_ended);
     EXPECT_FALSE(run.disk.IsOpen());
-    std::ostringstream line;
-    line << "fatal error  " << c.error << "  occurred at line  " << c.step;
-    EXPECT_EQ(Row(run.screen, c.row), line.str()) << Dump(run.screen);
-    EXPECT_EQ(Row(run.screen, c.row + 1), "") << Dump(run.screen);
-    EXPECT_EQ(Row(run.screen, c.row + 2), "STOP in line 1430") << Dump(run.screen);
+    ExpectFatalReport(run.screen, c.row, c.error, c.step);
     EXPECT_EQ(run.screen.CursorRow(), c.row + 4);
     EXPECT_EQ(run.screen.CursorColumn(), 1);
     if (c.row > 3) {
@@ -125,19 +120,19 @@ INSTANTIATE_TEST_SUITE_P(
                  false, 1, 75, 360, FileIs::kAbsent, FileIs::kAbsent},
         RunFault{"disk full while TEMPFILE.ZQW is written",
                  [](MemoryDisk& d) { Fault(d, Op::kWriteRecord, "TEMPFILE.ZQW", 1, 61); }, false, 8,
-                 61, 430, FileIs::kAfterFirstRecord, FileIs::kAbsent},
+                 61, 430, FileIs::kAbsent, FileIs::kAbsent},
         RunFault{"write protection when NAMEDISK.ZQW is created",
                  [](MemoryDisk& d) { Fault(d, Op::kOpenWrite, "NAMEDISK.ZQW", 1, 70); }, false, 8,
                  70, 1090, FileIs::kWhole, FileIs::kAbsent},
         RunFault{"a disk fault while a comment line is written",
                  [](MemoryDisk& d) { Fault(d, Op::kWriteRecord, "NAMEDISK.ZQW", 1, 72); }, true, 9,
-                 72, 1120, FileIs::kWhole, FileIs::kAfterFirstRecord},
+                 72, 1120, FileIs::kWhole, FileIs::kAbsent},
         RunFault{"a disk fault on the label record's only record, written by the close",
                  [](MemoryDisk& d) { Fault(d, Op::kWriteRecord, "NAMEDISK.ZQW", 1, 72); }, false, 8,
-                 72, 1130, FileIs::kWhole, FileIs::kEmpty},
+                 72, 1130, FileIs::kWhole, FileIs::kAbsent},
         RunFault{"a disk fault when NAMEDISK.ZQW is closed",
                  [](MemoryDisk& d) { Fault(d, Op::kClose, "NAMEDISK.ZQW", 1, 72); }, false, 8, 72,
-                 1130, FileIs::kWhole, FileIs::kWhole},
+                 1130, FileIs::kWhole, FileIs::kAbsent},
         RunFault{"an empty TEMPSTAT.ZQW", [](MemoryDisk& d) { d.Put("TEMPSTAT.ZQW", ""); }, false,
                  8, 62, 1040, FileIs::kWhole, FileIs::kNoLine},
         RunFault{"three numbers in TEMPSTAT.ZQW",
@@ -153,7 +148,73 @@ INSTANTIATE_TEST_SUITE_P(
                  [](MemoryDisk& d) { d.Put("TEMPSTAT.ZQW", AsWrittenFile("3E38,2,1,1\r\n")); },
                  false, 8, 6, 1044, FileIs::kWhole, FileIs::kNoLine}),
     [](const ::testing::TestParamInfo<RunFault>& test_info) {
-        return "case" + std::to_string(test_info.index);
+        return TestName(test_info.param.what);
+    });
+
+// The files an earlier run left: once this run has opened one for writing it holds this
+// run's content, whole, or nothing; a file that may not be written is refused and kept.
+struct EarlierFilesCase {
+    const char* what;
+    std::function<void(MemoryDisk&)> setup;
+    int row, error, step;  // row 0: no report
+    FileIs tempfile, namedisk;
+};
+
+void PrintTo(const EarlierFilesCase& c, std::ostream* os) { *os << c.what; }
+
+class EarlierFiles : public ::testing::TestWithParam<EarlierFilesCase> {};
+
+TEST_P(EarlierFiles, HoldThisRunsContentOrNothingOnceOpened) {
+    const EarlierFilesCase& c = GetParam();
+    ScriptedRun clean;
+    clean.PutUsualFiles(ManyNames(23));
+    clean.Run(Keys(false));
+    ASSERT_EQ(clean.outcome.exit_status, 0);
+
+    ScriptedRun run;
+    run.PutUsualFiles(ManyNames(23));
+    for (const char* name : {"TEMPFILE.ZQW", "NAMEDISK.ZQW"}) run.disk.Put(name, EarlierFile(name));
+    c.setup(run.disk);
+    run.Run(Keys(false));
+
+    EXPECT_EQ(run.outcome.exit_status, 0);
+    EXPECT_FALSE(run.disk.IsOpen());
+    if (c.row > 0) {
+        EXPECT_EQ(Row(run.screen, c.row), FatalReportLine(c.error, c.step)) << Dump(run.screen);
+    } else {
+        EXPECT_EQ(Dump(run.screen), Dump(clean.screen));
+    }
+    ExpectFile(run.disk, "TEMPFILE.ZQW", c.tempfile, clean.disk.Get("TEMPFILE.ZQW"));
+    ExpectFile(run.disk, "NAMEDISK.ZQW", c.namedisk, clean.disk.Get("NAMEDISK.ZQW"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, EarlierFiles,
+    ::testing::Values(
+        EarlierFilesCase{"a whole run replaces both", [](MemoryDisk&) {}, 0, 0, 0, FileIs::kWhole,
+                         FileIs::kWhole},
+        EarlierFilesCase{"disk full while TEMPFILE.ZQW is written: the earlier names are gone",
+                         [](MemoryDisk& d) { Fault(d, Op::kWriteRecord, "TEMPFILE.ZQW", 2, 61); },
+                         8, 61, 430, FileIs::kAbsent, FileIs::kOld},
+        EarlierFilesCase{"a disk fault when NAMEDISK.ZQW is closed: the earlier label is gone",
+                         [](MemoryDisk& d) { Fault(d, Op::kClose, "NAMEDISK.ZQW", 1, 72); }, 8, 72,
+                         1130, FileIs::kWhole, FileIs::kAbsent},
+        EarlierFilesCase{"no room to create NAMEDISK.ZQW after the old one is deleted",
+                         [](MemoryDisk& d) {
+                             d.AddFault({Op::kOpenWrite, "NAMEDISK.ZQW", 1, 0, ENOSPC});
+                         },
+                         8, 67, 1090, FileIs::kWhole, FileIs::kAbsent},
+        EarlierFilesCase{"an empty TEMPSTAT.ZQW: NAMEDISK.ZQW is left holding no line",
+                         [](MemoryDisk& d) { d.Put("TEMPSTAT.ZQW", ""); }, 8, 62, 1040,
+                         FileIs::kWhole, FileIs::kNoLine},
+        EarlierFilesCase{"a TEMPFILE.ZQW that may not be written is refused and kept",
+                         [](MemoryDisk& d) { d.SetReadOnly("tempfile.zqw"); }, 3, 70, 400,
+                         FileIs::kOld, FileIs::kOld},
+        EarlierFilesCase{"a NAMEDISK.ZQW that may not be written is refused and kept",
+                         [](MemoryDisk& d) { d.SetReadOnly("NAMEDISK.ZQW"); }, 8, 70, 1090,
+                         FileIs::kWhole, FileIs::kOld}),
+    [](const ::testing::TestParamInfo<EarlierFilesCase>& test_info) {
+        return TestName(test_info.param.what);
     });
 
 // The write error of TEMPFILE.ZQW waits for the test after TEMPSTAT.ZQW is opened: the run

@@ -1,5 +1,5 @@
-// The file names: TEMPLIB.ZQW read into FileNameList and counted, the gapped insertion sort
-// with the gaps 31, 7, 3, 1 over 12-byte keys, and TEMPFILE.ZQW written from the result.
+// The file names: TEMPLIB.ZQW read into FileNameList and counted, sorted in their slots under
+// the ALPHABETIZING notice, and TEMPFILE.ZQW written from the result.
 #include "workfiles/file_list.hpp"
 
 #include <gmock/gmock.h>
@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "dos/sort.hpp"
 #include "run/program.hpp"
 #include "support/memory_disk.hpp"
 #include "support/script_keyboard.hpp"
@@ -25,7 +24,7 @@ namespace {
 using namespace std::string_literals;
 using ::testing::ElementsAreArray;
 
-std::string Zeros(std::size_t n) { return std::string(n, '\0'); }
+using testing::Zeros;
 
 // A program with a disk in memory and a console that is never asked for a key.
 struct ListRun {
@@ -116,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"B.COMA.COM"},
                  0}),
     [](const ::testing::TestParamInfo<ListCase>& test_info) {
-        return "case" + std::to_string(test_info.index);
+        return testing::TestName(test_info.param.what);
     });
 
 std::string Numbered(int i) {
@@ -161,9 +160,7 @@ TEST(ReadFileList, MoreThan301ItemsIsError9AndTheRunStopsBeforeTheLabel) {
         // The test after opening TEMPFILE.ZQW gives the report below the notice.
         EXPECT_THROW(WriteSortedNames(run.program), ProgramEnded);
         EXPECT_EQ(testing::Row(run.screen, 2), "ALPHABETIZING --");
-        EXPECT_EQ(testing::Row(run.screen, 3), "fatal error  9  occurred at line  1470");
-        EXPECT_EQ(testing::Row(run.screen, 4), "");
-        EXPECT_EQ(testing::Row(run.screen, 5), "STOP in line 1430");
+        testing::ExpectFatalReport(run.screen, 3, 9, 1470);
         EXPECT_EQ(run.disk.Get("TEMPFILE.ZQW"), "\x1A" + Zeros(127));
         EXPECT_FALSE(run.disk.IsOpen());
     }
@@ -187,173 +184,39 @@ TEST(Alphabetize, ShowsTheNoticeOnAClearedScreen) {
     EXPECT_EQ(run.screen.At(2, 1).attr, 0x1E);
 }
 
-// ---- The sort --------------------------------------------------------------------------
+// ---- The sort over the name slots ----------------------------------------------------
+// The order itself is SortByNameKey's; what the run adds is where the names lie: slots 1 to
+// FileCount, with slot 0 unused and the closing item after them.
 
 std::vector<std::string> SortWithAlphabetize(const std::vector<std::string>& names,
                                              const std::string& closing = "CLOSING") {
     ListRun run;
+    run.state().FileNameList[0] = "";  // would sort before every name
     for (std::size_t i = 0; i < names.size(); ++i) run.state().FileNameList[i + 1] = names[i];
     run.state().FileNameList[names.size() + 1] = closing;
     run.state().FileCount = static_cast<std::int16_t>(names.size());
     Alphabetize(run.program);
-    // The closing slot is never touched.
+    // Neither slot 0 nor the closing slot is touched.
+    EXPECT_EQ(run.state().FileNameList[0], "");
     EXPECT_EQ(run.state().FileNameList[names.size() + 1], closing);
     return run.Slots(static_cast<int>(names.size()));
 }
 
-const std::string kSame = "BBBBBBBBBBBB";  // 12 characters: names beginning so share a key
-
-std::string Same(int tag) {
-    char suffix[8];
-    std::snprintf(suffix, sizeof suffix, "-%02d", tag);
-    return kSame + suffix;
+TEST(Alphabetize, SortsSlotsOneToFileCountWhateverTheCount) {
+    std::mt19937 random(1986);
+    for (const int count : {0, 1, 2, 7, 8, 31, 32, 33, 299, 300}) {
+        SCOPED_TRACE(count);
+        std::vector<std::string> names = testing::ManyNames(count);  // keys all different
+        std::shuffle(names.begin(), names.end(), random);
+        std::vector<std::string> sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(SortWithAlphabetize(names), sorted);
+    }
 }
 
-struct SortCase {
-    const char* what;
-    std::vector<std::string> names;
-    std::vector<std::string> sorted;
-};
-
-void PrintTo(const SortCase& c, std::ostream* os) { *os << c.what; }
-
-std::vector<SortCase> SortCases() {
-    std::vector<SortCase> cases = {
-        {"no name", {}, {}},
-        {"one name", {"B"}, {"B"}},
-        {"a beginning sorts first", {"ABC", "AB", "ABD", "A"}, {"A", "AB", "ABC", "ABD"}},
-        {"blank, point, digits, upper case, lower case",
-         {"XaX", "XAX", "X1X", "X.X", "X X", "XzX", "XZX", "X9X"},
-         {"X X", "X.X", "X1X", "X9X", "XAX", "XZX", "XaX", "XzX"}},
-        {"equal in 12 characters: left in the order read",
-         {"ABCDEFGHIJKL2", "ABCDEFGHIJKL1"},
-         {"ABCDEFGHIJKL2", "ABCDEFGHIJKL1"}},
-        {"characters after the 12th never count",
-         {"ABCDEFGHIJKLZ", "ABCDEFGHIJKLA", "ABCDEFGHIJK"},
-         {"ABCDEFGHIJK", "ABCDEFGHIJKLZ", "ABCDEFGHIJKLA"}},
-        {"bytes above 127 after every ASCII byte",
-         {"\x81"
-          "BC",
-          "zz", "\xE1", "A", "~"},
-         {"A", "zz", "~",
-          "\x81"
-          "BC",
-          "\xE1"}},
-        // Only a smaller key is exchanged, so an ordered list, equal keys and all, stays.
-        {"already in order: no exchange",
-         {"A", Same(3), Same(1), Same(2), "C", "C", "D"},
-         {"A", Same(3), Same(1), Same(2), "C", "C", "D"}},
-    };
-
-    // 32 names: the gap-31 pass makes its one comparison, slots 32 and 1, and exchanges
-    // them; every other key is equal, so nothing else moves.
-    SortCase thirty_two{"32 names", {Same(1)}, {"A"}};
-    for (int i = 2; i <= 31; ++i) thirty_two.names.push_back(Same(i));
-    thirty_two.names.push_back("A");
-    for (int i = 2; i <= 31; ++i) thirty_two.sorted.push_back(Same(i));
-    thirty_two.sorted.push_back(Same(1));
-    cases.push_back(thirty_two);
-
-    // 31 names: no gap-31 pass; the A walks down by 7 from slot 31 to slot 3, pushing the
-    // names it passes up by 7, then by 1 to slot 1.
-    SortCase thirty_one{"31 names", {Same(1)}, {}};
-    for (int i = 2; i <= 30; ++i) thirty_one.names.push_back(Same(i));
-    thirty_one.names.push_back("A");
-    thirty_one.sorted = {"A"};
-    for (int tag : {1,  2,  4,  5,  6,  7,  8,  9,  3,  11, 12, 13, 14, 15, 16,
-                    10, 18, 19, 20, 21, 22, 23, 17, 25, 26, 27, 28, 29, 30, 24})
-        thirty_one.sorted.push_back(Same(tag));
-    cases.push_back(thirty_one);
-
-    SortCase reversed{"300 names in reverse order", testing::ManyNames(300), {}};
-    reversed.sorted = reversed.names;
-    std::reverse(reversed.sorted.begin(), reversed.sorted.end());
-    cases.push_back(reversed);
-    return cases;
-}
-
-class Sorting : public ::testing::TestWithParam<SortCase> {};
-
-TEST_P(Sorting, GivesTheOrderOfTheGappedPasses) {
-    const SortCase& c = GetParam();
-    EXPECT_THAT(SortWithAlphabetize(c.names), ElementsAreArray(c.sorted));
-}
-
-INSTANTIATE_TEST_SUITE_P(Keys, Sorting, ::testing::ValuesIn(SortCases()),
-                         [](const ::testing::TestParamInfo<SortCase>& test_info) {
-                             return "case" + std::to_string(test_info.index);
-                         });
-
-TEST(Sorting, TheClosingSlotIsLeftWhereItIs) {
+TEST(Alphabetize, LeavesTheClosingSlotWhereItIs) {
     // The closing item would sort first, but it is not one of the names.
     EXPECT_THAT(SortWithAlphabetize({"C", "B"}, "A"), ::testing::ElementsAre("B", "C"));
-}
-
-TEST(NameKeyLess, ComparesTwelveUnsignedBytes) {
-    EXPECT_TRUE(NameKeyLess("AB", "ABC"));
-    EXPECT_FALSE(NameKeyLess("ABC", "AB"));
-    EXPECT_FALSE(NameKeyLess("AB", "AB"));
-    EXPECT_FALSE(NameKeyLess("ABCDEFGHIJKL1", "ABCDEFGHIJKL2"));
-    EXPECT_FALSE(NameKeyLess("ABCDEFGHIJKL2", "ABCDEFGHIJKL1"));
-    EXPECT_TRUE(NameKeyLess("ABCDEFGHIJK", "ABCDEFGHIJKL"));
-    EXPECT_TRUE(NameKeyLess("z", "\x80"));
-    EXPECT_FALSE(NameKeyLess("\xFF", "z"));
-    EXPECT_TRUE(NameKeyLess("", "A"));
-    EXPECT_TRUE(NameKeyLess("A\0B"s, "AB"));
-}
-
-// The same passes written out plainly over a zero-based list, for comparison.
-std::vector<std::string> ReferenceSort(std::vector<std::string> names) {
-    auto key_less = [](const std::string& a, const std::string& b) {
-        const std::string ka = a.substr(0, 12), kb = b.substr(0, 12);
-        return std::lexicographical_compare(
-            ka.begin(), ka.end(), kb.begin(), kb.end(), [](char x, char y) {
-                return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-            });
-    };
-    const std::size_t n = names.size();
-    for (std::size_t gap : {31u, 7u, 3u, 1u}) {
-        if (n <= gap) continue;
-        for (std::size_t k = 0; k + gap < n; ++k) {
-            std::size_t j = k;
-            while (key_less(names[j + gap], names[j])) {
-                std::swap(names[j + gap], names[j]);
-                if (j < gap) break;
-                j -= gap;
-            }
-        }
-    }
-    return names;
-}
-
-TEST(Sorting, MatchesThePassesWrittenOutOnRandomLists) {
-    std::mt19937 random(20260101);
-    // Few letters and shared 12-character beginnings, so equal keys are common.
-    const std::vector<std::string> beginnings = {"",
-                                                 "A",
-                                                 "AB",
-                                                 "ABCDEFGHIJKL",
-                                                 "ABCDEFGHIJKM",
-                                                 "Z.COM",
-                                                 "\x81"
-                                                 "B"};
-    const std::string letters = "AB .1a\x81";
-    for (int list = 0; list < 200; ++list) {
-        const int count = list < 40 ? list : static_cast<int>(random() % 301);
-        std::vector<std::string> names;
-        for (int i = 0; i < count; ++i) {
-            std::string name = beginnings[random() % beginnings.size()];
-            const int extra = static_cast<int>(random() % 4);
-            for (int k = 0; k < extra; ++k) name += letters[random() % letters.size()];
-            name += std::to_string(i);  // tells apart names of equal keys
-            names.push_back(name);
-        }
-        SCOPED_TRACE("list " + std::to_string(list) + " of " + std::to_string(count));
-        const std::vector<std::string> expected = ReferenceSort(names);
-        ASSERT_EQ(SortWithAlphabetize(names), expected);
-        ASSERT_TRUE(std::is_sorted(expected.begin(), expected.end(),
-                                   [](const auto& a, const auto& b) { return NameKeyLess(a, b); }));
-    }
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST(ComputeDiskFigures, AFigureBeyondSinglePrecisionIsError6AndKeepsItsValue) {
 const std::vector<std::string> kTypicalKeys = {"x",          "games\r",    "n",
                                                "line one\r", "line two\r", "\r"};
 
-std::string Zeros(std::size_t n) { return std::string(n, '\0'); }
+using testing::Zeros;
 
 TEST(LabelRecord, TheGamesExampleByteForByte) {
     ScriptedRun run;
@@ -172,10 +172,10 @@ TEST(LabelRecord, LabelLinesForOtherDisks) {
          "51\r\n99.8\r\n67.4\r\n18.2\r\n",
          {"x", "odd\r", "n", "\r"},
          "\"ODD                \",\" 23\",343052.6,-250418.2,\"2S\"\r\n\"\"\r\n"},
-        {"a double quote inside a comment is kept unchanged",
+        {"a double quote typed into a comment is refused",
          "2,512,175,354\r\n",
          {"x", "games\r", "n", "say \"hi\", then go\r", "\r"},
-         "\"GAMES              \",\" 23\",179200,183296,\"2S\"\r\n\"say \"hi\", then "
+         "\"GAMES              \",\" 23\",179200,183296,\"2S\"\r\n\"say hi, then "
          "go\"\r\n\"\"\r\n"},
     };
     for (const Case& c : cases) {

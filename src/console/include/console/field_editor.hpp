@@ -13,11 +13,14 @@ struct FieldState {
     int FieldWidth = 0;   // cells of the field; 0 is taken as 1
     int FieldColumn = 0;  // column of the first cell
     int FieldRow = 0;
+    // Characters the field does not take: typed, they sound the warning tone and are dropped.
+    std::string FieldRefused;
     std::string FieldText;  // the characters accepted, at most FieldWidth
     int FieldExtKey = 0;    // 1 when an extended key ended the input
 };
 
 // The caller places the cursor at the field's first cell first: the bar is drawn at the cursor.
+// A key that gives no code (KeyRead::NoUse) is ignored.
 void FieldEditor(Console& console, FieldState& field);
 
 }  // namespace tavello

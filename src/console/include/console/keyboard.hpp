@@ -2,8 +2,11 @@
 // keyboard (terminal.hpp); piped and scripted keys come from a byte source through the decoder.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "console/key_decoder.hpp"
 #include "console/keys.hpp"
@@ -38,6 +41,22 @@ class ByteSource {
     virtual bool AtPause() const { return false; }
 };
 
+// Bytes read but not decoded yet. Keys are taken from the front without moving the rest, so a
+// long paste costs time in proportion to its length.
+class PendingBytes {
+  public:
+    std::string_view View() const { return std::string_view(bytes_).substr(start_); }
+    bool Empty() const { return start_ == bytes_.size(); }
+    void Consume(std::size_t n);
+    // The buffer to append to: the bytes already taken are dropped first once they are the
+    // larger part, which keeps the copying linear.
+    std::string& ForAppend();
+
+  private:
+    std::string bytes_;
+    std::size_t start_ = 0;
+};
+
 // Keys from a stream of bytes (a pipe, or a test's script). An ESC that does not begin a
 // sequence is the Esc key; there is no timing.
 class ByteKeyboard : public Keyboard {
@@ -49,8 +68,20 @@ class ByteKeyboard : public Keyboard {
   private:
     ByteSource& source_;
     KeyDecoder decoder_;
-    std::string pending_;
+    PendingBytes pending_;
     bool ended_ = false;
+};
+
+// Bytes held in memory, given all at once and then ended, as a pipe that was filled and
+// closed before the program read it: keys a caller already has (a catalogue row's answers).
+class StringByteSource : public ByteSource {
+  public:
+    explicit StringByteSource(std::string bytes) : bytes_(std::move(bytes)) {}
+    bool Read(std::string& buffer) override;
+
+  private:
+    std::string bytes_;
+    bool given_ = false;
 };
 
 }  // namespace tavello

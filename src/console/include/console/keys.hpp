@@ -1,5 +1,5 @@
 // What reading one key gives: nothing, one code for a character key, or the two codes 0 and a
-// scan code for an extended key (function and cursor keys).
+// scan code for an extended key (function and cursor keys, Alt with a letter or a digit).
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,11 @@ struct KeyRead {
     static KeyRead None() { return {}; }
     static KeyRead Char(std::uint8_t c) { return {1, c, 0}; }
     static KeyRead Extended(std::uint8_t s) { return {2, 0, s}; }
+    // A key was pressed that gives no code: a typed character the PC character set does not
+    // have. It is a key, but one with no use; the code 0 never stands alone otherwise.
+    static KeyRead NoUse() { return {1, 0, 0}; }
     bool IsExtended() const { return count == 2; }
+    bool IsNoUse() const { return count == 1 && code == 0; }
 
     friend bool operator==(const KeyRead&, const KeyRead&) = default;
 };
@@ -28,6 +32,7 @@ inline constexpr std::uint8_t kEsc = 27;
 }  // namespace key
 
 namespace scan {
+inline constexpr std::uint8_t kCtrlAt = 3;  // Ctrl+@ (Ctrl+2, Ctrl+Space): the codes 0, 3
 inline constexpr std::uint8_t kShiftTab = 15;
 inline constexpr std::uint8_t kF1 = 59;  // F1-F10 are 59-68
 inline constexpr std::uint8_t kF10 = 68;

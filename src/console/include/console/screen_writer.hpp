@@ -24,6 +24,11 @@ ColorDepth DepthForColors(int colors);
 
 class ScreenWriter {
   public:
+    // The most unchanged cells the writer rewrites instead of moving the cursor past them. A
+    // gap is rewritten only where that is shorter than the move; the longest move (ESC [ 25 ;
+    // 80 H) is 8 bytes and every cell takes at least one, so a longer gap is not looked at.
+    static constexpr int kLongestGap = 8;
+
     // `utf8`: the glyphs of the PC character set as UTF-8; otherwise ASCII stand-ins.
     ScreenWriter(ColorDepth depth, bool utf8);
 

@@ -19,7 +19,9 @@ class DosDisk {
     // The next record of the open file, completed with zero bytes; `got` is false once the
     // file has no more bytes.
     virtual int ReadRecord(Record& record, bool& got) = 0;
-    // The new file replaces any file of that name when it is closed.
+    // Deletes any file of that name first, so its space is free for the new one; the new
+    // file appears under the name, whole, only when it is closed. After a failed write or
+    // close no file of that name is left.
     virtual int OpenForWriting(std::string_view name) = 0;
     virtual int WriteRecord(const Record& record) = 0;
     virtual int Close() = 0;

@@ -1,19 +1,32 @@
 // Files of a folder of this machine as a DosDisk.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/dos_disk.hpp"
 
 namespace tavello {
 
+// The file operation an operating-system error came from: the same error is another DOS
+// error at another step (no room is "cannot create" when the file is made, "disk full" when
+// a record is written; a refusal to read is not a write protection).
+enum class FileOp { kOpenRead, kRead, kCreate, kWrite, kClose };
+
 // The DOS error number for an operating-system error of a file operation.
+int DosErrorFromErrno(int err, FileOp op);
+// The same, telling only an opening for reading from a write.
 int DosErrorFromErrno(int err, bool reading);
 
-// Files of a folder of this machine. A written file goes to a temporary file beside it that
-// is renamed over the old one when it is closed, so a run that is killed midway leaves the old
-// file or the new one whole; a new file whose writing failed is dropped and the old one kept.
+// Files of a folder of this machine. Opening a file for writing first deletes every file of
+// that name (in any case), so its space is free; the new bytes go to a temporary file beside
+// it that is renamed into place when it is closed. So a file of that name is always whole,
+// and after a failed write or close there is none. A file whose permission bits forbid
+// writing it is not replaced (70). A new file is created 0666 less the umask; a replaced one
+// keeps its mode and, where permitted, its owner and group.
 class PosixDosDisk : public DosDisk {
   public:
     explicit PosixDosDisk(std::string folder);
@@ -28,17 +41,34 @@ class PosixDosDisk : public DosDisk {
     int Close() override;
     bool IsOpen() const override { return fd_ >= 0; }
 
+    // Asked before each block of a file is read: a signal number other than 0 ends the read
+    // by throwing TerminationRequested, so that a huge file cannot hold up a request to end.
+    void EndOnTermination(std::function<int()> pending_signal) {
+        pending_signal_ = std::move(pending_signal);
+    }
+
   private:
-    // The folder entry that is this DOS name, in whatever case it was written; empty if none.
-    std::string FindEntry(std::string_view dos_name) const;
+    // The folder entries that are this DOS name, in whatever case they were written; the
+    // exact upper-case name first.
+    std::vector<std::string> FindEntries(std::string_view dos_name) const;
     std::string Path(const std::string& entry) const;
+    int Refill();
+    void DropTemporary();
 
     std::string folder_;
+    std::function<int()> pending_signal_;
     int fd_ = -1;
     bool writing_ = false;
-    bool write_failed_ = false;  // a broken new file never replaces the old one
+    bool write_failed_ = false;  // a broken new file never takes the name
     std::string target_;         // upper-case name of the file being written
     std::string temp_path_;      // where its bytes go until it is closed
+    int removal_slot_ = -1;      // the temporary file's mark for removal on a fatal signal
+
+    // Reading goes through a buffer of many records at a time.
+    std::vector<std::uint8_t> buffer_;
+    std::size_t buffer_pos_ = 0;
+    std::size_t buffer_end_ = 0;
+    bool at_end_ = false;
 };
 
 }  // namespace tavello

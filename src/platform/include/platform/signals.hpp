@@ -35,9 +35,11 @@ int TakePendingSignal();
 // Drops signals waiting in the pipe (a new terminal session starts from nothing).
 void DiscardPendingSignals();
 
-// On SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT: write `restore` to `fd`, set the terminal
-// of `fd` to `saved`, then die of the signal as without the handler. `restore` is copied (at
-// most 255 bytes are kept).
+// On SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT, and on every other signal whose default
+// action ends the process and that is not handled otherwise (SIGUSR1, SIGUSR2, SIGALRM,
+// SIGPIPE, the real-time signals, ...): write `restore` to `fd`, set the terminal of `fd` to
+// `saved`, remove the files marked below, then die of the signal as without the handler.
+// `restore` is copied (at most 255 bytes are kept).
 void ArmCrashRestore(int fd, const termios& saved, std::string_view restore);
 void DisarmCrashRestore();
 
@@ -49,5 +51,18 @@ void StopLikeSigtstp();
 // handler of it, unblocks it and raises it. Returns only when the default action does not end
 // the program.
 void RaiseWithDefaultAction(int signal);
+
+// The termination signal waiting in the pipe, 0 when none; unlike TakePendingSignal it
+// leaves the pipe as it is, so long work can look without taking other signals away.
+int PendingTerminationSignal();
+
+// A file that a signal ending the process removes first (a half-written temporary file):
+// while at least one is marked, the crash handler is in place for the signals above (SIGPIPE
+// left out). Returns the slot to unmark, -1 when none was free or the path too long.
+int MarkForRemovalOnSignal(std::string_view path);
+void UnmarkForRemoval(int slot);
+
+// A file-size limit then fails the write (EFBIG) instead of ending the process.
+void IgnoreFileSizeSignal();
 
 }  // namespace tavello

@@ -14,6 +14,9 @@ namespace tavello {
 struct TerminalTraits {
     bool known = false;  // the terminfo entry was found
     int colors = 0;      // 0 when the terminal shows no colours
+    // The entry can place the cursor (cup); without it no screen can be drawn. An unknown
+    // terminal is taken to understand the common ANSI sequences.
+    bool cursor_addressing = true;
     // The key strings of the entry, for KeyDecoder::AddSequence.
     std::vector<std::pair<std::string, KeyRead>> keys;
 };

@@ -1,0 +1,85 @@
+// Figures of the label stage, printed; nothing here passes or fails. 1,000 labels of the
+// sample diskette's size (23 names, two comments) laid out and drawn into one PDF, and the
+// text label on its own; tools/check-bench prints the time of 1,000 piped tavello runs beside.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "label/label_draw.hpp"
+#include "label/label_layout.hpp"
+#include "label/label_render.hpp"
+#include "label/label_stock.hpp"
+#include "label/label_text.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+tvl::LabelRecord SampleRecord(int n) {
+    tvl::LabelRecord record;
+    record.disk_name = "GAMES " + std::to_string(n);
+    record.disk_name.resize(19, ' ');
+    record.file_count = 23;
+    record.free_bytes = 179200;
+    record.used_bytes = 183296;
+    record.sides = "2S";
+    record.comments[0] = "Arcade and adventure";
+    record.comments[1] = "Shareware, 1986";
+    return record;
+}
+
+std::vector<std::string> SampleNames() {
+    std::vector<std::string> names;
+    for (int k = 0; k < 23; ++k) names.push_back("GAME" + std::to_string(k) + ".EXE");
+    return names;
+}
+
+}  // namespace
+
+int main() {
+    constexpr int kLabels = 1000;
+    const std::vector<std::string> names = SampleNames();
+
+    const Clock::time_point laid_out_at = Clock::now();
+    std::vector<tvl::Label> labels;
+    for (int n = 0; n < kLabels; ++n) {
+        std::vector<tvl::Label> own = tvl::LayOutLabels(SampleRecord(n), names);
+        labels.insert(labels.end(), own.begin(), own.end());
+    }
+    const Clock::duration layout = Clock::now() - laid_out_at;
+
+    for (const char* stock : {"disk35-letter", "disk525-cont"}) {
+        tvl::RenderOptions options;
+        options.format = tvl::LabelFormat::kPdf;
+        options.stock = *tvl::ChooseStock(stock).stock;
+        const Clock::time_point drawn_at = Clock::now();
+        // The drawing code linked in: loading the module is once a run, not once a label.
+        const tvl::RenderedLabels pdf = tvl::DrawLabels(labels, options);
+        const Clock::duration drawing = Clock::now() - drawn_at;
+        if (!pdf.error.empty()) {
+            std::fprintf(stderr, "label_bench: %s\n", pdf.error.c_str());
+            return 1;
+        }
+        std::printf(
+            "label: %d labels in one PDF on %s (%d pages): %.0f ms, %zu bytes "
+            "(%.0f us and %zu bytes a label; layout %.1f ms of it)\n",
+            kLabels, stock, tvl::SheetCount(options.stock, 0, labels.size()),
+            Milliseconds(drawing + layout), pdf.documents.front().size(),
+            1000 * Milliseconds(drawing + layout) / kLabels, pdf.documents.front().size() / kLabels,
+            Milliseconds(layout));
+    }
+
+    const Clock::time_point text_at = Clock::now();
+    std::size_t bytes = 0;
+    for (int n = 0; n < kLabels; ++n)
+        bytes += tvl::LabelsAsUtf8(tvl::LayOutLabels(SampleRecord(n), names)).size();
+    const Clock::duration text = Clock::now() - text_at;
+    std::printf("label: text label (laid out and framed in UTF-8): %.1f us and %zu bytes a label\n",
+                1000 * Milliseconds(text) / kLabels, bytes / kLabels);
+    return 0;
+}

@@ -1,0 +1,299 @@
+#include "platform/child_process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+extern char** environ;
+
+namespace tavello {
+
+namespace {
+
+constexpr std::array<int, 4> kForwarded = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+volatile sig_atomic_t g_child = 0;     // the foreground child, 0 while there is none
+volatile sig_atomic_t g_received = 0;  // the last termination signal received
+volatile sig_atomic_t g_unsent = 0;    // received before the child was there to take it
+
+void ForwardSignal(int signal, siginfo_t* info, void*) {
+    g_received = signal;
+    // The terminal sends its signals to the whole foreground group, the child included.
+    if (info != nullptr && info->si_code == SI_KERNEL) return;
+    const pid_t child = static_cast<pid_t>(g_child);
+    if (child > 0) {
+        ::kill(child, signal);
+    } else {
+        g_unsent = signal;
+    }
+}
+
+ChildExit ExitOf(int status) {
+    ChildExit exit;
+    if (WIFSIGNALED(status)) {
+        exit.signaled = true;
+        exit.signal = WTERMSIG(status);
+    } else if (WIFEXITED(status)) {
+        exit.code = WEXITSTATUS(status);
+    }
+    return exit;
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string Folder(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    return args;
+}
+
+// The child starts with no signal blocked and SIGPIPE at its default, whatever the caller
+// (or the calling thread) has set; signals ignored on purpose (nohup) stay ignored.
+struct SpawnAttributes {
+    posix_spawnattr_t attr{};
+    SpawnAttributes() {
+        posix_spawnattr_init(&attr);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attr, &none);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attr); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+};
+
+struct FileActions {
+    posix_spawn_file_actions_t actions{};
+    FileActions() { posix_spawn_file_actions_init(&actions); }
+    ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
+    FileActions(const FileActions&) = delete;
+    FileActions& operator=(const FileActions&) = delete;
+};
+
+std::string SpawnError(const std::string& program, int error) {
+    return "cannot run " + program + ": " + std::strerror(error);
+}
+
+double Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+std::string OwnExecutablePath() {
+    std::string path(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) return {};
+    path.resize(static_cast<std::size_t>(n));
+    return path;
+}
+
+std::string FindProgram(std::string_view name, const std::vector<std::string>& also) {
+    const std::string own = OwnExecutablePath();
+    if (!own.empty()) {
+        const std::string folder = Folder(own);
+        const std::string beside = folder + "/" + std::string(name);
+        if (IsExecutableFile(beside)) return beside;
+        for (const std::string& relative : also) {
+            const std::string candidate = folder + "/" + relative + "/" + std::string(name);
+            if (IsExecutableFile(candidate)) return candidate;
+        }
+    }
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        const auto colon = folders.find(':');
+        std::string folder(folders.substr(0, colon));
+        if (folder.empty()) folder = ".";
+        const std::string candidate = folder + "/" + std::string(name);
+        if (IsExecutableFile(candidate)) return candidate;
+        if (colon == std::string_view::npos) break;
+        folders.remove_prefix(colon + 1);
+    }
+    return {};
+}
+
+int AvailableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return count;
+    }
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
+}
+
+ForegroundRun RunInForeground(const std::vector<std::string>& argv, const std::string& folder) {
+    ForegroundRun run;
+    g_child = 0;
+    g_received = 0;
+    g_unsent = 0;
+    // The handlers are in place before the child exists, so no signal falls between the two.
+    std::array<struct sigaction, kForwarded.size()> previous{};
+    struct sigaction forward {};
+    forward.sa_sigaction = ForwardSignal;
+    forward.sa_flags = SA_SIGINFO;
+    sigemptyset(&forward.sa_mask);
+    for (std::size_t i = 0; i < kForwarded.size(); ++i) {
+        ::sigaction(kForwarded[i], nullptr, &previous[i]);
+        // A signal ignored on purpose (nohup) stays ignored, for this process and the child.
+        if (previous[i].sa_handler != SIG_IGN) ::sigaction(kForwarded[i], &forward, nullptr);
+    }
+
+    FileActions actions;
+    posix_spawn_file_actions_addchdir_np(&actions.actions, folder.c_str());
+    SpawnAttributes attributes;
+    std::vector<char*> args = ArgvOf(argv);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions.actions, &attributes.attr,
+                                    args.data(), environ);
+    if (spawned != 0) {
+        run.error = SpawnError(argv[0], spawned);
+    } else {
+        g_child = pid;
+        if (const int early = g_unsent; early != 0) ::kill(pid, early);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR) {
+                run.error = std::string("waiting for ") + argv[0] + ": " + std::strerror(errno);
+                break;
+            }
+        }
+        g_child = 0;
+        run.exit = ExitOf(status);
+    }
+    for (std::size_t i = 0; i < kForwarded.size(); ++i)
+        ::sigaction(kForwarded[i], &previous[i], nullptr);
+    run.signal = g_received;
+    return run;
+}
+
+CapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string& folder,
+                        std::string_view input, double timeout_seconds) {
+    static std::once_flag ignore_sigpipe;
+    std::call_once(ignore_sigpipe, [] { ::signal(SIGPIPE, SIG_IGN); });
+
+    CapturedRun run;
+    // Close-on-exec everywhere: a child started by another thread must not hold these pipes,
+    // or their ends would never see the end of the data.
+    int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
+        ::pipe2(err, O_CLOEXEC) != 0) {
+        run.error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        for (int* p : {in, out, err}) CloseFd(p[0]), CloseFd(p[1]);
+        return run;
+    }
+    FileActions actions;
+    posix_spawn_file_actions_adddup2(&actions.actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions.actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions.actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np(&actions.actions, folder.c_str());
+    SpawnAttributes attributes;
+    std::vector<char*> args = ArgvOf(argv);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions.actions, &attributes.attr,
+                                    args.data(), environ);
+    CloseFd(in[0]);
+    CloseFd(out[1]);
+    CloseFd(err[1]);
+    if (spawned != 0) {
+        run.error = SpawnError(argv[0], spawned);
+        CloseFd(in[1]), CloseFd(out[0]), CloseFd(err[0]);
+        return run;
+    }
+
+    int to_child = in[1];
+    ::fcntl(to_child, F_SETFL, ::fcntl(to_child, F_GETFL) | O_NONBLOCK);
+    std::size_t written = 0;
+    if (input.empty()) CloseFd(to_child);
+    int from_out = out[0], from_err = err[0];
+    const double deadline = Now() + timeout_seconds;
+    while (from_out >= 0 || from_err >= 0) {
+        const double left = deadline - Now();
+        if (left <= 0) {
+            run.timed_out = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        pollfd fds[3];
+        nfds_t count = 0;
+        const auto watch = [&](int fd, short events) {
+            if (fd >= 0) fds[count++] = {fd, events, 0};
+        };
+        watch(from_out, POLLIN);
+        watch(from_err, POLLIN);
+        watch(to_child, POLLOUT);
+        const int ready = ::poll(fds, count, static_cast<int>(left * 1000) + 1);
+        if (ready < 0 && errno != EINTR) break;
+        for (nfds_t i = 0; i < count && ready > 0; ++i) {
+            if (fds[i].revents == 0) continue;
+            if (fds[i].fd == to_child) {
+                const ssize_t n = ::write(to_child, input.data() + written, input.size() - written);
+                if (n > 0) written += static_cast<std::size_t>(n);
+                // The child may end without reading all its input; that is its business.
+                if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size())
+                    CloseFd(to_child);
+                continue;
+            }
+            char chunk[8192];
+            const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
+            if (n > 0) {
+                (fds[i].fd == from_out ? run.out : run.err)
+                    .append(chunk, static_cast<std::size_t>(n));
+            } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                CloseFd(fds[i].fd == from_out ? from_out : from_err);
+            }
+        }
+    }
+    CloseFd(to_child);
+    CloseFd(from_out);
+    CloseFd(from_err);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            run.error = std::string("waiting for ") + argv[0] + ": " + std::strerror(errno);
+            return run;
+        }
+    }
+    run.exit = ExitOf(status);
+    return run;
+}
+
+}  // namespace tavello

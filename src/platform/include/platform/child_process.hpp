@@ -1,0 +1,59 @@
+// Running another program: found beside this one or on PATH, started in a folder of its own
+// choosing, either in the foreground with the caller's terminal or with its standard streams
+// piped, and waited for. The suite's front door runs tavello this way.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavello {
+
+// How a child ended.
+struct ChildExit {
+    bool signaled = false;  // killed by `signal` (else it exited with `code`)
+    int code = 0;
+    int signal = 0;
+};
+
+// The path of the running executable; "" when the system does not say.
+std::string OwnExecutablePath();
+
+// The program `name`: in the folder of the running executable, then in each of `also` (folders
+// relative to it), then in the folders of PATH. "" when none holds an executable file of
+// that name.
+std::string FindProgram(std::string_view name, const std::vector<std::string>& also = {});
+
+// The processors this process may run on (at least 1).
+int AvailableProcessors();
+
+struct ForegroundRun {
+    std::string error;  // why the program could not be started ("" when it ran)
+    ChildExit exit;
+    // A termination signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) this process received while the
+    // child ran, 0 when none.
+    int signal = 0;
+};
+
+// Runs `argv` in `folder` with this process's standard input, output and error (the terminal)
+// and waits for it. A termination signal sent to this process is passed on to the child; one
+// the terminal sent to the whole foreground group has reached the child already and is not
+// sent twice. The previous handling of those signals is back in place on return.
+ForegroundRun RunInForeground(const std::vector<std::string>& argv, const std::string& folder);
+
+struct CapturedRun {
+    std::string error;       // why the program could not be started or waited for ("" when it ran)
+    bool timed_out = false;  // killed after `timeout_seconds`
+    ChildExit exit;
+    std::string out;
+    std::string err;
+};
+
+// Runs `argv` in `folder` with `input` on its standard input (closed after it) and collects its
+// standard output and error. Safe to call from several threads at once: each child holds
+// only its own pipes. A child still running after `timeout_seconds` is killed. From the first
+// call on, a write to a pipe whose reader has gone gives an error, not SIGPIPE.
+CapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string& folder,
+                        std::string_view input, double timeout_seconds);
+
+}  // namespace tavello

@@ -1,0 +1,329 @@
+#include "batch/batch_command.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "batch/progress.hpp"
+#include "batch/tavello_keys.hpp"
+#include "directory/dir_stage.hpp"
+#include "dos/cp437.hpp"
+#include "label/label_files.hpp"
+#include "platform/child_process.hpp"
+#include "platform/write_all.hpp"
+#include "runner/run_command.hpp"
+
+namespace tvl {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kStdout = 1;
+constexpr int kStderr = 2;
+
+void Complain(const std::string& text) { tavello::WriteAll(kStderr, "tvl batch: " + text + "\n"); }
+
+bool ReadWhole(const std::string& path, std::string& bytes, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    bytes = text.str();
+    return true;
+}
+
+// Written beside its place and renamed over it, so no half-written report is ever seen.
+std::string WriteWhole(const std::string& path, const std::string& bytes) {
+    const std::string partial = path + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << bytes;
+        out.flush();
+        if (!out) {
+            std::error_code ignored;
+            fs::remove(partial, ignored);
+            return "cannot write " + path;
+        }
+    }
+    std::error_code error;
+    fs::rename(partial, path, error);
+    if (error) {
+        fs::remove(partial, error);
+        return "cannot write " + path + ": " + error.message();
+    }
+    return {};
+}
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// A PC-character text of the label record as UTF-8, for the report.
+std::string PcToUtf8(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        tavello::AppendUtf8(out, byte < 0x80 ? char32_t{byte} : tavello::Cp437ToUnicode(byte));
+    }
+    return out;
+}
+
+std::string TavelloFailure(const TavelloRun& run) {
+    if (run.outcome.signal != 0)
+        return std::string("tavello was ended by ") + ::strsignal(run.outcome.signal);
+    if (const auto report = FindFatalReport(run.screen)) {
+        return "tavello fatal error " + std::to_string(report->error) + " at step " +
+               std::to_string(report->step);
+    }
+    if (IsPreconditionScreen(run.screen)) return "tavello found no file list";
+    if (run.outcome.keyboard_ended) return "tavello asked for more keys than the row gives";
+    if (run.outcome.exit_status != 0)
+        return "tavello ended with status " + std::to_string(run.outcome.exit_status);
+    return {};
+}
+
+// The work files that tavello writes, from an earlier batch in the same folder.
+void RemoveOldLabelFiles(const std::string& folder) {
+    for (const char* name : {"NAMEDISK.ZQW", "TEMPFILE.ZQW"}) {
+        for (std::string path = FindWorkFile(folder, name); !path.empty();
+             path = FindWorkFile(folder, name)) {
+            std::error_code error;
+            if (!fs::remove(path, error)) break;
+        }
+    }
+}
+
+std::string Counted(std::size_t count, const std::string& what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string DefaultWorkFolder(const std::string& output) {
+    fs::path path(output.empty() || output == "-" ? std::string("labels") : output);
+    path.replace_extension(".work");
+    return path.string();
+}
+
+std::string RowFolderName(const CatalogRow& row) {
+    std::string name = fs::path(row.image).filename().string();
+    for (char& c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        if (!plain) c = '_';
+    }
+    std::string line = std::to_string(row.line);
+    if (line.size() < 4) line.insert(0, 4 - line.size(), '0');
+    return line + (name.empty() ? std::string() : "-" + name);
+}
+
+RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const std::string& folder,
+                  const BatchOptions& options) {
+    RowOutcome outcome;
+    ReportRow& report = outcome.report;
+    report.image = row.image;
+    report.name = row.name;
+    report.master = row.master;
+    report.comments = row.comments;
+    if (!row.error.empty()) {
+        report.status = "refused: " + row.error;
+        return outcome;
+    }
+    std::error_code error;
+    if (!fs::exists(image_path, error)) {
+        report.status = "image missing: " + image_path;
+        return outcome;
+    }
+    const DirResult read = ReadDiskette({image_path, options.hidden});
+    if (!read.ok()) {
+        report.status = read.failure == DirFailure::kSourceMissing ? "image missing: " + image_path
+                                                                   : read.error;
+        return outcome;
+    }
+    const int names = static_cast<int>(read.listing.names.size());
+    // The fit rule is applied before tavello runs: a row it would refuse has no keys to give.
+    const KeyScript keys = KeysFor({row.name, row.master, row.comments}, names);
+    if (!keys.error.empty()) {
+        report.status = "refused: " + keys.error;
+        return outcome;
+    }
+
+    fs::create_directories(folder, error);
+    if (error) {
+        report.status = "cannot make the work folder " + folder + ": " + error.message();
+        return outcome;
+    }
+    RemoveOldLabelFiles(folder);
+    const DirWrite written =
+        WriteWorkFilesToFolder(folder, NormalizeDrive(options.drive), read.listing);
+    if (!written.ok()) {
+        report.status = written.error;
+        return outcome;
+    }
+    if (std::string failure = TavelloFailure(RunTavelloInFolder(folder, keys.keys));
+        !failure.empty()) {
+        report.status = failure;
+        return outcome;
+    }
+    if (std::string reason = NoLabelReason(folder); !reason.empty()) {
+        report.status = reason;
+        return outcome;
+    }
+    LabelRead label = ReadLabelFolder(folder);
+    if (!label.input) {
+        report.status = label.error;
+        return outcome;
+    }
+    const LabelRecord& record = label.input->record;
+    report.name = PcToUtf8(Trimmed(record.disk_name.substr(0, kDiskNameLength - 1)));
+    report.master = record.disk_name.size() >= kDiskNameLength && record.disk_name.back() == 'M';
+    report.files = record.file_count;
+    report.free_bytes = record.free_bytes;
+    report.used_bytes = record.used_bytes;
+    report.sides = record.sides;
+    report.labels = static_cast<int>(LayOutLabels(record, label.input->names).size());
+    for (std::size_t i = 0; i < report.comments.size(); ++i)
+        report.comments[i] = PcToUtf8(record.comments[i]);
+    report.status = "ok";
+    outcome.label = std::move(label.input);
+    return outcome;
+}
+
+int RunBatch(const BatchOptions& options) {
+    if (NormalizeDrive(options.drive).empty()) {
+        Complain("--drive " + options.drive + ": not a drive letter such as A: or B:");
+        return 2;
+    }
+    if (options.jobs < 0) {
+        Complain("-j " + std::to_string(options.jobs) +
+                 ": give a number of rows at once, 1 or more");
+        return 2;
+    }
+    LabelPlan plan;
+    if (std::string problem = PlanLabels(options.label, options.output, plan); !problem.empty()) {
+        Complain(problem);
+        return 2;
+    }
+    std::string bytes, error;
+    if (!ReadWhole(options.catalog, bytes, error)) {
+        Complain(error);
+        return 2;
+    }
+    const Catalog catalog = ReadCatalog(bytes);
+    const fs::path base = fs::path(options.catalog).parent_path();
+    const std::string work =
+        options.work.empty() ? DefaultWorkFolder(options.output) : options.work;
+
+    const auto start = std::chrono::steady_clock::now();
+    Progress progress(
+        static_cast<int>(catalog.rows.size()), tavello::IsTerminal(kStderr),
+        [](std::string_view text) { tavello::WriteAll(kStderr, text); },
+        [start] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        });
+    for (const std::string& warning : catalog.warnings)
+        progress.Note("tvl batch: " + options.catalog + ": " + warning);
+
+    std::vector<RowOutcome> outcomes(catalog.rows.size());
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        for (std::size_t i = next++; i < catalog.rows.size(); i = next++) {
+            const CatalogRow& row = catalog.rows[i];
+            const fs::path image =
+                fs::path(row.image).is_absolute() ? fs::path(row.image) : base / row.image;
+            const std::string folder = (fs::path(work) / RowFolderName(row)).string();
+            outcomes[i] = RunRow(row, image.string(), folder, options);
+            const std::string& status = outcomes[i].report.status;
+            progress.RowFinished(options.catalog + ":" + std::to_string(row.line) + " " + row.image,
+                                 status == "ok" ? std::string() : status);
+        }
+    };
+    const int processors = tavello::AvailableProcessors();
+    const std::size_t jobs = std::min<std::size_t>(
+        std::max<std::size_t>(1, catalog.rows.size()),
+        static_cast<std::size_t>(options.jobs > 0 ? options.jobs : processors));
+    std::vector<std::thread> threads;
+    for (std::size_t j = 1; j < jobs; ++j) threads.emplace_back(worker);
+    worker();
+    for (std::thread& t : threads) t.join();
+    progress.Finish();
+
+    int status = progress.failed() > 0 ? 1 : 0;
+    std::vector<LabelInput> diskettes;
+    std::vector<ReportRow> report;
+    std::size_t labels = 0;
+    for (RowOutcome& outcome : outcomes) {
+        report.push_back(outcome.report);
+        if (outcome.label) {
+            labels += static_cast<std::size_t>(outcome.report.labels.value_or(1));
+            diskettes.push_back(std::move(*outcome.label));
+        }
+    }
+    if (!options.report.empty()) {
+        if (std::string problem = WriteWhole(options.report, ReportCsv(report)); !problem.empty()) {
+            Complain(problem);
+            status = status == 0 ? 1 : status;
+        }
+    }
+    if (diskettes.empty()) {
+        Complain("no labels, so nothing was written to " + options.output);
+        return status == 0 ? 1 : status;
+    }
+    if (std::string problem = WriteLabels(diskettes, options.label, options.output);
+        !problem.empty()) {
+        Complain(problem);
+        return 1;
+    }
+    if (options.output != "-") {
+        tavello::WriteAll(
+            kStdout,
+            "tvl batch: " + Counted(labels, "label") + " of " +
+                Counted(diskettes.size(), "diskette") + " written to " + options.output +
+                (options.report.empty() ? std::string() : ", the report to " + options.report) +
+                "\n");
+    }
+    return status;
+}
+
+void AddBatchCommand(CLI::App& app, int& status) {
+    auto options = std::make_shared<BatchOptions>();
+    CLI::App* batch = app.add_subcommand(
+        "batch", "Label every diskette image of a catalogue: one output with all the labels");
+    batch->footer(
+        "CATALOG.csv has a header row, then one row per diskette: image (a path relative to the "
+        "catalogue), name, master (y/n), comment 1 to comment 8. UTF-8 or the PC character set. "
+        "Each row runs in a folder of its own under the work folder; its NAMEDISK.ZQW stays "
+        "there. Progress goes to standard error; the status is 1 when any row failed.");
+    batch->add_option("CATALOG", options->catalog, "The catalogue, CSV")->required();
+    batch->add_option("-j,--jobs", options->jobs, "Rows run at once (default: one per processor)")
+        ->type_name("N");
+    batch->add_option("-o", options->output, "Write the labels to FILE")
+        ->default_str("labels.pdf")
+        ->type_name("FILE");
+    batch->add_option("--report", options->report, "Write a CSV row per diskette to FILE")
+        ->type_name("FILE");
+    batch
+        ->add_option("--work", options->work,
+                     "Keep the rows' work folders in FOLDER (default: FILE's name with .work)")
+        ->type_name("FOLDER");
+    batch->add_option("--drive", options->drive, "Drive designation tavello shows")
+        ->default_str("A:")
+        ->type_name("X:");
+    batch->add_flag("--hidden", options->hidden, "List hidden and system files too");
+    AddLabelOptions(*batch, options->label);
+    batch->callback([options, &status] { status = RunBatch(*options); });
+}
+
+}  // namespace tvl

@@ -1,0 +1,50 @@
+// `tvl batch CATALOG.csv`: the suite on a whole collection of diskette images, each row of the
+// catalogue in a work folder of its own, tavello run in this process on the row's keys, every
+// label in one output in catalogue order.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/catalog.hpp"
+#include "batch/report.hpp"
+#include "label/label_command.hpp"
+
+namespace tvl {
+
+struct BatchOptions {
+    std::string catalog;
+    std::string output = "labels.pdf";
+    std::string report;  // "" for none
+    std::string work;    // "" for the output's path with ".work" in place of its extension
+    int jobs = 0;        // rows at once; 0 for one per processor
+    std::string drive = "A:";
+    bool hidden = false;
+    LabelOptions label;
+};
+
+// The work folder of the output: "labels.pdf" -> "labels.work".
+std::string DefaultWorkFolder(const std::string& output);
+
+// The folder of one row inside the work folder: its catalogue line and the image's name.
+std::string RowFolderName(const CatalogRow& row);
+
+struct RowOutcome {
+    ReportRow report;
+    std::optional<LabelInput> label;  // set when the row gave a label
+};
+
+// One catalogue row, start to end, in `folder` (made when missing). Never throws; a failure
+// is the report's status. Safe to run for different rows in parallel.
+RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const std::string& folder,
+                  const BatchOptions& options);
+
+// Runs the batch; returns the exit status: 0 when every row gave a label, 1 when any failed,
+// 2 when the catalogue or an option could not be used.
+int RunBatch(const BatchOptions& options);
+
+void AddBatchCommand(CLI::App& app, int& status);
+
+}  // namespace tvl

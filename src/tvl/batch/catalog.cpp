@@ -1,0 +1,355 @@
+#include "batch/catalog.hpp"
+
+#include <csv.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "dos/cp437.hpp"
+
+namespace tvl {
+
+namespace {
+
+// One record as the CSV parser gave it, or the reason it could not be read.
+struct RawRecord {
+    int line = 0;
+    std::vector<std::string> fields;
+    std::string error;
+};
+
+struct ParseState {
+    std::vector<std::string> fields;
+    std::vector<RawRecord> records;
+    int record_line = 0;  // where the record being read began; 0 between records
+};
+
+void OnField(void* data, std::size_t length, void* state) {
+    auto& s = *static_cast<ParseState*>(state);
+    if (data == nullptr || length == 0) {
+        s.fields.emplace_back();
+    } else {
+        s.fields.emplace_back(static_cast<const char*>(data), length);
+    }
+}
+
+void OnRecord(int /*terminator*/, void* state) {
+    auto& s = *static_cast<ParseState*>(state);
+    s.records.push_back({s.record_line, std::move(s.fields), {}});
+    s.fields.clear();
+    s.record_line = 0;
+}
+
+// RFC 4180: blanks belong to the field, so nothing is trimmed (comments may be indented).
+int NoSpace(unsigned char) { return 0; }
+
+class Parser {
+  public:
+    Parser() { Reset(); }
+    ~Parser() { csv_free(&parser_); }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    csv_parser* get() { return &parser_; }
+
+    void Reset() {
+        if (initialised_) csv_free(&parser_);
+        csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI);
+        csv_set_space_func(&parser_, NoSpace);
+        initialised_ = true;
+    }
+
+  private:
+    csv_parser parser_{};
+    bool initialised_ = false;
+};
+
+// The offsets at which the physical lines begin; a line ends at CR LF, LF or a lone CR.
+std::vector<std::size_t> LineStarts(std::string_view text) {
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+            starts.push_back(i + 1);
+    }
+    if (starts.back() == text.size() && starts.size() > 1) starts.pop_back();
+    return starts;
+}
+
+constexpr const char* kUnterminated =
+    "unterminated quote: a quoted field that begins on this line does not end on it";
+
+bool BlankLine(std::string_view line) {
+    return std::all_of(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; });
+}
+
+// The first cell of a line that cannot be parsed, when it is plain (no quote): the report
+// can still name the row's image.
+std::string FirstCell(std::string_view text, const std::vector<std::size_t>& starts, int line) {
+    std::string_view rest = text.substr(starts[static_cast<std::size_t>(line - 1)]);
+    rest = rest.substr(0, rest.find_first_of(",\r\n"));
+    if (rest.find('"') != std::string_view::npos) return {};
+    return std::string(rest);
+}
+
+// The records of the text, fed to the parser a line at a time so that each record knows its
+// line, and a record that cannot be parsed is dropped with its reason while the lines after
+// it are read afresh.
+std::vector<RawRecord> ParseRecords(std::string_view text) {
+    const std::vector<std::size_t> starts = LineStarts(text);
+    const int line_count = text.empty() ? 0 : static_cast<int>(starts.size());
+    ParseState state;
+    Parser parser;
+    int line = 1;
+    while (line <= line_count) {
+        const std::size_t begin = starts[static_cast<std::size_t>(line - 1)];
+        const std::size_t end =
+            line < line_count ? starts[static_cast<std::size_t>(line)] : text.size();
+        const std::string_view chunk = text.substr(begin, end - begin);
+        if (state.record_line == 0 && !BlankLine(chunk)) state.record_line = line;
+        const std::size_t used =
+            csv_parse(parser.get(), chunk.data(), chunk.size(), OnField, OnRecord, &state);
+        if (used < chunk.size()) {
+            // A record that began on an earlier line holds a quote that was never closed
+            // there; its own line is given up and the lines after it are read afresh.
+            const bool spans = state.record_line != 0 && state.record_line < line;
+            const int where = state.record_line != 0 ? state.record_line : line;
+            std::string reason;
+            if (csv_error(parser.get()) != CSV_EPARSE) {
+                reason =
+                    std::string("the row cannot be read: ") + csv_strerror(csv_error(parser.get()));
+            } else if (spans) {
+                reason = kUnterminated;
+            } else {
+                reason =
+                    "a double quote out of place (a quote inside a field is written twice, and "
+                    "a quoted field ends at a comma or at the end of the line)";
+            }
+            state.records.push_back({where, {FirstCell(text, starts, where)}, reason});
+            state.fields.clear();
+            state.record_line = 0;
+            parser.Reset();
+            line = where + 1;
+            continue;
+        }
+        ++line;
+        if (line > line_count) {
+            const int open_line = state.record_line;
+            if (csv_fini(parser.get(), OnField, OnRecord, &state) != 0 && open_line != 0) {
+                // The quote swallowed every line after it; only its own line is given up.
+                state.records.push_back(
+                    {open_line, {FirstCell(text, starts, open_line)}, kUnterminated});
+                state.fields.clear();
+                state.record_line = 0;
+                parser.Reset();
+                line = open_line + 1;
+            }
+        }
+    }
+    return state.records;
+}
+
+bool IsPcTypable(std::uint8_t code) { return code >= 0x20 && code != 0x7F; }
+
+std::string Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+void AddError(std::string& error, const std::string& reason) {
+    if (reason.empty()) return;
+    if (!error.empty()) error += "; ";
+    error += reason;
+}
+
+std::string ControlCharacterName(char32_t code) {
+    if (code == '\n' || code == '\r') return "a line break";
+    if (code == '\t') return "a tab";
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+    return std::string("a control character (") + text + ")";
+}
+
+CatalogRow RowOf(const RawRecord& record) {
+    CatalogRow row;
+    row.line = record.line;
+    row.error = record.error;
+    const auto& f = record.fields;
+    auto field = [&](std::size_t i) -> std::string { return i < f.size() ? f[i] : std::string(); };
+    row.image = Trim(field(0));
+    row.name = field(1);
+    for (std::size_t i = 0; i < row.comments.size(); ++i) row.comments[i] = field(3 + i);
+    if (!record.error.empty()) return row;
+
+    std::size_t used = f.size();
+    while (used > 0 && Trim(f[used - 1]).empty()) --used;
+    if (used > kCatalogColumns) {
+        AddError(row.error, "too many columns: " + std::to_string(used) + ", at most " +
+                                std::to_string(kCatalogColumns) +
+                                " (image, name, master, comment 1 to comment 8)");
+    }
+    if (row.image.empty()) {
+        AddError(row.error, "no image named in the first column");
+    } else {
+        std::u32string code_points;
+        DecodeUtf8(row.image, code_points);
+        for (const char32_t c : code_points) {
+            if (c < 0x20 || c == 0x7F) {
+                AddError(row.error, "the image path holds " + ControlCharacterName(c));
+                break;
+            }
+        }
+    }
+    AddError(row.error, PcFieldProblem(row.name, kMaxNameLength, "the name"));
+    const std::string master = Lower(Trim(field(2)));
+    if (master == "y" || master == "yes") {
+        row.master = true;
+    } else if (master != "n" && master != "no" && !master.empty()) {
+        AddError(row.error, "master is " + Quoted(Trim(field(2))) + ", not y or n");
+    }
+    for (std::size_t i = 0; i < row.comments.size(); ++i) {
+        AddError(row.error, PcFieldProblem(row.comments[i], kMaxCommentLength,
+                                           "comment " + std::to_string(i + 1)));
+    }
+    return row;
+}
+
+bool AllBlank(const RawRecord& record) {
+    return record.error.empty() &&
+           std::all_of(record.fields.begin(), record.fields.end(),
+                       [](const std::string& f) { return Trim(f).empty(); });
+}
+
+std::string Cp437TextToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (const char c : bytes) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        // Below 128 the bytes of a text file are ASCII, line ends and tabs included.
+        tavello::AppendUtf8(out, byte < 0x80 ? char32_t{byte} : tavello::Cp437ToUnicode(byte));
+    }
+    return out;
+}
+
+}  // namespace
+
+bool DecodeUtf8(std::string_view bytes, std::u32string& out) {
+    out.clear();
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<std::uint8_t>(bytes[i]);
+        if (lead < 0x80) {
+            out += char32_t{lead};
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        char32_t code = 0;
+        char32_t least = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2, code = lead & 0x1Fu, least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3, code = lead & 0x0Fu, least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4, code = lead & 0x07u, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > bytes.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto c = static_cast<std::uint8_t>(bytes[i + k]);
+            if ((c & 0xC0) != 0x80) return false;
+            code = (code << 6) | (c & 0x3Fu);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        out += code;
+        i += length;
+    }
+    return true;
+}
+
+std::string PcFieldProblem(std::string_view utf8, std::size_t max_length, std::string_view what) {
+    std::u32string code_points;
+    if (!DecodeUtf8(utf8, code_points)) return std::string(what) + " is not valid UTF-8";
+    for (const char32_t c : code_points) {
+        if (c < 0x20 || c == 0x7F) return std::string(what) + " holds " + ControlCharacterName(c);
+        std::string glyph;
+        tavello::AppendUtf8(glyph, c);
+        const auto pc = tavello::UnicodeToCp437(c);
+        if (!pc) {
+            return std::string(what) + " holds " + Quoted(glyph) +
+                   ", which the PC character set does not have";
+        }
+        if (!IsPcTypable(*pc)) {
+            return std::string(what) + " holds " + Quoted(glyph) +
+                   ", a control code of the PC character set, which cannot be typed";
+        }
+    }
+    if (code_points.size() > max_length) {
+        return std::string(what) + " has " + std::to_string(code_points.size()) +
+               " characters, at most " + std::to_string(max_length);
+    }
+    return {};
+}
+
+Catalog ReadCatalog(std::string_view bytes) {
+    Catalog catalog;
+    std::string text;
+    std::u32string unused;
+    if (bytes.starts_with("\xEF\xBB\xBF") && DecodeUtf8(bytes.substr(3), unused)) {
+        text = std::string(bytes.substr(3));
+    } else if (DecodeUtf8(bytes, unused)) {
+        text = std::string(bytes);
+    } else {
+        catalog.encoding = CatalogEncoding::kCp437;
+        text = Cp437TextToUtf8(bytes);
+    }
+
+    const std::vector<RawRecord> records = ParseRecords(text);
+    bool header = true;
+    for (const RawRecord& record : records) {
+        if (header) {
+            header = false;
+            if (!record.error.empty()) {
+                catalog.warnings.push_back("line " + std::to_string(record.line) +
+                                           ": the header row cannot be read: " + record.error);
+            } else if (record.fields.empty() || Lower(Trim(record.fields[0])) != "image") {
+                const std::string first = record.fields.empty() ? "" : record.fields[0];
+                catalog.warnings.push_back(
+                    "line " + std::to_string(record.line) +
+                    ": the first row is taken as the header, but its first column is " +
+                    Quoted(first) + ", not \"image\"");
+            }
+            continue;
+        }
+        if (AllBlank(record)) continue;
+        catalog.rows.push_back(RowOf(record));
+    }
+
+    // The same image twice would give two labels for one diskette: the later rows are refused.
+    std::map<std::string, int> first_line;
+    for (CatalogRow& row : catalog.rows) {
+        if (row.image.empty()) continue;
+        const std::string key = std::filesystem::path(row.image).lexically_normal().string();
+        const auto [it, inserted] = first_line.emplace(key, row.line);
+        if (!inserted) {
+            AddError(row.error, "image " + row.image + " is already in the row at line " +
+                                    std::to_string(it->second));
+        }
+    }
+    return catalog;
+}
+
+}  // namespace tvl

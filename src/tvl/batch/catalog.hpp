@@ -1,0 +1,49 @@
+// A catalogue of diskettes for a batch: CSV with a header row, then one row per diskette:
+// image, diskette name, master (y/n), comment 1 to comment 8. Missing columns are empty.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tvl {
+
+inline constexpr std::size_t kCatalogColumns = 11;  // image, name, master, eight comments
+inline constexpr std::size_t kMaxNameLength = 17;   // the width of tavello's name field
+inline constexpr std::size_t kMaxCommentLength = 64;
+
+enum class CatalogEncoding { kUtf8, kCp437 };
+
+struct CatalogRow {
+    int line = 0;       // the catalogue line the row begins on
+    std::string image;  // the image path as written, relative to the catalogue's folder
+    std::string name;   // UTF-8, as written
+    bool master = false;
+    std::array<std::string, 8> comments;  // UTF-8, as written
+    // Why the row cannot run ("" when it can): the reasons, joined by "; ".
+    std::string error;
+};
+
+struct Catalog {
+    CatalogEncoding encoding = CatalogEncoding::kUtf8;
+    std::vector<CatalogRow> rows;       // every diskette row in order, refused ones included
+    std::vector<std::string> warnings;  // about the catalogue as a whole, each naming its line
+};
+
+// Reads the bytes of a catalogue. A file that is valid UTF-8 (a byte-order mark is skipped)
+// is read as UTF-8, anything else as the PC character set; fields come out as UTF-8 either
+// way. A row that cannot be read (an unterminated quote, a stray quote) or whose values are
+// refused keeps its line and its reason; reading goes on with the next line, so one bad row
+// never hides the rows after it.
+Catalog ReadCatalog(std::string_view bytes);
+
+// Why a text cannot be typed into one of tavello's fields of `max_length` characters, "" when
+// it can: a character the PC character set lacks, a control character, or too many characters.
+// `what` names the field in the message ("the name", "comment 3").
+std::string PcFieldProblem(std::string_view utf8, std::size_t max_length, std::string_view what);
+
+// The code points of valid UTF-8 (no overlong forms, no surrogates); false when it is not.
+bool DecodeUtf8(std::string_view bytes, std::u32string& out);
+
+}  // namespace tvl

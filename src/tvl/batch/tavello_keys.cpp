@@ -1,0 +1,176 @@
+#include "batch/tavello_keys.hpp"
+
+#include <cctype>
+#include <utility>
+
+#include "batch/catalog.hpp"
+#include "console/console.hpp"
+#include "dos/cp437.hpp"
+#include "platform/piped.hpp"
+#include "platform/posix_dos_disk.hpp"
+
+namespace tvl {
+
+namespace {
+
+constexpr const char* kEnter = "\r";
+// Any function key ends a field at once and drops what was typed in it (F1 here).
+constexpr const char* kFunctionKey = "\x1bOP";
+
+// The text as tavello's piped keys take it: ASCII as it is, other characters as the UTF-8 of
+// their PC glyph. False when a character cannot be typed.
+bool AppendTyped(std::string& keys, std::string_view utf8) {
+    std::u32string code_points;
+    if (!DecodeUtf8(utf8, code_points)) return false;
+    for (const char32_t c : code_points) {
+        const auto pc = tavello::UnicodeToCp437(c);
+        if (!pc || *pc < 0x20 || *pc == 0x7F) return false;
+        if (*pc < 0x80) {
+            keys += static_cast<char>(*pc);
+        } else {
+            tavello::AppendUtf8(keys, tavello::Cp437ToUnicode(*pc));
+        }
+    }
+    return true;
+}
+
+void SkipBlanks(std::string_view text, std::size_t& i) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+}
+
+bool ReadNumber(std::string_view text, std::size_t& i, int& value) {
+    SkipBlanks(text, i);
+    const std::size_t begin = i;
+    long long number = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        if (number < 1000000) number = number * 10 + (text[i] - '0');
+        ++i;
+    }
+    value = static_cast<int>(number);
+    return i > begin;
+}
+
+// `word` at i, its blanks matching any run of white space (the report may wrap at column 80).
+bool ReadWords(std::string_view text, std::size_t& i, std::string_view words) {
+    SkipBlanks(text, i);
+    std::size_t w = 0;
+    while (w < words.size()) {
+        if (words[w] == ' ') {
+            if (i >= text.size() || !std::isspace(static_cast<unsigned char>(text[i])))
+                return false;
+            SkipBlanks(text, i);
+            ++w;
+            continue;
+        }
+        if (i >= text.size() || text[i] != words[w]) return false;
+        ++i, ++w;
+    }
+    return true;
+}
+
+}  // namespace
+
+int FileRows(int file_count) {
+    return file_count <= 0 ? 0 : (file_count + kFitNamesPerLine - 1) / kFitNamesPerLine;
+}
+
+int CommentCount(const std::array<std::string, 8>& comments) {
+    int count = 0;
+    for (int i = 0; i < static_cast<int>(comments.size()); ++i)
+        if (!comments[static_cast<std::size_t>(i)].empty()) count = i + 1;
+    return count;
+}
+
+std::string OverallLimitProblem(int file_count, int comment_count) {
+    const int rows = FileRows(file_count);
+    if (rows > kFitLimitedRows || rows + comment_count <= kFitOverallLimit) return {};
+    const int left = kFitOverallLimit - rows;
+    return std::to_string(file_count) + " names take " + std::to_string(rows) +
+           " label lines, and with " + std::to_string(comment_count) + " comment lines that is " +
+           std::to_string(rows + comment_count) + " lines, more than the " +
+           std::to_string(kFitOverallLimit) + " names and comments may take together: at most " +
+           std::to_string(left) + " comment line" + (left == 1 ? "" : "s") + " for this diskette";
+}
+
+KeyScript KeysFor(const LabelAnswers& answers, int file_count) {
+    KeyScript script;
+    if (std::string problem = PcFieldProblem(answers.name, kMaxNameLength, "the name");
+        !problem.empty()) {
+        script.error = problem;
+        return script;
+    }
+    const int count = CommentCount(answers.comments);
+    for (int i = 0; i < count; ++i) {
+        std::string problem = PcFieldProblem(answers.comments[static_cast<std::size_t>(i)],
+                                             kMaxCommentLength, "comment " + std::to_string(i + 1));
+        if (!problem.empty()) {
+            script.error = problem;
+            return script;
+        }
+    }
+    if (std::string problem = OverallLimitProblem(file_count, count); !problem.empty()) {
+        script.error = problem;
+        return script;
+    }
+
+    std::string& keys = script.keys;
+    keys += 'x';  // the title screen takes any key
+    if (answers.name.empty()) {
+        keys += ' ';
+    } else {
+        AppendTyped(keys, answers.name);
+    }
+    keys += kEnter;
+    keys += answers.master ? 'y' : 'n';  // the one-key field ends without Enter
+    for (int i = 0; i < count; ++i) {
+        const std::string& comment = answers.comments[static_cast<std::size_t>(i)];
+        if (comment.empty()) {
+            // Enter on an empty field would end the comments; a dropped character keeps the
+            // line, empty.
+            keys += 'x';
+            keys += kFunctionKey;
+        } else {
+            AppendTyped(keys, comment);
+            keys += kEnter;
+        }
+    }
+    if (count < 8) keys += kEnter;
+    const int rows = FileRows(file_count);
+    if (rows <= kFitOneLabelLines - 1 && rows + count > kFitOneLabelLines) {
+        keys += 'n';
+        keys += kEnter;
+    }
+    return script;
+}
+
+TavelloRun RunTavelloInFolder(const std::string& folder, std::string keys) {
+    tavello::PosixDosDisk disk(folder);
+    tavello::StringByteSource source(std::move(keys));
+    tavello::ByteKeyboard keyboard(source);
+    tavello::SilentSpeaker speaker;
+    tavello::Screen screen;
+    tavello::Console console{screen, keyboard, speaker};
+    TavelloRun run;
+    run.outcome = tavello::RunTavello(console, disk, {true});
+    run.screen = tavello::ScreenText(screen);
+    return run;
+}
+
+std::optional<FatalReport> FindFatalReport(std::string_view screen) {
+    for (std::size_t at = screen.find("fatal error"); at != std::string_view::npos;
+         at = screen.find("fatal error", at + 1)) {
+        std::size_t i = at;
+        FatalReport report;
+        if (ReadWords(screen, i, "fatal error") && ReadNumber(screen, i, report.error) &&
+            ReadWords(screen, i, "occurred at line") && ReadNumber(screen, i, report.step)) {
+            return report;
+        }
+    }
+    return std::nullopt;
+}
+
+bool IsPreconditionScreen(std::string_view screen) {
+    return screen.find("Disk directory program has not been run.") != std::string_view::npos;
+}
+
+}  // namespace tvl

@@ -1,0 +1,68 @@
+// Driving tavello for one diskette: the keys that answer its screens, its run in this process
+// on a row's work folder, and what its last screen says about how the run ended.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "flow/driver.hpp"
+
+namespace tvl {
+
+// The label fit rule as tavello applies it: five names to a label line, 12 lines on one
+// label, names and comments together at most 25 lines while the names take 24 lines or
+// fewer (more names than 120: no limit).
+inline constexpr int kFitNamesPerLine = 5;
+inline constexpr int kFitOneLabelLines = 12;
+inline constexpr int kFitOverallLimit = 25;
+inline constexpr int kFitLimitedRows = 24;
+
+struct LabelAnswers {
+    std::string name;  // UTF-8; empty types a single blank, which tavello names "NO NAME"
+    bool master = false;
+    std::array<std::string, 8> comments;  // UTF-8; an empty one before a later one stays empty
+};
+
+int FileRows(int file_count);
+// The comment lines tavello is given: up to the last one that is not empty.
+int CommentCount(const std::array<std::string, 8>& comments);
+
+// Why tavello would refuse these comments for this many names and ask for new ones, "" when
+// they pass; the message gives the limit and the lines left for comments.
+std::string OverallLimitProblem(int file_count, int comment_count);
+
+struct KeyScript {
+    std::string keys;   // the bytes tavello's keyboard reads, as its piped keys would be
+    std::string error;  // why there is no script ("" when there is one)
+};
+
+// The keys of a whole run: a key for the title screen, the name and Enter, the master answer,
+// each comment line and Enter (an empty line between two others as a typed character dropped
+// by a function key), Enter on the next empty field unless all eight are used, and N when
+// tavello asks to limit the comments to one label, so they are kept and the label continues.
+// `file_count` is the number of names the directory stage found.
+KeyScript KeysFor(const LabelAnswers& answers, int file_count);
+
+// How a run of tavello ended, and its last screen as the piped program prints it.
+struct TavelloRun {
+    tavello::RunOutcome outcome;
+    std::string screen;
+};
+
+// tavello in this process on the work files of `folder`, reading `keys`, with no terminal and
+// no sound: the piped program without its process. Safe to run on several threads at once,
+// each on a folder of its own.
+TavelloRun RunTavelloInFolder(const std::string& folder, std::string keys);
+
+// tavello's fatal report, read from its last screen.
+struct FatalReport {
+    int error = 0;
+    int step = 0;
+};
+std::optional<FatalReport> FindFatalReport(std::string_view screen);
+// Whether the last screen is the one for a folder without the directory stage's file list.
+bool IsPreconditionScreen(std::string_view screen);
+
+}  // namespace tvl

@@ -1,0 +1,62 @@
+#include "directory/container_formats.hpp"
+
+#include <array>
+#include <string_view>
+
+namespace tvl {
+
+namespace {
+
+struct Signature {
+    std::size_t offset;
+    std::string_view bytes;
+    const char* format;
+};
+
+using namespace std::string_view_literals;
+
+// Only signatures that a FAT boot sector, which begins with a jump instruction, never has.
+constexpr std::array kSignatures{
+    Signature{0, "IMD "sv, "an ImageDisk (IMD) image"},
+    Signature{0, "TD\0"sv, "a Teledisk (TD0) image"},
+    Signature{0, "td\0"sv, "a compressed Teledisk (TD0) image"},
+    Signature{0, "CQ\x14"sv, "a CopyQM (CQM) image"},
+    Signature{0, "HXCPICFE"sv, "an HxC floppy emulator (HFE) image"},
+    Signature{0, "HXCHFEV3"sv, "an HxC floppy emulator (HFE v3) image"},
+    Signature{0, "SCP"sv, "a SuperCard Pro (SCP) flux image"},
+    Signature{0, "CAPS"sv, "an Interchangeable Preservation Format (IPF) image"},
+    Signature{0, "86BF"sv, "an 86F image"},
+    Signature{0, "EXTENDED CPC DSK File"sv, "an extended CPC DSK image"},
+    Signature{0, "MV - CPC"sv, "a CPC DSK image"},
+    Signature{0, "Formatted Disk Image file"sv, "a Formatted Disk Image (FDI) file"},
+    Signature{0, "WOZ1"sv, "a WOZ image"},
+    Signature{0, "WOZ2"sv, "a WOZ image"},
+    Signature{0, "conectix"sv, "a dynamic Virtual PC (VHD) disk"},
+    Signature{0, "QFI\xfb"sv, "a QCOW disk image"},
+    Signature{0, "KDMV"sv, "a VMDK disk image"},
+    Signature{0x40, "\x7f\x10\xda\xbe"sv, "a VirtualBox (VDI) disk image"},
+    Signature{0, "\x1f\x8b"sv, "a gzip-compressed file"},
+    Signature{0, "PK\x03\x04"sv, "a ZIP archive"},
+    Signature{0,
+              "\xfd"
+              "7zXZ\0"sv,
+              "an xz-compressed file"},
+    Signature{0, "BZh"sv, "a bzip2-compressed file"},
+    Signature{0, "7z\xbc\xaf\x27\x1c"sv, "a 7-Zip archive"},
+    Signature{0, "\x28\xb5\x2f\xfd"sv, "a zstd-compressed file"},
+};
+
+}  // namespace
+
+std::string ContainerFormat(std::span<const std::uint8_t> head) {
+    for (const Signature& sig : kSignatures) {
+        if (head.size() < sig.offset + sig.bytes.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < sig.bytes.size() && same; ++i)
+            same = head[sig.offset + i] == static_cast<std::uint8_t>(sig.bytes[i]);
+        if (same) return sig.format;
+    }
+    return {};
+}
+
+}  // namespace tvl

@@ -1,0 +1,69 @@
+#include "directory/dir_command.hpp"
+
+#include <memory>
+#include <string>
+
+#include "directory/dir_stage.hpp"
+#include "platform/write_all.hpp"
+
+namespace tvl {
+
+namespace {
+
+constexpr int kStdout = 1;
+constexpr int kStderr = 2;
+
+struct DirArguments {
+    std::string source;
+    std::string drive = "A:";
+    std::string folder = ".";
+    bool hidden = false;
+};
+
+void Complain(const std::string& text) { tavello::WriteAll(kStderr, "tvl dir: " + text + "\n"); }
+
+int RunDir(const DirArguments& args) {
+    const std::string drive = NormalizeDrive(args.drive);
+    if (drive.empty()) {
+        Complain("--drive " + args.drive + ": not a drive letter such as A: or B:");
+        return 2;
+    }
+    const DirResult read = ReadDiskette({args.source, args.hidden});
+    if (!read.ok()) {
+        Complain(args.source + ": " + read.error);
+        return 1;
+    }
+    for (const std::string& warning : read.listing.warnings) Complain(args.source + ": " + warning);
+    const DirWrite written = WriteWorkFilesToFolder(args.folder, drive, read.listing);
+    if (!written.ok()) {
+        Complain(written.error);
+        return 1;
+    }
+    tavello::WriteAll(kStdout, SummaryLine(args.source, read.listing) + "\n");
+    return 0;
+}
+
+}  // namespace
+
+void AddDirCommand(CLI::App& app, int& status) {
+    auto args = std::make_shared<DirArguments>();
+    CLI::App* dir = app.add_subcommand(
+        "dir",
+        "Read a diskette's root directory and leave DISKLTR.ZQW, TEMPLIB.ZQW and TEMPSTAT.ZQW "
+        "for tavello");
+    dir->footer(
+        "SOURCE is a FAT12 or FAT16 diskette image (.img, .ima, .dsk, .vfd, .flp), a block "
+        "device holding a diskette (/dev/fd0), or the folder where a diskette is mounted. It is "
+        "only read. Prints one line saying what was read; messages go to standard error.");
+    dir->add_option("SOURCE", args->source, "Diskette image, block device or mount point")
+        ->required();
+    dir->add_option("--drive", args->drive, "Drive designation for DISKLTR.ZQW")
+        ->default_str("A:")
+        ->type_name("X:");
+    dir->add_flag("--hidden", args->hidden, "List hidden and system files too");
+    dir->add_option("-C", args->folder, "Write the work files into FOLDER, not the current one")
+        ->type_name("FOLDER");
+    dir->callback([args, &status] { status = RunDir(*args); });
+}
+
+}  // namespace tvl

@@ -1,0 +1,224 @@
+#include "directory/dir_stage.hpp"
+
+#include <memory>
+
+#include "directory/fat_volume.hpp"
+#include "dos/cp437.hpp"
+#include "platform/image_file.hpp"
+#include "platform/mounted_folder.hpp"
+#include "platform/posix_dos_disk.hpp"
+#include "platform/work_folder.hpp"
+
+namespace tvl {
+
+namespace {
+
+// The most entries read from a mounted folder: a FAT16 root directory's limit.
+constexpr std::size_t kMaxFolderEntries = 65535;
+
+class FileImage : public ImageReader {
+  public:
+    explicit FileImage(tavello::ImageFile& file) : file_(file) {}
+    std::uint64_t Size() const override { return file_.size(); }
+    long long ReadAt(std::uint64_t offset, std::span<std::uint8_t> out,
+                     std::string& error) override {
+        return file_.ReadAt(offset, out, error);
+    }
+
+  private:
+    tavello::ImageFile& file_;
+};
+
+DirResult Failed(DirFailure failure, std::string error) {
+    DirResult result;
+    result.failure = failure;
+    result.error = std::move(error);
+    return result;
+}
+
+std::string LowerFirst(std::string text) {
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] + 32);
+    return text;
+}
+
+// The PC characters for a name the system gives in UTF-8; bytes that are not UTF-8 are
+// taken to be PC characters already, characters the PC set lacks become '_'.
+std::string ToPcCharacters(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<std::uint8_t>(text[i]);
+        int extra = b >= 0xF0 && b < 0xF8 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+        char32_t code = extra == 3 ? b & 0x07u : extra == 2 ? b & 0x0Fu : b & 0x1Fu;
+        bool valid = b >= 0xC2 && i + static_cast<std::size_t>(extra) < text.size();
+        for (int k = 1; valid && k <= extra; ++k) {
+            const auto c = static_cast<std::uint8_t>(text[i + static_cast<std::size_t>(k)]);
+            valid = (c & 0xC0) == 0x80;
+            code = (code << 6) | (c & 0x3Fu);
+        }
+        if (b < 0x80 || !valid) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        const auto pc = tavello::UnicodeToCp437(code);
+        out += pc ? static_cast<char>(*pc) : '_';
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+std::string PcToUtf8(std::string_view text) {
+    std::string out;
+    for (const char c : text)
+        tavello::AppendUtf8(out, tavello::Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    return out;
+}
+
+void AddNameWarnings(DirListing& listing) {
+    for (const std::string& name : listing.names) {
+        bool changed = false;
+        const std::string line = NameLine(name, changed);
+        if (changed)
+            listing.warnings.push_back("the name \"" + PcToUtf8(name) +
+                                       "\" holds bytes a work file cannot; written as " +
+                                       PcToUtf8(line.substr(0, line.size() - 2)));
+    }
+    if (listing.names.size() > kTavelloMaxNames)
+        listing.warnings.push_back(std::to_string(listing.names.size()) + " names, more than the " +
+                                   std::to_string(kTavelloMaxNames) +
+                                   " tavello takes; all are written, and tavello will stop "
+                                   "with error 9");
+}
+
+DirResult ReadFolder(const DirOptions& options) {
+    std::string error;
+    if (!tavello::IsMountPoint(options.source, error)) {
+        if (!error.empty()) return Failed(DirFailure::kUnreadable, "cannot open: " + error);
+        return Failed(DirFailure::kNotADiskette,
+                      "a folder that is not a mount point; its figures would be those of the "
+                      "disk it is on (give the folder where the diskette is mounted)");
+    }
+    const tavello::MountedFolder folder =
+        tavello::ReadMountedFolder(options.source, kMaxFolderEntries);
+    if (!folder.error.empty())
+        return Failed(DirFailure::kUnreadable, "cannot read: " + folder.error);
+
+    DirResult result;
+    DirListing& listing = result.listing;
+    listing.format =
+        folder.fat ? "mounted FAT file system" : "mounted file system without DOS names";
+    if (!folder.sector_size_known) listing.format += " (512 bytes per sector taken)";
+    for (const tavello::FolderEntry& entry : folder.entries) {
+        if ((entry.hidden || entry.system) && !options.hidden) continue;
+        std::string name = ToPcCharacters(entry.short_name.empty() ? entry.name : entry.short_name);
+        // Short names are stored in capitals; the system may show them in small letters.
+        if (!entry.short_name.empty()) name = tavello::DosName(name);
+        listing.names.push_back(std::move(name));
+    }
+    if (folder.cut)
+        listing.warnings.push_back("more than " + std::to_string(kMaxFolderEntries) +
+                                   " entries; the rest are left out");
+
+    DiskStats& stats = listing.stats;
+    const std::uint64_t sector = folder.sector_size;
+    if (folder.block_size >= sector && folder.block_size % sector == 0) {
+        stats.bytes_per_sector = static_cast<std::uint32_t>(sector);
+        stats.sectors_per_unit = static_cast<std::uint32_t>(folder.block_size / sector);
+    } else {
+        stats.bytes_per_sector = static_cast<std::uint32_t>(folder.block_size);
+        stats.sectors_per_unit = 1;
+    }
+    stats.free_units = folder.free_blocks;
+    stats.total_units = folder.total_blocks;
+    AddNameWarnings(listing);
+    return result;
+}
+
+}  // namespace
+
+DirResult ReadDisketteImage(ImageReader& image, bool hidden) {
+    const FatReadResult read = ReadFatVolume(image);
+    switch (read.problem) {
+        case FatProblem::kNone: break;
+        case FatProblem::kNotFat: return Failed(DirFailure::kNotFat, read.error);
+        case FatProblem::kOtherFormat: return Failed(DirFailure::kOtherFormat, read.error);
+        case FatProblem::kReadError: return Failed(DirFailure::kUnreadable, read.error);
+    }
+    DirResult result;
+    DirListing& listing = result.listing;
+    const FatVolume& volume = read.volume;
+    listing.format = DescribeVolume(volume);
+    listing.volume_label = volume.volume_label;
+    for (const RootEntry& entry : volume.entries) {
+        if ((entry.hidden || entry.system) && !hidden) continue;
+        listing.names.push_back(entry.name);
+    }
+    listing.stats.sectors_per_unit = volume.geometry.sectors_per_unit;
+    listing.stats.bytes_per_sector = volume.geometry.bytes_per_sector;
+    listing.stats.free_units = volume.free_units;
+    listing.stats.total_units = volume.total_units;
+    AddNameWarnings(listing);
+    return result;
+}
+
+DirResult ReadDiskette(const DirOptions& options) {
+    const tavello::SourceInspection inspection = tavello::InspectSource(options.source);
+    switch (inspection.kind) {
+        case tavello::SourceKind::kMissing:
+            return Failed(DirFailure::kSourceMissing, "no such file or folder");
+        case tavello::SourceKind::kUnreadable:
+            return Failed(DirFailure::kUnreadable, "cannot open: " + LowerFirst(inspection.error));
+        case tavello::SourceKind::kFifo:
+            return Failed(DirFailure::kNotADiskette, "a named pipe, not a diskette image or drive");
+        case tavello::SourceKind::kCharDevice:
+            return Failed(DirFailure::kNotADiskette,
+                          "a character device, not a diskette image or a block device");
+        case tavello::SourceKind::kSocket:
+            return Failed(DirFailure::kNotADiskette, "a socket, not a diskette image or drive");
+        case tavello::SourceKind::kFolder: return ReadFolder(options);
+        case tavello::SourceKind::kRegularFile:
+        case tavello::SourceKind::kBlockDevice: break;
+    }
+    std::string error;
+    const std::unique_ptr<tavello::ImageFile> file =
+        tavello::ImageFile::Open(options.source, error);
+    if (!file) return Failed(DirFailure::kUnreadable, "cannot open: " + LowerFirst(error));
+    FileImage image(*file);
+    return ReadDisketteImage(image, options.hidden);
+}
+
+DirWrite WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,
+                                const DirListing& listing) {
+    if (!tavello::IsFolder(folder)) return {folder + ": no such folder"};
+    std::string error;
+    if (!tavello::RemoveDosFile(folder, "TEMPLIB.ZQW", error))
+        return {folder + "/TEMPLIB.ZQW: cannot replace it: " + LowerFirst(error)};
+    tavello::PosixDosDisk disk(folder);
+    const WriteOutcome outcome = WriteWorkFiles(disk, drive, listing.names, listing.stats);
+    if (outcome.dos_error != 0)
+        return {folder + "/" + outcome.file +
+                ": cannot write it: " + DosErrorWords(outcome.dos_error)};
+    return {};
+}
+
+std::string SummaryLine(std::string_view source, const DirListing& listing) {
+    std::string line(source);
+    line += ": " + listing.format;
+    if (!listing.volume_label.empty()) line += " \"" + PcToUtf8(listing.volume_label) + "\"";
+    const std::size_t n = listing.names.size();
+    line += ", " + std::to_string(n) + (n == 1 ? " name, " : " names, ");
+    line += std::to_string(listing.stats.FreeBytes()) + " of " +
+            std::to_string(listing.stats.TotalBytes()) + " bytes free";
+    return line;
+}
+
+std::string NormalizeDrive(std::string_view text) {
+    if (text.empty() || text.size() > 2) return {};
+    const char letter = text[0];
+    const bool is_letter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+    if (!is_letter || (text.size() == 2 && text[1] != ':')) return {};
+    return tavello::DosName(std::string(1, letter)) + ":";
+}
+
+}  // namespace tvl

@@ -1,0 +1,61 @@
+// The three work files the directory stage leaves for tavello, in the DOS text format of the
+// suite (PC character set, CR LF, the end-of-file byte, 128-byte records):
+//   DISKLTR.ZQW   the drive designation, "A:" unless another is given;
+//   TEMPLIB.ZQW   the names, one item each in directory order, then the closing item;
+//   TEMPSTAT.ZQW  sectors per allocation unit, bytes per sector, free units, total units.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/dos_disk.hpp"
+
+namespace tvl {
+
+// The item after the last name: tavello reads it and does not count it. '<' and '>' are
+// never part of a DOS file name, so it cannot be taken for one.
+inline constexpr std::string_view kClosingItem = "<END>";
+// The most names tavello takes; more are written all the same, and tavello reports error 9.
+inline constexpr std::size_t kTavelloMaxNames = 300;
+
+struct DiskStats {
+    std::uint32_t sectors_per_unit = 0;
+    std::uint32_t bytes_per_sector = 0;
+    std::uint64_t free_units = 0;
+    std::uint64_t total_units = 0;
+
+    std::uint64_t UnitBytes() const { return std::uint64_t{sectors_per_unit} * bytes_per_sector; }
+    std::uint64_t FreeBytes() const { return free_units * UnitBytes(); }
+    std::uint64_t TotalBytes() const { return total_units * UnitBytes(); }
+    std::uint64_t UsedBytes() const {
+        return total_units >= free_units ? (total_units - free_units) * UnitBytes() : 0;
+    }
+};
+
+// One name as a TEMPLIB.ZQW line that reads back as exactly that name: a plain line, or a
+// quoted field when a comma or a leading blank needs it. Bytes that no item can hold (CR,
+// LF, 0x1A, NUL, a double quote that quoting cannot protect) become '_', and `changed` says
+// so.
+std::string NameLine(std::string_view name, bool& changed);
+
+// The whole text of each file, before its records are made.
+std::string DriveText(std::string_view drive);
+std::string NameListText(const std::vector<std::string>& names);
+std::string StatsText(const DiskStats& stats);
+
+struct WriteOutcome {
+    int dos_error = 0;  // 0 when all three were written
+    std::string file;   // the file that failed
+};
+
+// Writes DISKLTR.ZQW, TEMPSTAT.ZQW, then TEMPLIB.ZQW, each replacing the old one whole when
+// it is closed; stops at the first failure.
+WriteOutcome WriteWorkFiles(tavello::DosDisk& disk, std::string_view drive,
+                            const std::vector<std::string>& names, const DiskStats& stats);
+
+// The words for a DOS error number of a failed write ("the disk is full").
+std::string DosErrorWords(int dos_error);
+
+}  // namespace tvl

@@ -1,0 +1,244 @@
+#include "label/label_command.hpp"
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "label/label_stock.hpp"
+#include "label/label_text.hpp"
+#include "platform/write_all.hpp"
+
+namespace tvl {
+
+namespace {
+
+constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
+
+bool IsStandardOutput(const std::string& path) { return path.empty() || path == "-"; }
+
+bool ParseOffset(std::string_view text, double& x, double& y) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return false;
+    const auto parse = [](std::string_view part, double& value) {
+        if (!part.empty() && part.front() == '+') part.remove_prefix(1);
+        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
+        return !part.empty() && ec == std::errc() && end == part.data() + part.size() &&
+               value > -1000 && value < 1000;
+    };
+    return parse(text.substr(0, comma), x) && parse(text.substr(comma + 1), y);
+}
+
+std::string ReadSourceDateEpoch(std::optional<std::int64_t>& time) {
+    const char* value = std::getenv("SOURCE_DATE_EPOCH");
+    if (value == nullptr || *value == '\0') return {};
+    const std::string_view text(value);
+    std::int64_t seconds = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    // Up to the year 9999, the last that a PDF date can hold.
+    if (ec != std::errc() || end != text.data() + text.size() || seconds < 0 ||
+        seconds > 253402300799)
+        return "SOURCE_DATE_EPOCH is not a number of seconds since 1970";
+    time = seconds;
+    return {};
+}
+
+// The bytes go to a file beside the target that replaces it only once it is complete.
+std::string WriteFile(const std::string& path, const std::string& bytes) {
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return "cannot create " + path;
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return "cannot write " + path + " (disk full?)";
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        return "cannot create " + path;
+    }
+    return {};
+}
+
+std::string WriteOutput(const std::string& path, const std::vector<std::string>& documents) {
+    if (IsStandardOutput(path)) {
+        if (documents.size() > 1)
+            return "the labels take " + std::to_string(documents.size()) +
+                   " sheets, one file each in this format: give -o FILE";
+        if (!tavello::WriteAll(kStandardOutput, documents.front()))
+            return "cannot write to standard output";
+        return {};
+    }
+    const std::vector<std::string> paths = OutputPaths(path, documents.size());
+    for (std::size_t i = 0; i < documents.size(); ++i)
+        if (std::string error = WriteFile(paths[i], documents[i]); !error.empty()) return error;
+    return {};
+}
+
+void Report(const std::string& message) {
+    tavello::WriteAll(kStandardError, "tvl label: " + message + "\n");
+}
+
+}  // namespace
+
+void AddLabelOptions(CLI::App& command, LabelOptions& options) {
+    command
+        .add_option("--format", options.format,
+                    "text (UTF-8, the default on the terminal), cp437 (the PC code page, for a "
+                    "printer), pdf, svg, png or ps; by default from the extension of -o")
+        ->check(CLI::IsMember({"text", "cp437", "pdf", "svg", "png", "ps"}));
+    command
+        .add_option("--stock", options.stock,
+                    "label stock: a name from --stock list, or WxH in millimetres")
+        ->capture_default_str();
+    command
+        .add_option("--skip", options.skip,
+                    "places already used on the first sheet: start at label N+1")
+        ->check(CLI::NonNegativeNumber);
+    command.add_option("--offset", options.offset,
+                       "X,Y in mm: shift everything right and down (--offset=-1,0.5 for left "
+                       "and down)");
+    command.add_flag("--outline", options.outline,
+                     "draw the edges of every label place, for an alignment test");
+}
+
+std::string PlanLabels(const LabelOptions& options, const std::string& path, LabelPlan& plan) {
+    if (!options.format.empty()) {
+        const std::optional<LabelFormat> format = FormatFromName(options.format);
+        if (!format) return "unknown format \"" + options.format + "\"";
+        plan.format = *format;
+    } else if (IsStandardOutput(path)) {
+        plan.format = LabelFormat::kText;
+    } else if (const std::optional<LabelFormat> format = FormatFromPath(path)) {
+        plan.format = *format;
+    } else {
+        return "cannot tell the format from the name " + path +
+               ": give --format text, cp437, pdf, svg, png or ps";
+    }
+
+    if (IsStandardOutput(path) && tavello::IsTerminal(kStandardOutput)) {
+        if (plan.format == LabelFormat::kCp437)
+            return "the PC code page is for a printer or a file, not the terminal: give -o FILE "
+                   "or send it through a pipe";
+        if (IsDrawn(plan.format))
+            return std::string(FormatName(plan.format)) +
+                   " output would fill the terminal with binary: give -o FILE";
+    }
+    if (!IsDrawn(plan.format)) return {};
+
+    const StockChoice stock = ChooseStock(options.stock);
+    if (!stock.stock) return stock.error;
+    plan.render.format = plan.format;
+    plan.render.stock = *stock.stock;
+    plan.render.skip = options.skip;
+    if (options.skip < 0 || options.skip >= plan.render.stock.PerSheet())
+        return "--skip " + std::to_string(options.skip) + ": a sheet of " + plan.render.stock.name +
+               " holds " + std::to_string(plan.render.stock.PerSheet()) + " labels, so skip 0 to " +
+               std::to_string(plan.render.stock.PerSheet() - 1);
+    if (!options.offset.empty() &&
+        !ParseOffset(options.offset, plan.render.offset_x, plan.render.offset_y))
+        return "--offset \"" + options.offset + "\" is not X,Y in millimetres (like 1.5,-2)";
+    plan.render.outline = options.outline;
+    return ReadSourceDateEpoch(plan.render.creation_time);
+}
+
+std::vector<std::string> OutputPaths(const std::string& path, std::size_t documents) {
+    std::vector<std::string> paths;
+    if (documents == 0) return paths;
+    paths.push_back(path);
+    const std::filesystem::path base(path);
+    for (std::size_t n = 2; n <= documents; ++n) {
+        std::filesystem::path next = base;
+        next.replace_filename(base.stem().string() + "-" + std::to_string(n) +
+                              base.extension().string());
+        paths.push_back(next.string());
+    }
+    return paths;
+}
+
+std::string WriteLabels(const std::vector<Label>& labels, const LabelOptions& options,
+                        const std::string& path) {
+    LabelPlan plan;
+    if (std::string error = PlanLabels(options, path, plan); !error.empty()) return error;
+    if (plan.format == LabelFormat::kText) return WriteOutput(path, {LabelsAsUtf8(labels)});
+    if (plan.format == LabelFormat::kCp437) return WriteOutput(path, {LabelsAsCp437(labels)});
+    RenderedLabels rendered = RenderLabels(labels, plan.render);
+    if (!rendered.error.empty()) return rendered.error;
+    return WriteOutput(path, rendered.documents);
+}
+
+std::string WriteLabels(const std::vector<LabelInput>& diskettes, const LabelOptions& options,
+                        const std::string& path) {
+    std::vector<Label> labels;
+    for (const LabelInput& diskette : diskettes) {
+        std::vector<Label> own = LayOutLabels(diskette.record, diskette.names);
+        labels.insert(labels.end(), std::make_move_iterator(own.begin()),
+                      std::make_move_iterator(own.end()));
+    }
+    return WriteLabels(labels, options, path);
+}
+
+std::string TextLabels(const LabelInput& diskette) {
+    return LabelsAsUtf8(LayOutLabels(diskette.record, diskette.names));
+}
+
+int RunLabelCommand(const std::string& folder, const std::string& output,
+                    const LabelOptions& options) {
+    if (options.stock == "list") {
+        return tavello::WriteAll(kStandardOutput, StockList()) ? 0 : 1;
+    }
+    // Options first: a wrong option is told before any file is looked at.
+    LabelPlan plan;
+    if (std::string error = PlanLabels(options, output, plan); !error.empty()) {
+        Report(error);
+        return 2;
+    }
+    const std::string where = folder.empty() ? "." : folder;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(where, ec)) {
+        Report("the folder " + where + " does not exist");
+        return 1;
+    }
+    const LabelRead read = ReadLabelFolder(where);
+    if (!read.input) {
+        Report(read.error);
+        return 1;
+    }
+    const std::vector<Label> labels = LayOutLabels(read.input->record, read.input->names);
+    if (std::string error = WriteLabels(labels, options, output); !error.empty()) {
+        Report(error);
+        return 1;
+    }
+    return 0;
+}
+
+void AddLabelCommand(CLI::App& app, int& status) {
+    struct Settings {
+        std::string folder;
+        std::string output;
+        LabelOptions options;
+    };
+    auto settings = std::make_shared<Settings>();
+    CLI::App* command = app.add_subcommand(
+        "label", "Lay out and print the diskette label from NAMEDISK.ZQW and TEMPFILE.ZQW");
+    command->add_option("-C", settings->folder, "the folder that holds the work files")
+        ->option_text("FOLDER");
+    command
+        ->add_option("-o", settings->output,
+                     "write to FILE (- for standard output); the format follows its extension")
+        ->option_text("FILE");
+    AddLabelOptions(*command, settings->options);
+    command->callback([settings, &status] {
+        status = RunLabelCommand(settings->folder, settings->output, settings->options);
+    });
+}
+
+}  // namespace tvl

@@ -1,0 +1,9 @@
+// The entry point of tvl-draw.so; the module exports this one symbol and nothing else.
+#include "label/label_draw_module.hpp"
+
+#include "label/label_draw.hpp"
+
+extern "C" {
+__attribute__((visibility("default"))) extern const tvl::DrawModuleEntry tvl_draw_module;
+const tvl::DrawModuleEntry tvl_draw_module = {TAVELLO_VERSION, &tvl::DrawLabels};
+}

@@ -1,0 +1,62 @@
+// Drawing labels at their real size on sheets of label stock, with cairo and pango in
+// DejaVu Sans Mono: PDF and PostScript (every sheet a page, the page the sheet), SVG and PNG
+// (a document per sheet). The 64 columns and 13 lines of a label are scaled to fill the
+// printable part of the label. The drawing libraries come with the module tvl-draw.so, loaded
+// by the first RenderLabels; nothing else here needs them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "label/label_layout.hpp"
+#include "label/label_stock.hpp"
+
+namespace tvl {
+
+enum class LabelFormat { kText, kCp437, kPdf, kSvg, kPng, kPs };
+
+// "text", "cp437", "pdf", "svg", "png", "ps"; and back. FormatFromName gives nullopt for an
+// unknown name; FormatFromPath looks at the extension (.txt is text).
+std::string_view FormatName(LabelFormat format);
+std::optional<LabelFormat> FormatFromName(std::string_view name);
+std::optional<LabelFormat> FormatFromPath(std::string_view path);
+inline bool IsDrawn(LabelFormat format) {
+    return format != LabelFormat::kText && format != LabelFormat::kCp437;
+}
+
+struct RenderOptions {
+    LabelFormat format = LabelFormat::kPdf;  // one of the drawn formats
+    LabelStock stock;                        // e.g. *ChooseStock("disk35-a4").stock
+    int skip = 0;          // places of the first sheet already used; below stock.PerSheet()
+    double offset_x = 0;   // mm to the right, for a printer that prints off its place
+    double offset_y = 0;   // mm down
+    bool outline = false;  // draw the edges of every label place, for an alignment test
+    // Seconds since 1970 UTC for the PDF's creation date (SOURCE_DATE_EPOCH); without it the
+    // PDF carries no date, so that the same labels always give the same bytes.
+    std::optional<std::int64_t> creation_time;
+    double png_dpi = 300;
+};
+
+struct RenderedLabels {
+    // PDF and PostScript: one document holding every sheet. SVG and PNG: one per sheet.
+    std::vector<std::string> documents;
+    std::string error;  // set when nothing could be drawn
+};
+
+// Draws `labels` in order onto the sheets. Without the module, or with a broken one, an error
+// that says so. Not for use from two threads at once.
+RenderedLabels RenderLabels(const std::vector<Label>& labels, const RenderOptions& options);
+
+// Where the text of a label placed at (slot_x, slot_y) mm may go: the label less its padding.
+struct TextArea {
+    double x = 0, y = 0, width = 0, height = 0;  // mm on the sheet, before any offset
+};
+inline TextArea LabelTextArea(const LabelStock& stock, double slot_x, double slot_y) {
+    return {slot_x + stock.padding, slot_y + stock.padding, stock.label_width - 2 * stock.padding,
+            stock.label_height - 2 * stock.padding};
+}
+
+}  // namespace tvl

@@ -1,0 +1,64 @@
+#include "label/label_text.hpp"
+
+#include <cstdint>
+
+#include "dos/cp437.hpp"
+
+namespace tvl {
+
+using tavello::AppendUtf8;
+using tavello::Cp437ToAscii;
+using tavello::Cp437ToUnicode;
+
+namespace {
+
+void AppendRule(std::string& out, char32_t left, char32_t right) {
+    AppendUtf8(out, left);
+    for (std::size_t i = 0; i < kLabelColumns; ++i) AppendUtf8(out, U'\u2500');
+    AppendUtf8(out, right);
+    out += '\n';
+}
+
+bool IsControl(std::uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
+
+}  // namespace
+
+std::string LabelLineUtf8(std::string_view line) {
+    std::string out;
+    out.reserve(line.size() * 2);
+    for (const char c : line) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    return out;
+}
+
+std::string LabelsAsUtf8(const std::vector<Label>& labels) {
+    std::string out;
+    for (std::size_t n = 0; n < labels.size(); ++n) {
+        if (n > 0) out += '\n';
+        AppendRule(out, U'\u250C', U'\u2510');
+        for (const std::string& line : labels[n].Lines()) {
+            AppendUtf8(out, U'\u2502');
+            out += LabelLineUtf8(line);
+            out.append(kLabelColumns - std::min(line.size(), kLabelColumns), ' ');
+            AppendUtf8(out, U'\u2502');
+            out += '\n';
+        }
+        AppendRule(out, U'\u2514', U'\u2518');
+    }
+    return out;
+}
+
+std::string LabelsAsCp437(const std::vector<Label>& labels) {
+    std::string out;
+    for (const Label& label : labels) {
+        for (const std::string& line : label.Lines()) {
+            for (const char c : line) {
+                const auto byte = static_cast<std::uint8_t>(c);
+                out += IsControl(byte) ? Cp437ToAscii(byte) : c;
+            }
+            out += "\r\n";
+        }
+    }
+    return out;
+}
+
+}  // namespace tvl

@@ -1,0 +1,34 @@
+// tvl: the labelling suite's front door. Each stage is a subcommand that registers itself
+// with one call below; a stage sets `status` from its callback, and that is the exit status.
+#include <CLI/CLI.hpp>
+
+#include "batch/batch_command.hpp"
+#include "directory/dir_command.hpp"
+#include "label/label_command.hpp"
+#include "runner/run_command.hpp"
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "tvl: the diskette labelling suite. Reads a diskette's directory, runs tavello "
+        "and draws the label.",
+        "tvl"};
+    app.set_version_flag("--version", std::string("tvl ") + TAVELLO_VERSION);
+    app.set_help_all_flag("--help-all", "Show the help of every subcommand");
+
+    int status = 0;
+    // One line per stage: include its header above and add it here.
+    tvl::AddDirCommand(app, status);
+    tvl::AddLabelCommand(app, status);
+    tvl::AddBatchCommand(app, status);
+    // With no subcommand: `tvl SOURCE`, the whole suite on one diskette.
+    tvl::AddRunCommand(app, status);
+
+    app.require_subcommand(0, 1);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help and --version end here too, with status 0; a wrong command line gives 2.
+        return app.exit(e) == 0 ? 0 : 2;
+    }
+    return status;
+}

@@ -1,0 +1,210 @@
+#include "runner/run_command.hpp"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <system_error>
+
+#include "directory/dir_stage.hpp"
+#include "label/label_files.hpp"
+#include "platform/child_process.hpp"
+#include "platform/signals.hpp"
+#include "platform/write_all.hpp"
+
+namespace tvl {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kStdout = 1;
+constexpr int kStderr = 2;
+
+void Complain(const std::string& text) { tavello::WriteAll(kStderr, "tvl: " + text + "\n"); }
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// Whether the file holds anything before its end-of-file byte other than zero filler.
+enum class FileState { kAbsent, kEmpty, kHolding };
+
+FileState StateOf(const std::string& path) {
+    if (path.empty()) return FileState::kAbsent;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return FileState::kAbsent;
+    char c = 0;
+    while (in.get(c)) {
+        if (c == '\x1A') break;
+        if (c != '\0') return FileState::kHolding;
+    }
+    return FileState::kEmpty;
+}
+
+// Every file of the folder whose name is `name` in some case.
+std::vector<fs::path> AllCases(const std::string& folder, const std::string& name) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (Upper(it->path().filename().string()) == name) found.push_back(it->path());
+    }
+    return found;
+}
+
+// The work files an earlier diskette left that tavello writes: they must not be taken for
+// this diskette's if tavello ends before writing its own.
+std::string RemoveOldLabelFiles(const std::string& folder) {
+    for (const char* name : {"TEMPFILE.ZQW", "NAMEDISK.ZQW"}) {
+        for (const fs::path& path : AllCases(folder, name)) {
+            std::error_code error;
+            fs::remove(path, error);
+            if (error) return "cannot remove " + path.string() + ": " + error.message();
+        }
+    }
+    return {};
+}
+
+std::string SignalName(int signal) {
+    const char* description = ::strsignal(signal);
+    return description != nullptr ? std::string(description) : "signal " + std::to_string(signal);
+}
+
+}  // namespace
+
+std::string FindWorkFile(const std::string& folder, const std::string& name) {
+    const std::vector<fs::path> found = AllCases(folder, Upper(name));
+    return found.empty() ? std::string() : found.front().string();
+}
+
+std::string NoLabelReason(const std::string& folder) {
+    const FileState record = StateOf(FindWorkFile(folder, "NAMEDISK.ZQW"));
+    if (record == FileState::kHolding) return {};
+    if (record == FileState::kEmpty)
+        return "tavello stopped with its fatal report as it began the label record";
+    switch (StateOf(FindWorkFile(folder, "TEMPFILE.ZQW"))) {
+        case FileState::kAbsent:
+            return "tavello ended before it sorted the names (its precondition screen or its "
+                   "fatal report)";
+        case FileState::kEmpty:
+            return "tavello stopped with its fatal report while reading the names";
+        case FileState::kHolding: break;
+    }
+    // Past the sorted names only a missing TEMPSTAT.ZQW stops tavello before the record;
+    // otherwise the run was broken off at one of the fit rule's prompts.
+    if (FindWorkFile(folder, "TEMPSTAT.ZQW").empty())
+        return "tavello stopped with its fatal report: TEMPSTAT.ZQW is missing";
+    return "tavello was ended with Ctrl+C at a prompt";
+}
+
+int RunSuite(const SuiteOptions& options) {
+    const std::string drive = NormalizeDrive(options.drive);
+    if (drive.empty()) {
+        Complain("--drive " + options.drive + ": not a drive letter such as A: or B:");
+        return 2;
+    }
+    const std::string folder = options.folder.empty() ? std::string(".") : options.folder;
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) {
+        Complain("-C " + folder + ": no such folder");
+        return 2;
+    }
+    // The label is planned before anything runs, so a bad option costs no tavello session.
+    LabelPlan plan;
+    if (std::string problem = PlanLabels(options.label, options.output, plan); !problem.empty()) {
+        Complain(problem);
+        return 2;
+    }
+    const std::string tavello = tavello::FindProgram("tavello");
+    if (tavello.empty()) {
+        Complain("tavello not found beside tvl or on PATH");
+        return 1;
+    }
+
+    if (std::string problem = RemoveOldLabelFiles(folder); !problem.empty()) {
+        Complain(problem);
+        return 1;
+    }
+    const DirResult read = ReadDiskette({options.source, options.hidden});
+    if (!read.ok()) {
+        Complain(options.source + ": " + read.error);
+        return 1;
+    }
+    for (const std::string& warning : read.listing.warnings)
+        Complain(options.source + ": " + warning);
+    const DirWrite written = WriteWorkFilesToFolder(folder, drive, read.listing);
+    if (!written.ok()) {
+        Complain(written.error);
+        return 1;
+    }
+
+    const tavello::ForegroundRun run = tavello::RunInForeground({tavello}, folder);
+    if (!run.error.empty()) {
+        Complain(run.error);
+        return 1;
+    }
+    if (run.exit.signaled || run.signal != 0) {
+        const int signal = run.exit.signaled ? run.exit.signal : run.signal;
+        Complain("no label: tavello was ended by " + SignalName(signal));
+        tavello::RaiseWithDefaultAction(signal);
+        return 128 + signal;
+    }
+    if (run.exit.code != 0) {
+        Complain("no label: tavello ended with status " + std::to_string(run.exit.code));
+        return 1;
+    }
+    if (std::string reason = NoLabelReason(folder); !reason.empty()) {
+        Complain("no label: " + reason);
+        return 1;
+    }
+
+    const LabelRead label = ReadLabelFolder(folder);
+    if (!label.input) {
+        Complain(label.error);
+        return 1;
+    }
+    if (options.output.empty() || options.output == "-") {
+        if (plan.format == LabelFormat::kText) {
+            tavello::WriteAll(kStdout, TextLabels(*label.input));
+            return 0;
+        }
+    }
+    if (std::string problem = WriteLabels({*label.input}, options.label, options.output);
+        !problem.empty()) {
+        Complain(problem);
+        return 1;
+    }
+    if (!options.output.empty() && options.output != "-") {
+        const std::size_t labels = LayOutLabels(label.input->record, label.input->names).size();
+        tavello::WriteAll(kStdout, "tvl: " + std::to_string(labels) +
+                                       (labels == 1 ? " label" : " labels") + " written to " +
+                                       options.output + "\n");
+    }
+    return 0;
+}
+
+void AddRunCommand(CLI::App& app, int& status) {
+    auto options = std::make_shared<SuiteOptions>();
+    app.add_option("SOURCE", options->source,
+                   "Diskette image, block device or mount point: run the whole suite on it");
+    app.add_option("--drive", options->drive, "Drive designation tavello shows")
+        ->default_str("A:")
+        ->type_name("X:");
+    app.add_flag("--hidden", options->hidden, "List hidden and system files too");
+    app.add_option("-C", options->folder, "Run in FOLDER, not the current one")
+        ->type_name("FOLDER");
+    app.add_option("-o", options->output, "Write the label to FILE, not the terminal")
+        ->type_name("FILE");
+    AddLabelOptions(app, options->label);
+    app.callback([&app, options, &status] {
+        if (!app.get_subcommands().empty()) return;
+        if (options->source.empty())
+            throw CLI::ValidationError("SOURCE", "give a diskette image, or a subcommand");
+        status = RunSuite(*options);
+    });
+}
+
+}  // namespace tvl

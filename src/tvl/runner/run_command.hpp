@@ -1,0 +1,37 @@
+// The suite in one command, `tvl SOURCE`: the directory stage, tavello in the terminal, then
+// the label, in one folder, as the suite's batch file ran them on DOS.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+
+#include "label/label_command.hpp"
+
+namespace tvl {
+
+struct SuiteOptions {
+    std::string source;
+    std::string drive = "A:";
+    bool hidden = false;
+    std::string folder = ".";  // where the work files go and tavello runs
+    std::string output;        // "" or "-": the text label on standard output
+    LabelOptions label;
+};
+
+// Runs the three stages; returns the exit status (0 when a label was made). When tavello is
+// ended by a signal, or this process receives one while tavello runs, this process ends by
+// that signal too.
+int RunSuite(const SuiteOptions& options);
+
+// What tavello's files in `folder` say about a run that left no label record; one line.
+// Empty when NAMEDISK.ZQW holds a record.
+std::string NoLabelReason(const std::string& folder);
+
+// The work file `name` of `folder`, matched in any case as DOS names are; "" when none.
+std::string FindWorkFile(const std::string& folder, const std::string& name);
+
+// Makes `tvl SOURCE [--drive X:] [--hidden] [-C FOLDER] [-o FILE] [label options]` the form
+// the app takes when no subcommand is given.
+void AddRunCommand(CLI::App& app, int& status);
+
+}  // namespace tvl

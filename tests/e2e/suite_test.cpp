@@ -1,0 +1,222 @@
+// `tvl SOURCE` in a real terminal emulator (a private tmux server) on images made by mtools:
+// the keys typed into tavello, the label printed below its last screen, and the ends that give
+// no label (Ctrl+C at a prompt, the fatal report, a termination signal), none of which ever
+// prints another diskette's label.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dos/record.hpp"
+#include "support/disk_images.hpp"
+#include "support/tmux_session.hpp"
+
+namespace tavello::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool WaitUntil(const std::function<bool()>& done, double seconds = 10.0) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string DosFile(const std::string& text) {
+    std::string bytes;
+    for (const Record& r : FileRecords(text))
+        bytes.append(reinterpret_cast<const char*>(r.data()), r.size());
+    return bytes;
+}
+
+std::vector<DisketteFile> Names(int count) {
+    std::vector<DisketteFile> files;
+    for (int k = 0; k < count; ++k)
+        files.emplace_back("GAME" + std::to_string(1000 + k) + ".EXE", 900);
+    return files;
+}
+
+// tvl in a pane tall enough to keep tavello's 25 rows and the label below them; the shell
+// records tvl's pid and exit status and then keeps the pane as it was.
+class SuiteRun {
+  public:
+    explicit SuiteRun(const std::string& image) {
+        fs::create_directories(scratch_.File("work"));
+        // Another diskette's label files, which must never be printed for this one.
+        WriteBytes(
+            scratch_.File("work/NAMEDISK.ZQW"),
+            DosFile("\"OLDDISK            \",\" 1\",1,1,\"2S\"\r\n\"stale\"\r\n\"\"\r\n\"\"\r\n"
+                    "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"));
+        WriteBytes(scratch_.File("work/tempfile.zqw"), DosFile("OLD.COM\r\n"));
+        const std::string command =
+            "cd " + Quote(scratch_.path()) +
+            " && stty -g > before && env TERM=xterm-256color LC_ALL= LC_CTYPE= LANG=C.UTF-8 sh -c "
+            "'echo $$ > pid; exec " +
+            TVL_BINARY + " \"$0\" -C work' " + Quote(image) +
+            "; echo $? > status; stty -g > after; touch done; exec sleep 60";
+        tmux_ = std::make_unique<TmuxSession>(80, 60, command);
+    }
+
+    TmuxSession& tmux() { return *tmux_; }
+    const ScratchFolder& scratch() const { return scratch_; }
+    bool WaitText(const std::string& text, double seconds = 10.0) {
+        return tmux_->WaitForText(text, seconds);
+    }
+    bool WaitDone() {
+        return WaitUntil([&] { return fs::exists(scratch_.File("done")); });
+    }
+    int Status() const { return std::atoi(ReadBytes(scratch_.File("status")).c_str()); }
+    bool ModesRestored() const {
+        const std::string before = ReadBytes(scratch_.File("before"));
+        return !before.empty() && before == ReadBytes(scratch_.File("after"));
+    }
+    pid_t Pid() const { return std::atoi(ReadBytes(scratch_.File("pid")).c_str()); }
+    std::vector<std::string> Lines() { return tmux_->Lines(); }
+    std::string Screen() { return tmux_->Capture(); }
+
+  private:
+    ScratchFolder scratch_;
+    std::unique_ptr<TmuxSession> tmux_;
+};
+
+#define REQUIRE_TMUX()                                                 \
+    do {                                                               \
+        if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed"; \
+    } while (0)
+
+// Types the name and master screens of tavello.
+void TypeNameAndMaster(SuiteRun& run, const std::string& name, const std::string& master) {
+    ASSERT_TRUE(run.WaitText("Hit any key")) << run.Screen();
+    run.tmux().SendText("x");
+    ASSERT_TRUE(run.WaitText("DISKETTE NAME:")) << run.Screen();
+    run.tmux().SendText(name);
+    run.tmux().SendKeys({"Enter"});
+    ASSERT_TRUE(run.WaitText("IS THIS A MASTER DISK")) << run.Screen();
+    run.tmux().SendText(master);
+    ASSERT_TRUE(run.WaitText("COMMENTS:")) << run.Screen();
+}
+
+TEST(SuiteInTerminal, TypedKeysGiveTheLabelBelowTavellosLastScreen) {
+    REQUIRE_TMUX();
+    const ScratchFolder images;
+    MakeDiskette(images.File("games.img"), 360, Names(7));
+    SuiteRun run(images.File("games.img"));
+    ASSERT_TRUE(run.tmux().started()) << run.tmux().error();
+    TypeNameAndMaster(run, "games", "y");
+    run.tmux().SendText("Arcade and adventure");
+    run.tmux().SendKeys({"Enter"});
+    run.tmux().SendKeys({"Enter"});
+    ASSERT_TRUE(run.WaitDone()) << run.Screen();
+    EXPECT_EQ(run.Status(), 0) << run.Screen();
+
+    const std::vector<std::string> lines = run.Lines();
+    // tavello's comment screen stays at the top: the name centred on row 3, the comment on row 5.
+    ASSERT_GT(lines.size(), 30u);
+    EXPECT_NE(lines[2].find("GAMES"), std::string::npos) << run.Screen();
+    EXPECT_EQ(lines[4].rfind("COMMENTS: Arcade and adventure", 0), 0u) << run.Screen();
+    // The label follows from row 16, where tavello left the cursor: heading, names, comment.
+    std::string below;
+    for (std::size_t i = 15; i < lines.size(); ++i) below += lines[i] + "\n";
+    const auto heading = below.find("GAMES");
+    ASSERT_NE(heading, std::string::npos) << run.Screen();
+    EXPECT_NE(below.find("M", heading), std::string::npos);
+    EXPECT_NE(below.find("7 FILES", heading), std::string::npos) << below;
+    std::size_t at = heading;
+    for (int k = 0; k < 7; ++k) {
+        const auto name = below.find("GAME" + std::to_string(1000 + k) + ".EXE", at);
+        ASSERT_NE(name, std::string::npos) << k << "\n" << below;
+        at = name;
+    }
+    EXPECT_NE(below.find("Arcade and adventure", at), std::string::npos);
+    EXPECT_EQ(run.Screen().find("OLDDISK"), std::string::npos);
+    EXPECT_TRUE(run.ModesRestored());
+}
+
+TEST(SuiteInTerminal, CtrlCAtAPromptGivesNoLabel) {
+    REQUIRE_TMUX();
+    const ScratchFolder images;
+    MakeDiskette(images.File("many.img"), 720, Names(21));
+    SuiteRun run(images.File("many.img"));
+    ASSERT_TRUE(run.tmux().started()) << run.tmux().error();
+    TypeNameAndMaster(run, "many", "n");
+    // Five lines of names and eight comments do not fit on one label: tavello asks.
+    for (int k = 1; k <= 8; ++k) {
+        run.tmux().SendText("line " + std::to_string(k));
+        run.tmux().SendKeys({"Enter"});
+    }
+    ASSERT_TRUE(run.WaitText("Do you want to limit it to ONE label (Y/N)")) << run.Screen();
+    run.tmux().SendKeys({"C-c"});
+    ASSERT_TRUE(run.WaitDone()) << run.Screen();
+    EXPECT_NE(run.Status(), 0);
+    const std::string screen = run.Screen();
+    EXPECT_NE(screen.find("*Break*"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("tvl: no label: tavello was ended with Ctrl+C at a prompt"),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("OLDDISK"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("stale"), std::string::npos) << screen;
+    EXPECT_FALSE(fs::exists(run.scratch().File("work/NAMEDISK.ZQW")));
+    EXPECT_TRUE(run.ModesRestored());
+}
+
+TEST(SuiteInTerminal, FatalReportGivesNoLabel) {
+    REQUIRE_TMUX();
+    const ScratchFolder images;
+    // More names than tavello takes: it reports error 9 while reading them.
+    const ShellResult made = RunShell("mkfs.fat --invariant -r 512 -C " +
+                                      Quote(images.File("full.img")) + " 1440 >/dev/null");
+    ASSERT_EQ(made.status, 0) << made.err;
+    PutFiles(images.File("full.img"), Names(301));
+    SuiteRun run(images.File("full.img"));
+    ASSERT_TRUE(run.tmux().started()) << run.tmux().error();
+    ASSERT_TRUE(run.WaitText("Hit any key")) << run.Screen();
+    run.tmux().SendText("x");
+    ASSERT_TRUE(run.WaitText("fatal error")) << run.Screen();
+    if (!WaitUntil([&] { return fs::exists(run.scratch().File("done")); }, 1.0)) {
+        run.tmux().SendKeys({"Enter"});  // a prompt after the report, if any
+    }
+    ASSERT_TRUE(run.WaitDone()) << run.Screen();
+    EXPECT_NE(run.Status(), 0);
+    const std::string screen = run.Screen();
+    EXPECT_NE(screen.find("fatal error  9  occurred at line  1470"), std::string::npos) << screen;
+    EXPECT_NE(
+        screen.find("tvl: no label: tavello stopped with its fatal report while reading the names"),
+        std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("OLDDISK"), std::string::npos) << screen;
+}
+
+TEST(SuiteInTerminal, TerminationSignalReachesTavelloAndEndsTheRunnerTheSameWay) {
+    REQUIRE_TMUX();
+    const ScratchFolder images;
+    MakeDiskette(images.File("games.img"), 360, Names(3));
+    SuiteRun run(images.File("games.img"));
+    ASSERT_TRUE(run.tmux().started()) << run.tmux().error();
+    ASSERT_TRUE(run.WaitText("Hit any key")) << run.Screen();
+    run.tmux().SendText("x");
+    ASSERT_TRUE(run.WaitText("DISKETTE NAME:")) << run.Screen();
+    // Sent to the runner alone, as `kill` from another terminal would.
+    ASSERT_GT(run.Pid(), 0);
+    ASSERT_EQ(::kill(run.Pid(), SIGTERM), 0);
+    ASSERT_TRUE(run.WaitDone()) << run.Screen();
+    EXPECT_EQ(run.Status(), 128 + SIGTERM);
+    const std::string screen = run.Screen();
+    EXPECT_NE(screen.find("tvl: no label: tavello was ended by Terminated"), std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("OLDDISK"), std::string::npos);
+    EXPECT_TRUE(run.ModesRestored());
+}
+
+}  // namespace
+}  // namespace tavello::testing

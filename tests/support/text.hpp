@@ -1,0 +1,33 @@
+// The strings tests build again and again: runs of blanks, zero bytes or one piece, and test
+// names made from descriptions.
+#pragma once
+
+#include <cctype>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tavello::testing {
+
+inline std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+// Zero bytes, as the filler of a record.
+inline std::string Zeros(std::size_t n) { return std::string(n, '\0'); }
+
+inline std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
+
+// A piece of text (a UTF-8 glyph, say) `n` times over.
+inline std::string Repeat(std::string_view piece, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += piece;
+    return text;
+}
+
+// A description made into a test name: letters and digits, the rest as underscores.
+inline std::string TestName(std::string_view what) {
+    std::string name;
+    for (const char c : what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+}  // namespace tavello::testing

@@ -1,0 +1,352 @@
+// Whole batches through the tvl executable on images made by mtools and dosfstools: the report
+// against mtools' own figures, the labels in the PDF in catalogue order, the same bytes however
+// many rows run at once, the refused and missing rows reported without stopping the others.
+#include "batch/batch_command.hpp"
+
+#include <csv.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "batch/tavello_keys.hpp"
+#include "platform/child_process.hpp"
+#include "support/disk_images.hpp"
+
+namespace tvl {
+namespace {
+
+namespace fs = std::filesystem;
+using tavello::testing::DisketteFile;
+using tavello::testing::ReadBytes;
+using tavello::testing::ScratchFolder;
+using tavello::testing::WriteBytes;
+
+std::vector<std::vector<std::string>> ParseCsv(const std::string& bytes) {
+    struct State {
+        std::vector<std::vector<std::string>> rows;
+        std::vector<std::string> fields;
+    } state;
+    csv_parser parser{};
+    csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
+    const auto on_field = [](void* data, std::size_t length, void* s) {
+        static_cast<State*>(s)->fields.emplace_back(static_cast<const char*>(data), length);
+    };
+    const auto on_row = [](int, void* s) {
+        auto* st = static_cast<State*>(s);
+        st->rows.push_back(std::move(st->fields));
+        st->fields.clear();
+    };
+    csv_parse(&parser, bytes.data(), bytes.size(), on_field, on_row, &state);
+    csv_fini(&parser, on_field, on_row, &state);
+    csv_free(&parser);
+    return state.rows;
+}
+
+// One catalogue row and what it should give.
+struct Planned {
+    std::string image;  // relative to the catalogue
+    int kilobytes = 0;
+    int names = 0;
+    std::string name;
+    bool master = false;
+    int comments = 0;
+    std::string expect;  // "ok", or the start of the status
+};
+
+constexpr int kRows = 50;
+
+// The root directory entries of each diskette size.
+int RootEntries(int kilobytes) {
+    switch (kilobytes) {
+        case 160:
+        case 180: return 64;
+        case 320:
+        case 360:
+        case 720: return 112;
+        case 2880: return 240;
+        default: return 224;
+    }
+}
+constexpr int kBadRow = 17;      // a name of 18 characters
+constexpr int kMissingRow = 33;  // an image that is not there
+
+std::vector<Planned> Plan() {
+    const int sizes[] = {160, 180, 320, 360, 720, 1200, 1440, 2880};
+    // Name counts across the fit rule: one label, 56 to 121 names (12 to 25 label lines).
+    const int counts[] = {0, 3, 21, 23, 55, 56, 60, 85, 90, 110, 120, 121};
+    std::vector<Planned> plan;
+    for (int i = 0; i < kRows; ++i) {
+        Planned p;
+        p.kilobytes = sizes[i % 8];
+        p.names = std::min(counts[i % 12], RootEntries(p.kilobytes));
+        p.image = "disks/d" + std::to_string(i) + ".img";
+        p.name = "disk " + std::to_string(100 + i);
+        p.master = i % 3 == 0;
+        // As many comments as the overall limit lets through, cycling 0 to 8.
+        const int rows = FileRows(p.names);
+        p.comments = i % 9;
+        if (rows <= kFitLimitedRows) p.comments = std::min(p.comments, kFitOverallLimit - rows);
+        p.expect = "ok";
+        if (i == kBadRow) {
+            p.name = std::string(18, 'L');
+            p.expect = "refused: the name has 18 characters, at most 17";
+        }
+        if (i == kMissingRow) {
+            p.image = "disks/missing.img";
+            p.expect = "image missing: ";
+        }
+        plan.push_back(p);
+    }
+    return plan;
+}
+
+std::string Comment(int row, int k) {
+    return "row " + std::to_string(row) + " note " + std::to_string(k);
+}
+
+struct BatchRun {
+    int status = -1;
+    std::string out, err;
+};
+
+class BatchTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        scratch_ = new ScratchFolder();
+        const std::string root = scratch_->path();
+        fs::create_directories(root + "/disks");
+        std::string catalog =
+            "image,name,master,comment 1,comment 2,comment 3,comment 4,"
+            "comment 5,comment 6,comment 7,comment 8\r\n";
+        int n = 0;
+        for (const Planned& p : Plan()) {
+            if (p.expect.rfind("image missing", 0) != 0) {
+                std::vector<DisketteFile> files;
+                for (int k = 1; k <= p.names; ++k) {
+                    std::string name = std::to_string(k);
+                    files.emplace_back("F" + std::string(4 - name.size(), '0') + name + ".DAT",
+                                       static_cast<std::size_t>((k * 97 + n * 131) % 3000));
+                }
+                // Half the images from dosfstools, half from mtools, as users make them.
+                if (n % 2 == 0 || p.kilobytes < 720) {
+                    tavello::testing::MakeDiskette(root + "/" + p.image, p.kilobytes, files);
+                } else {
+                    const tavello::testing::ShellResult made = tavello::testing::RunShell(
+                        "mkfs.fat --invariant -C " + tavello::testing::Quote(root + "/" + p.image) +
+                        " " + std::to_string(p.kilobytes) + " >/dev/null");
+                    ASSERT_EQ(made.status, 0) << made.err;
+                    tavello::testing::PutFiles(root + "/" + p.image, files);
+                }
+            }
+            catalog += p.image + "," + p.name + "," + (p.master ? "y" : "n");
+            for (int k = 1; k <= 8; ++k) catalog += "," + (k <= p.comments ? Comment(n, k) : "");
+            catalog += "\r\n";
+            ++n;
+        }
+        WriteBytes(root + "/catalog.csv", catalog);
+        one_ =
+            new BatchRun(Run({"-j", "1", "-o", root + "/one.pdf", "--report", root + "/one.csv"}));
+        eight_ = new BatchRun(
+            Run({"-j", "8", "-o", root + "/eight.pdf", "--report", root + "/eight.csv"}));
+    }
+    static void TearDownTestSuite() {
+        delete one_;
+        delete eight_;
+        delete scratch_;
+    }
+
+    static BatchRun Run(const std::vector<std::string>& options) {
+        std::vector<std::string> argv = {TVL_EXECUTABLE, "batch",
+                                         scratch_->path() + "/catalog.csv"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        const tavello::CapturedRun run = tavello::RunCaptured(argv, scratch_->path(), "", 600);
+        return {run.exit.signaled ? -1 : run.exit.code, run.out, run.err};
+    }
+
+    static std::string Path(const std::string& name) { return scratch_->path() + "/" + name; }
+
+    static ScratchFolder* scratch_;
+    static BatchRun* one_;
+    static BatchRun* eight_;
+};
+
+ScratchFolder* BatchTest::scratch_ = nullptr;
+BatchRun* BatchTest::one_ = nullptr;
+BatchRun* BatchTest::eight_ = nullptr;
+
+TEST_F(BatchTest, ReportAgreesWithMtools) {
+    ASSERT_EQ(eight_->status, 1) << eight_->err;  // two rows failed, the others went on
+    const auto report = ParseCsv(ReadBytes(Path("eight.csv")));
+    const std::vector<Planned> plan = Plan();
+    ASSERT_EQ(report.size(), plan.size() + 1);
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const Planned& p = plan[i];
+        const std::vector<std::string>& row = report[i + 1];
+        SCOPED_TRACE(p.image + " (" + std::to_string(p.names) + " names, " +
+                     std::to_string(p.comments) + " comments)");
+        ASSERT_EQ(row.size(), 17u);
+        EXPECT_EQ(row[0], p.image);
+        EXPECT_EQ(row[16].substr(0, p.expect.size()), p.expect);
+        if (p.expect != "ok") {
+            EXPECT_EQ(row[3], "");  // no figures without a label record
+            continue;
+        }
+        std::string upper = p.name;
+        std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+        EXPECT_EQ(row[1], upper);
+        EXPECT_EQ(row[2], p.master ? "y" : "n");
+        const tavello::testing::MtoolsView mtools = tavello::testing::Mtools(Path(p.image));
+        EXPECT_EQ(row[3], std::to_string(mtools.names.size()));
+        EXPECT_EQ(row[4], std::to_string(mtools.bytes_free));
+        EXPECT_EQ(row[5],
+                  std::to_string(mtools.TotalUnits() * mtools.UnitBytes() - mtools.bytes_free));
+        EXPECT_EQ(row[6], mtools.boot.at("cluster size") == "1" ? "1S" : "2S");
+        const int body = FileRows(p.names) + p.comments;
+        EXPECT_EQ(row[7], std::to_string(std::max(1, (body + 11) / 12)));
+        for (int k = 1; k <= 8; ++k)
+            EXPECT_EQ(row[static_cast<std::size_t>(7 + k)],
+                      k <= p.comments ? Comment(static_cast<int>(i), k) : "");
+        // The row's label record stays in its work folder.
+        EXPECT_TRUE(fs::exists(Path(
+            "eight.work/" + std::to_string(i + 2).insert(0, 4 - std::to_string(i + 2).size(), '0') +
+            "-" + fs::path(p.image).filename().string() + "/NAMEDISK.ZQW")));
+    }
+}
+
+TEST_F(BatchTest, PdfHoldsEveryLabelInCatalogueOrder) {
+    ASSERT_EQ(one_->status, 1) << one_->err;
+    const tavello::testing::ShellResult text = tavello::testing::RunShell(
+        "pdftotext -layout " + tavello::testing::Quote(Path("eight.pdf")) + " -");
+    ASSERT_EQ(text.status, 0) << text.err;
+    std::size_t at = 0;
+    int diskettes = 0, labels = 0;
+    const std::vector<Planned> plan = Plan();
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        std::string upper = plan[i].name;
+        std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+        const auto found = text.out.find(upper, at);
+        if (plan[i].expect != "ok") {
+            EXPECT_EQ(text.out.find(upper), std::string::npos) << upper;
+            continue;
+        }
+        ASSERT_NE(found, std::string::npos) << upper << " missing or out of order";
+        at = found;
+        ++diskettes;
+        // Every label of the diskette carries its name in the heading.
+        const int body = FileRows(plan[i].names) + plan[i].comments;
+        const int expected = std::max(1, (body + 11) / 12);
+        int seen = 0;
+        for (auto p = text.out.find(upper); p != std::string::npos; p = text.out.find(upper, p + 1))
+            ++seen;
+        EXPECT_EQ(seen, expected) << upper;
+        labels += seen;
+    }
+    EXPECT_EQ(diskettes, 48);
+    EXPECT_GT(labels, 48);  // the long bodies continue on further labels
+    EXPECT_NE(eight_->out.find(std::to_string(labels) + " labels of 48 diskettes written to"),
+              std::string::npos)
+        << eight_->out;
+}
+
+TEST_F(BatchTest, SameOutputWhateverTheNumberOfJobs) {
+    const std::string one = ReadBytes(Path("one.pdf"));
+    ASSERT_FALSE(one.empty());
+    EXPECT_TRUE(one == ReadBytes(Path("eight.pdf")));
+    EXPECT_EQ(ReadBytes(Path("one.csv")), ReadBytes(Path("eight.csv")));
+}
+
+TEST_F(BatchTest, ProgressNamesEveryFailedRowByItsLine) {
+    // Standard error is a pipe here: a plain line per row, then the summary.
+    EXPECT_NE(eight_->err.find("catalog.csv:" + std::to_string(kBadRow + 2) +
+                               " disks/d17.img: failed: refused: the name has 18 characters"),
+              std::string::npos)
+        << eight_->err;
+    EXPECT_NE(eight_->err.find("catalog.csv:" + std::to_string(kMissingRow + 2) +
+                               " disks/missing.img: failed: image missing:"),
+              std::string::npos);
+    EXPECT_EQ(std::count(eight_->err.begin(), eight_->err.end(), '\n'), kRows + 1) << eight_->err;
+    EXPECT_NE(eight_->err.find("tvl batch: 50 of 50 done, 2 failed"), std::string::npos);
+}
+
+// Small catalogues for what a whole run does with odd input.
+TEST(BatchCommandTest, CatalogueProblemsGiveClearMessages) {
+    const ScratchFolder scratch;
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"no such catalogue", {"batch", scratch.File("none.csv")}, 2, "none.csv: No such file"},
+        {"a bad -j", {"batch", scratch.File("none.csv"), "-j", "-3"}, 2, "-j -3: give a number"},
+        {"a bad drive",
+         {"batch", scratch.File("none.csv"), "--drive", "12"},
+         2,
+         "--drive 12: not a drive letter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> argv = {TVL_EXECUTABLE};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const tavello::CapturedRun run = tavello::RunCaptured(argv, scratch.path(), "", 60);
+        EXPECT_EQ(run.exit.code, c.status);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+TEST(BatchCommandTest, RowsPastTheOverallLimitAndNonFatImagesFailAlone) {
+    const ScratchFolder scratch;
+    std::vector<DisketteFile> many;
+    for (int k = 0; k < 100; ++k) many.emplace_back("N" + std::to_string(1000 + k) + ".TXT");
+    tavello::testing::MakeDiskette(scratch.File("many.img"), 1440, many);
+    tavello::testing::MakeDiskette(scratch.File("few.img"), 360, {DisketteFile("A.TXT")});
+    WriteBytes(scratch.File("junk.img"), std::string(368640, '\xF6'));
+    WriteBytes(scratch.File("c.csv"),
+               "image,name,master,c1,c2,c3,c4,c5,c6\r\n"
+               "many.img,many,n,1,2,3,4,5,6\r\n"
+               "junk.img,junk,n\r\n"
+               "few.img,few,n\r\n");
+    const tavello::CapturedRun run = tavello::RunCaptured(
+        {TVL_EXECUTABLE, "batch", "c.csv", "-o", "out.pdf", "--report", "r.csv"}, scratch.path(),
+        "", 120);
+    EXPECT_EQ(run.exit.code, 1) << run.err;
+    const auto report = ParseCsv(ReadBytes(scratch.File("r.csv")));
+    ASSERT_EQ(report.size(), 4u);
+    EXPECT_EQ(report[1][16],
+              "refused: 100 names take 20 label lines, and with 6 comment lines that is 26 lines, "
+              "more than the 25 names and comments may take together: at most 5 comment lines "
+              "for this diskette");
+    // tavello never ran for it: its work folder holds no label record.
+    EXPECT_FALSE(fs::exists(scratch.File("out.work/0002-many.img/NAMEDISK.ZQW")));
+    EXPECT_EQ(report[2][16].rfind("not a FAT diskette image", 0), 0u) << report[2][16];
+    EXPECT_EQ(report[3][16], "ok");
+    EXPECT_TRUE(fs::exists(scratch.File("out.pdf")));
+}
+
+TEST(BatchCommandTest, TavellosFatalReportIsTheRowsStatus) {
+    const ScratchFolder scratch;
+    // More names than tavello takes: the directory stage writes them all, tavello reports 9.
+    const tavello::testing::ShellResult made = tavello::testing::RunShell(
+        "mkfs.fat --invariant -r 512 -C " + tavello::testing::Quote(scratch.File("big.img")) +
+        " 1440 >/dev/null");
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::vector<DisketteFile> files;
+    for (int k = 0; k < 301; ++k) files.emplace_back("N" + std::to_string(1000 + k) + ".TXT");
+    tavello::testing::PutFiles(scratch.File("big.img"), files);
+    WriteBytes(scratch.File("c.csv"), "image,name,master\r\nbig.img,big,n\r\n");
+    const tavello::CapturedRun run = tavello::RunCaptured(
+        {TVL_EXECUTABLE, "batch", "c.csv", "--report", "r.csv"}, scratch.path(), "", 120);
+    EXPECT_EQ(run.exit.code, 1) << run.err;
+    const auto report = ParseCsv(ReadBytes(scratch.File("r.csv")));
+    ASSERT_EQ(report.size(), 2u);
+    EXPECT_EQ(report[1][16], "tavello fatal error 9 at step 1470");
+    EXPECT_NE(run.err.find("no labels, so nothing was written to labels.pdf"), std::string::npos)
+        << run.err;
+}
+
+}  // namespace
+}  // namespace tvl

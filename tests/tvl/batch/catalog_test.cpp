@@ -1,0 +1,212 @@
+// The catalogue reader, bytes in, rows out: the CSV forms a spreadsheet or an editor writes,
+// the two encodings, and every refusal naming its line, with the rows after a bad one still read.
+#include "batch/catalog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tvl {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kHeader = "image,name,master,comment 1,comment 2\r\n";
+
+// A row as one line: line|image|name|master|comments up to the last one given|error.
+std::string Show(const CatalogRow& row) {
+    std::string comments;
+    int last = 0;
+    for (int i = 0; i < 8; ++i)
+        if (!row.comments[static_cast<std::size_t>(i)].empty()) last = i + 1;
+    for (int i = 0; i < last; ++i) {
+        if (i > 0) comments += ";";
+        comments += row.comments[static_cast<std::size_t>(i)];
+    }
+    return std::to_string(row.line) + "|" + row.image + "|" + row.name + "|" +
+           (row.master ? "y" : "n") + "|" + comments + "|" + row.error;
+}
+
+struct CatalogCase {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> rows;  // Show() of each row; an error given as its start is enough
+};
+
+void PrintTo(const CatalogCase& c, std::ostream* os) { *os << c.what; }
+
+std::vector<CatalogCase> Cases() {
+    return {
+        {"missing columns are empty, the last line needs no line end",
+         kHeader + "a.img,GAMES,n,First line,Second line\r\nb.img,Tools,y",
+         {"2|a.img|GAMES|n|First line;Second line|", "3|b.img|Tools|y||"}},
+        {"LF, lone CR and CR LF all end lines; blank lines and empty rows are skipped",
+         "image\n\na.img,A,n\r\n,,,\rb.img,B,n\r\n\r\n",
+         {"3|a.img|A|n||", "5|b.img|B|n||"}},
+        {"quoted fields keep commas, doubled quotes and blanks",
+         kHeader + "a.img,\"Say \"\"hi\"\"\",n,\"one, two\",\"  indented\"\r\n",
+         {"2|a.img|Say \"hi\"|n|one, two;  indented|"}},
+        {"blanks of an unquoted field belong to it; image and master are trimmed",
+         kHeader + " a.img , Name ,  Y  , note \r\n",
+         {"2|a.img| Name |y| note |"}},
+        {"an empty comment between two others stays empty",
+         kHeader + "a.img,A,n,one,,three\r\n",
+         {"2|a.img|A|n|one;;three|"}},
+        {"a byte-order mark before the header is skipped",
+         "\xEF\xBB\xBFimage,name\r\na.img,B\xC3\xA4r\r\n",
+         {"2|a.img|B\xC3\xA4r|n||"}},
+        {"bytes that are not UTF-8 are the PC character set",
+         kHeader + "a.img,Caf\x82,n,\x9A"
+                   "ber \xE1\r\n",
+         {"2|a.img|Caf\xC3\xA9|n|\xC3\x9C"
+          "ber \xC3\x9F|"}},
+        {"an unterminated quote gives up its own line only",
+         kHeader + "a.img,\"Games,n\r\nb.img,Tools,n\r\nc.img,Misc,n\r\n",
+         {"2|a.img||n||unterminated quote", "3|b.img|Tools|n||", "4|c.img|Misc|n||"}},
+        {"a quote left open until a stray quote further on gives up its line only",
+         kHeader + "a.img,\"Games,n\r\nb.img,Tools,n\r\nc.img,Mi\"sc,n\r\nd.img,D,n\r\n",
+         {"2|a.img||n||unterminated quote", "3|b.img|Tools|n||",
+          "4|c.img||n||a double quote out of place", "5|d.img|D|n||"}},
+        {"text after a closing quote is refused",
+         kHeader + "a.img,\"Games\"x,n\r\nb.img,B,n\r\n",
+         {"2|a.img||n||a double quote out of place", "3|b.img|B|n||"}},
+        {"a quoted line break is read and refused, the row after it stands",
+         kHeader + "a.img,A,n,\"two\r\nlines\"\r\nb.img,B,n\r\n",
+         {"2|a.img|A|n|two\r\nlines|comment 1 holds a line break", "4|b.img|B|n||"}},
+        {"twelve columns are too many, trailing empty columns are not",
+         kHeader + "a.img,A,n,1,2,3,4,5,6,7,8,9\r\nb.img,B,n,1,2,3,4,5,6,7,8,,,\r\n",
+         {"2|a.img|A|n|1;2;3;4;5;6;7;8|too many columns: 12, at most 11 (image, name, master, "
+          "comment 1 to comment 8)",
+          "3|b.img|B|n|1;2;3;4;5;6;7;8|"}},
+        {"a name of 17 characters passes, of 18 is refused, counted in characters",
+         kHeader + "a.img," + std::string(17, 'N') + ",n\r\nb.img," + std::string(18, 'N') +
+             ",n\r\nc.img," +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 17; ++i) s += "\xC3\x84";
+                 return s;
+             }() +
+             ",n\r\n",
+         {"2|a.img|" + std::string(17, 'N') + "|n||",
+          "3|b.img|" + std::string(18, 'N') + "|n||the name has 18 characters, at most 17",
+          "4|c.img|" +
+              [] {
+                  std::string s;
+                  for (int i = 0; i < 17; ++i) s += "\xC3\x84";
+                  return s;
+              }() +
+              "|n||"}},
+        {"a comment of 64 characters passes, of 65 is refused",
+         kHeader + "a.img,A,n," + std::string(64, 'c') + "\r\nb.img,B,n,x," + std::string(65, 'c') +
+             "\r\n",
+         {"2|a.img|A|n|" + std::string(64, 'c') + "|",
+          "3|b.img|B|n|x;" + std::string(65, 'c') + "|comment 2 has 65 characters, at most 64"}},
+        {"characters the PC set lacks, control codes and tabs are refused",
+         kHeader + "a.img,5\xE2\x82\xAC,n\r\nb.img,B,n,\xE2\x98\xBA\r\nc.img,C,n,a\tb\r\n",
+         {"2|a.img|5\xE2\x82\xAC|n||the name holds \"\xE2\x82\xAC\", which the PC character set "
+          "does not have",
+          "3|b.img|B|n|\xE2\x98\xBA|comment 1 holds \"\xE2\x98\xBA\", a control code of the PC "
+          "character set, which cannot be typed",
+          "4|c.img|C|n|a\tb|comment 1 holds a tab"}},
+        {"master takes y, yes, n, no and empty in any case; anything else is refused",
+         kHeader + "a,A,YES\r\nb,B,No\r\nc,C,\r\nd,D,maybe\r\n",
+         {"2|a|A|y||", "3|b|B|n||", "4|c|C|n||", "5|d|D|n||master is \"maybe\", not y or n"}},
+        {"a row without an image is refused",
+         kHeader + ",Name,n\r\n",
+         {"2||Name|n||no image named in the first column"}},
+        {"the same image twice: the later row is refused and names the first",
+         kHeader + "disks/a.img,A,n\r\nb.img,B,n\r\ndisks/./a.img,C,n\r\n",
+         {"2|disks/a.img|A|n||", "3|b.img|B|n||",
+          "4|disks/./a.img|C|n||image disks/./a.img is already in the row at line 2"}},
+        {"several problems of one row are all given",
+         kHeader + "a.img," + std::string(18, 'x') + ",q\r\n",
+         {"2|a.img|" + std::string(18, 'x') +
+          "|n||the name has 18 characters, at most 17; master is \"q\", not y or n"}},
+        {"nothing at all, and a header alone, give no rows", "", {}},
+    };
+}
+
+class CatalogTest : public ::testing::TestWithParam<CatalogCase> {};
+
+TEST_P(CatalogTest, ReadsRows) {
+    const CatalogCase& c = GetParam();
+    const Catalog catalog = ReadCatalog(c.bytes);
+    ASSERT_EQ(catalog.rows.size(), c.rows.size());
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i + 1));
+        const std::string shown = Show(catalog.rows[i]);
+        EXPECT_EQ(shown.substr(0, c.rows[i].size()), c.rows[i]);
+        // An expected row that ends with its error's full text must match it exactly.
+        if (c.rows[i].back() == '|') {
+            EXPECT_EQ(shown, c.rows[i]);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogs, CatalogTest, ::testing::ValuesIn(Cases()));
+
+TEST(CatalogEncodingTest, TellsUtf8FromThePcCharacterSet) {
+    EXPECT_EQ(ReadCatalog(kHeader + "a.img,plain\r\n").encoding, CatalogEncoding::kUtf8);
+    EXPECT_EQ(ReadCatalog(kHeader + "a.img,\xC3\xA9t\xC3\xA9\r\n").encoding,
+              CatalogEncoding::kUtf8);
+    // A lone 0x82 is never UTF-8; read as the PC set it is é.
+    const Catalog pc = ReadCatalog(kHeader + "a.img,\x82t\x82\r\n");
+    EXPECT_EQ(pc.encoding, CatalogEncoding::kCp437);
+    ASSERT_EQ(pc.rows.size(), 1u);
+    EXPECT_EQ(pc.rows[0].name, "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(pc.rows[0].error, "");
+}
+
+TEST(CatalogHeaderTest, WarnsWhenTheFirstRowDoesNotLookLikeAHeader) {
+    const Catalog plain = ReadCatalog("a.img,A,n\r\nb.img,B,n\r\n");
+    ASSERT_EQ(plain.warnings.size(), 1u);
+    EXPECT_EQ(plain.warnings[0],
+              "line 1: the first row is taken as the header, but its first column is \"a.img\", "
+              "not \"image\"");
+    ASSERT_EQ(plain.rows.size(), 1u);
+    EXPECT_EQ(plain.rows[0].line, 2);
+
+    EXPECT_TRUE(ReadCatalog(" Image ,Name\r\n").warnings.empty());
+    const Catalog broken = ReadCatalog("\"image,name\r\n");
+    ASSERT_EQ(broken.warnings.size(), 1u);
+    EXPECT_EQ(broken.warnings[0].rfind("line 1: the header row cannot be read: unterminated", 0),
+              0u);
+}
+
+TEST(PcFieldProblemTest, GivesTheFirstProblemOrNothing) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string problem;
+    } cases[] = {
+        {"ASCII", "GAMES 1", ""},
+        {"PC letters and box drawing", "\xC3\xA9\xE2\x95\x90", ""},
+        {"a no-break space is the PC's 255", "\xC2\xA0", ""},
+        {"the house sign is code 127, never typed", "\xE2\x8C\x82",
+         "it holds \"\xE2\x8C\x82\", a control code of the PC character set, which cannot be "
+         "typed"},
+        {"DEL", "\x7F", "it holds a control character (U+007F)"},
+        {"not UTF-8", "\xFF", "it is not valid UTF-8"},
+        {"one too many", "abcdefghi", "it has 9 characters, at most 8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PcFieldProblem(c.text, 8, "it"), c.problem);
+    }
+}
+
+TEST(DecodeUtf8Test, RefusesOverlongFormsSurrogatesAndTruncation) {
+    std::u32string out;
+    EXPECT_TRUE(DecodeUtf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", out));
+    EXPECT_EQ(out, (std::u32string{U'a', 0xE9, 0x20AC, 0x1F600}));
+    for (const std::string& bad : {"\xC0\xAF"s, "\xE0\x80\xAF"s, "\xED\xA0\x80"s, "\xE2\x82"s,
+                                   "\xF4\x90\x80\x80"s, "\x80"s}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(DecodeUtf8(bad, out));
+    }
+}
+
+}  // namespace
+}  // namespace tvl

@@ -1,0 +1,85 @@
+// The batch report: a CSV that a spreadsheet and the catalogue reader both read back as written.
+#include "batch/report.hpp"
+
+#include <csv.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tvl {
+namespace {
+
+// The fields of every record of CSV bytes, read with the same library the catalogue uses.
+std::vector<std::vector<std::string>> Parse(const std::string& bytes) {
+    struct State {
+        std::vector<std::vector<std::string>> rows;
+        std::vector<std::string> fields;
+    } state;
+    csv_parser parser{};
+    csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
+    const auto on_field = [](void* data, std::size_t length, void* s) {
+        static_cast<State*>(s)->fields.emplace_back(static_cast<const char*>(data), length);
+    };
+    const auto on_row = [](int, void* s) {
+        auto* st = static_cast<State*>(s);
+        st->rows.push_back(std::move(st->fields));
+        st->fields.clear();
+    };
+    EXPECT_EQ(csv_parse(&parser, bytes.data(), bytes.size(), on_field, on_row, &state),
+              bytes.size());
+    EXPECT_EQ(csv_fini(&parser, on_field, on_row, &state), 0);
+    csv_free(&parser);
+    return state.rows;
+}
+
+TEST(ReportCsvTest, WritesEveryColumnAndReadsBackAsWritten) {
+    ReportRow ok;
+    ok.image = "disks/games.img";
+    ok.name = "GAMES";
+    ok.master = true;
+    ok.files = 23;
+    ok.free_bytes = 179200;
+    ok.used_bytes = 1.5e9;
+    ok.sides = "2S";
+    ok.labels = 2;
+    ok.comments = {"Arcade, adventure", "Say \"hi\"", "", " indented", "", "", "",
+                   "\xC3\xA9t\xC3\xA9"};
+    ok.status = "ok";
+    ReportRow failed;
+    failed.image = "odd,name.img";
+    failed.name = "Odd";
+    failed.status = "tavello fatal error 61 at step 1110";
+
+    const std::string bytes = ReportCsv({ok, failed});
+    EXPECT_NE(bytes.find("\r\n"), std::string::npos);
+    const auto rows = Parse(bytes);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"image", "name", "master", "files", "free bytes",
+                                                 "used bytes", "sides", "labels", "comment 1",
+                                                 "comment 2", "comment 3", "comment 4", "comment 5",
+                                                 "comment 6", "comment 7", "comment 8", "status"}));
+    EXPECT_EQ(rows[1],
+              (std::vector<std::string>{"disks/games.img", "GAMES", "y", "23", "179200",
+                                        "1500000000", "2S", "2", "Arcade, adventure", "Say \"hi\"",
+                                        "", " indented", "", "", "", "\xC3\xA9t\xC3\xA9", "ok"}));
+    // A row with no label leaves its figures empty, never 0.
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"odd,name.img", "Odd", "n", "", "", "", "", "", "",
+                                                 "", "", "", "", "", "", "",
+                                                 "tavello fatal error 61 at step 1110"}));
+    // Plain fields stay unquoted, so the figures read as numbers everywhere.
+    EXPECT_NE(bytes.find(",23,179200,1500000000,2S,2,"), std::string::npos);
+}
+
+TEST(ReportCsvTest, FiguresThatAreNotWholeKeepSevenDigits) {
+    ReportRow row;
+    row.free_bytes = 1234.5;
+    row.used_bytes = 3.4e38;
+    const auto rows = Parse(ReportCsv({row}));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][4], "1234.5");
+    EXPECT_EQ(rows[1][5], "3.4e+38");
+}
+
+}  // namespace
+}  // namespace tvl

@@ -1,0 +1,142 @@
+// `tvl dir` as the user runs it: the summary on standard output, messages on standard error,
+// the exit status, the three work files, and tavello run on them with its keys piped, whose
+// label record must hold the free and used bytes mtools finds on the same image.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/disk_images.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tavello::testing::Quote;
+using tavello::testing::ReadBytes;
+using tavello::testing::RunShell;
+using tavello::testing::ScratchFolder;
+
+std::string Tvl(const std::string& arguments) { return Quote(TVL_EXECUTABLE) + " " + arguments; }
+
+std::string Records(std::string text) {
+    text += '\x1A';
+    text.resize((text.size() + 127) / 128 * 128, '\0');
+    return text;
+}
+
+TEST(DirCommand, WritesTheWorkFilesAndTavelloFindsTheDisketteFigures) {
+    const struct {
+        int kilobytes;
+        const char* format;
+    } sizes[] = {{360, "FAT12 360K diskette"},
+                 {1440, "FAT12 1.44M diskette"},
+                 {2880, "FAT12 2.88M diskette"}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.kilobytes);
+        const ScratchFolder scratch;
+        const std::string image = scratch.File("games.img");
+        tavello::testing::MakeDiskette(image, size.kilobytes,
+                                       {{"COMMAND.COM", 25307},
+                                        {"ZORK1.DAT", 84000},
+                                        {"GAMES", 0, true},
+                                        {"IO.SYS", 7000, false, "+h +s"},
+                                        {"PAC.EXE", 40000}},
+                                       "GAMES");
+        const std::string work = scratch.File("work");
+        fs::create_directory(work);
+        const auto run = RunShell(Tvl("dir " + Quote(image) + " -C " + Quote(work)));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const auto mtools = tavello::testing::Mtools(image);
+        const std::uint64_t total = mtools.TotalUnits() * mtools.UnitBytes();
+        EXPECT_EQ(run.out, image + ": " + size.format + " \"GAMES\", 4 names, " +
+                               std::to_string(mtools.bytes_free) + " of " + std::to_string(total) +
+                               " bytes free\n");
+        EXPECT_EQ(ReadBytes(work + "/DISKLTR.ZQW"), Records("A:\r\n"));
+        EXPECT_EQ(ReadBytes(work + "/TEMPLIB.ZQW"),
+                  Records("COMMAND.COM\r\nZORK1.DAT\r\nGAMES\r\nPAC.EXE\r\n<END>\r\n"));
+        EXPECT_EQ(ReadBytes(work + "/TEMPSTAT.ZQW"),
+                  Records(mtools.boot.at("cluster size") + "," + mtools.boot.at("sector size") +
+                          "," + std::to_string(mtools.bytes_free / mtools.UnitBytes()) + "," +
+                          std::to_string(mtools.TotalUnits()) + "\r\n"));
+
+        // tavello on them: title key, the name, not a master disk, no comments.
+        const auto tavello = RunShell("cd " + Quote(work) + " && printf 'xgames\\rn\\r\\r' | " +
+                                      Quote(TAVELLO_EXECUTABLE) + " >/dev/null");
+        ASSERT_EQ(tavello.status, 0) << tavello.err;
+        const std::string record = ReadBytes(work + "/NAMEDISK.ZQW");
+        const std::string used = std::to_string(total - mtools.bytes_free);
+        // tavello's sides code: "1S" when the first number (sectors per unit) is 1.
+        const std::string sides = mtools.boot.at("cluster size") == "1" ? "1S" : "2S";
+        EXPECT_EQ(record.substr(0, record.find('\r')), "\"GAMES              \",\" 4\"," +
+                                                           std::to_string(mtools.bytes_free) + "," +
+                                                           used + ",\"" + sides + "\"");
+    }
+}
+
+TEST(DirCommand, DriveHiddenAndTheCurrentFolder) {
+    const ScratchFolder scratch;
+    const std::string image = scratch.File("sys.img");
+    tavello::testing::MakeDiskette(image, 720,
+                                   {{"IO.SYS", 10, false, "+h +s"}, {"COMMAND.COM", 10}});
+    const auto run =
+        RunShell("cd " + Quote(scratch.path()) + " && " + Tvl("dir sys.img --drive b --hidden"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find(',') + 9), "sys.img: FAT12 720K diskette, 2 names");
+    EXPECT_EQ(ReadBytes(scratch.File("DISKLTR.ZQW")), Records("B:\r\n"));
+    EXPECT_EQ(ReadBytes(scratch.File("TEMPLIB.ZQW")),
+              Records("IO.SYS\r\nCOMMAND.COM\r\n<END>\r\n"));
+}
+
+TEST(DirCommand, FailuresSayWhatAndLeaveTheOldFiles) {
+    const ScratchFolder scratch;
+    std::string bad(1474560, '\0');
+    tavello::testing::MakeDiskette(scratch.File("ok.img"), 1440, {});
+    bad = ReadBytes(scratch.File("ok.img"));
+    bad[11] = 3, bad[12] = 0;
+    tavello::testing::WriteBytes(scratch.File("bad.img"), bad);
+    tavello::testing::WriteBytes(scratch.File("TEMPLIB.ZQW"), "OLD\r\n\x1A");
+    const struct {
+        const char* description;
+        std::string arguments;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"bytes per sector 3", "dir bad.img", 1,
+         "tvl dir: bad.img: not a FAT diskette image (bytes per sector 3)\n"},
+        {"missing image", "dir none.img", 1, "tvl dir: none.img: no such file or folder\n"},
+        {"a folder", "dir .", 1,
+         "tvl dir: .: a folder that is not a mount point; its figures would be those of the disk "
+         "it is on (give the folder where the diskette is mounted)\n"},
+        {"bad drive", "dir ok.img --drive AB", 2,
+         "tvl dir: --drive AB: not a drive letter such as A: or B:\n"},
+        {"missing work folder", "dir ok.img -C nowhere", 1, "tvl dir: nowhere: no such folder\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        const auto run = RunShell("cd " + Quote(scratch.path()) + " && " + Tvl(c.arguments));
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(ReadBytes(scratch.File("TEMPLIB.ZQW")), "OLD\r\n\x1A");
+        EXPECT_FALSE(fs::exists(scratch.File("TEMPSTAT.ZQW")));
+    }
+    const auto usage = RunShell(Tvl("dir"));
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.err.find("SOURCE is required"), std::string::npos) << usage.err;
+}
+
+TEST(DirCommand, HelpAndVersion) {
+    const auto help = RunShell(Tvl("--help"));
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("dir"), std::string::npos);
+    const auto dir_help = RunShell(Tvl("dir --help"));
+    EXPECT_EQ(dir_help.status, 0);
+    for (const char* word : {"SOURCE", "--drive", "--hidden", "-C FOLDER", "mount"})
+        EXPECT_NE(dir_help.out.find(word), std::string::npos) << word;
+    const auto version = RunShell(Tvl("--version"));
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("tvl ") + TAVELLO_VERSION_TEXT + "\n");
+}
+
+}  // namespace

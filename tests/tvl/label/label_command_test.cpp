@@ -1,0 +1,294 @@
+// `tvl label` as a user runs it: the real executable in a scratch folder, its status, its
+// messages and its files. Hostile work files give a message or a label, never a raw control
+// byte on the terminal.
+#include "label/label_command.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "label_samples.hpp"
+#include "platform/child_process.hpp"
+
+namespace tvl {
+namespace {
+
+using testing::Names;
+using testing::NamesFile;
+using testing::Record;
+using testing::RecordFile;
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class LabelCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = std::filesystem::path(::testing::TempDir()) /
+                  ("label_command_" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    void Put(const std::string& name, const std::string& bytes) {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+    }
+    void PutSample() {
+        Put("NAMEDISK.ZQW",
+            RecordFile(Record("GAMES", 23, {"Arcade and adventure", "Shareware, 1986"})));
+        Put("TEMPFILE.ZQW", NamesFile(Names(23)));
+    }
+    std::string Get(const std::string& name) const {
+        std::ifstream in(folder_ / name, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(folder_ / name); }
+
+    Result Tvl(std::vector<std::string> args, const std::string& env = "") {
+        std::vector<std::string> argv = {"/usr/bin/env", "-u", "SOURCE_DATE_EPOCH"};
+        if (!env.empty()) argv.push_back(env);
+        argv.push_back(TVL_EXECUTABLE);
+        argv.push_back("label");
+        argv.insert(argv.end(), args.begin(), args.end());
+        const tavello::CapturedRun run = tavello::RunCaptured(argv, folder_.string(), "", 60);
+        EXPECT_EQ(run.error, "");
+        EXPECT_FALSE(run.timed_out);
+        return {run.exit.signaled ? -1 : run.exit.code, run.out, run.err};
+    }
+
+    std::filesystem::path folder_;
+};
+
+void ExpectNoControlBytes(const std::string& text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_TRUE((byte >= 0x20 && byte != 0x7F) || byte == '\n')
+            << "raw byte " << int(byte) << " in:\n"
+            << text;
+    }
+}
+
+TEST_F(LabelCommandTest, PrintsTheFramedLabelOfTheFolder) {
+    PutSample();
+    const Result result = Tvl({});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const LabelRead read = ReadLabelFolder(folder_.string());
+    ASSERT_TRUE(read.input) << read.error;
+    EXPECT_EQ(result.out, TextLabels(*read.input));
+    EXPECT_NE(
+        result.out.find("GAMES" + std::string(16, ' ') + "23 FILES  179200 FREE  183296 USED  2S"),
+        std::string::npos)
+        << result.out;
+
+    // The same through -C from elsewhere, and into a file.
+    const tavello::CapturedRun elsewhere =
+        tavello::RunCaptured({TVL_EXECUTABLE, "label", "-C", folder_.string()}, "/", "", 60);
+    EXPECT_EQ(elsewhere.exit.code, 0);
+    EXPECT_EQ(elsewhere.out, result.out);
+    EXPECT_EQ(Tvl({"-o", "label.txt"}).status, 0);
+    EXPECT_EQ(Get("label.txt"), result.out);
+}
+
+TEST_F(LabelCommandTest, SaysWhatIsMissingOrBrokenAndFails) {
+    struct Case {
+        const char* what;
+        std::string namedisk;  // empty: no file
+        std::string tempfile;
+        std::string message;
+    };
+    const std::string good = RecordFile(Record("GAMES", 2));
+    const Case cases[] = {
+        {"no files", "", "", "NAMEDISK.ZQW not found in .: run tavello first"},
+        {"no TEMPFILE.ZQW", good, "", "TEMPFILE.ZQW not found in .: run tavello first"},
+        {"an empty NAMEDISK.ZQW", std::string(1, '\x1A'), NamesFile({}),
+         "NAMEDISK.ZQW: the label record ends early, before the diskette name"},
+        {"a count that is not a number", "\"GAMES              \",\" two\",1,2,\"2S\"\r\n",
+         NamesFile({}), "NAMEDISK.ZQW: the file count \" two\" is not a number"},
+        {"a record that ends early", "\"GAMES              \",\" 2\",1,2,\"2S\"\r\n\"a\"\r\n",
+         NamesFile({"A", "B"}),
+         "NAMEDISK.ZQW: the label record ends early, before the comment line 2"},
+        {"names from another run", good, NamesFile({"A"}),
+         "TEMPFILE.ZQW holds 1 names but NAMEDISK.ZQW counts 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(folder_ / "NAMEDISK.ZQW");
+        std::filesystem::remove(folder_ / "TEMPFILE.ZQW");
+        if (!c.namedisk.empty()) Put("NAMEDISK.ZQW", c.namedisk);
+        if (!c.tempfile.empty()) Put("TEMPFILE.ZQW", c.tempfile);
+        const Result result = Tvl({"-o", "out.pdf"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind("tvl label: " + c.message, 0), 0u) << result.err;
+        EXPECT_FALSE(Exists("out.pdf"));
+    }
+}
+
+TEST_F(LabelCommandTest, RefusesWrongOptionsBeforeReadingAnything) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"-o", "label.doc"}, "cannot tell the format from the name label.doc"},
+        {{"--stock", "postcard", "-o", "l.pdf"}, "unknown stock \"postcard\""},
+        {{"--skip", "9", "-o", "l.pdf"}, "--skip 9: a sheet of disk35-letter holds 9 labels"},
+        {{"--skip", "8", "--stock", "disk35-a4", "-o", "l.pdf"}, "so skip 0 to 7"},
+        {{"--offset", "3", "-o", "l.pdf"}, "--offset \"3\" is not X,Y in millimetres"},
+        {{"--offset", "1,y", "-o", "l.pdf"}, "is not X,Y in millimetres"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Result result = Tvl(c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+    const Result format = Tvl({"--format", "doc"});
+    EXPECT_EQ(format.status, 2);
+    EXPECT_NE(format.err.find("--format"), std::string::npos) << format.err;
+    const Result epoch = Tvl({"-o", "l.pdf"}, "SOURCE_DATE_EPOCH=yesterday");
+    EXPECT_EQ(epoch.status, 2);
+    EXPECT_NE(epoch.err.find("SOURCE_DATE_EPOCH is not a number"), std::string::npos);
+}
+
+TEST_F(LabelCommandTest, ListsTheStocks) {
+    const Result result = Tvl({"--stock", "list"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, StockList());
+}
+
+TEST_F(LabelCommandTest, WritesEachFormatAndTakesItFromTheExtension) {
+    PutSample();
+    struct Case {
+        std::vector<std::string> args;
+        const char* file;
+        std::string starts;
+    };
+    const Case cases[] = {
+        {{"-o", "l.pdf"}, "l.pdf", "%PDF-1.5"},
+        {{"-o", "l.PS"}, "l.PS", "%!PS-Adobe-3.0"},
+        {{"-o", "l.svg"}, "l.svg", "<?xml"},
+        {{"-o", "l.png"}, "l.png", "\x89PNG"},
+        {{"-o", "l.out", "--format", "pdf"}, "l.out", "%PDF"},
+        {{"-o", "l.prn", "--format", "cp437"}, "l.prn", "GAMES"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Result result = Tvl(c.args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(Get(c.file).rfind(c.starts, 0), 0u);
+        EXPECT_FALSE(Exists(std::string(c.file) + ".part"));
+    }
+    // The PC code page through a pipe, and a drawn format to standard output when asked.
+    const Result cp437 = Tvl({"--format", "cp437"});
+    EXPECT_EQ(cp437.status, 0);
+    EXPECT_EQ(cp437.out, Get("l.prn"));
+    EXPECT_EQ(Tvl({"-o", "-", "--format", "pdf"}).out, Get("l.pdf"));
+}
+
+TEST_F(LabelCommandTest, GivesTheSamePdfBytesEachRunAndTheEpochDate) {
+    PutSample();
+    ASSERT_EQ(Tvl({"-o", "a.pdf"}).status, 0);
+    ASSERT_EQ(Tvl({"-o", "b.pdf"}).status, 0);
+    EXPECT_EQ(Get("a.pdf"), Get("b.pdf"));
+    ASSERT_EQ(Tvl({"-o", "c.pdf"}, "SOURCE_DATE_EPOCH=1700000000").status, 0);
+    ASSERT_EQ(Tvl({"-o", "d.pdf"}, "SOURCE_DATE_EPOCH=1700000000").status, 0);
+    EXPECT_EQ(Get("c.pdf"), Get("d.pdf"));
+    EXPECT_NE(Get("c.pdf"), Get("a.pdf"));
+    EXPECT_NE(Get("c.pdf").find("/CreationDate (20231114221320Z)"), std::string::npos);
+}
+
+TEST_F(LabelCommandTest, PutsFurtherSheetsOfPngAndSvgInNumberedFiles) {
+    Put("NAMEDISK.ZQW", RecordFile(Record("MANY", 300)));
+    Put("TEMPFILE.ZQW", NamesFile(Names(300)));  // five labels
+    const Result result = Tvl({"-o", "sheet.png", "--stock", "disk35-a4", "--skip", "6"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(Exists("sheet.png"));
+    EXPECT_TRUE(Exists("sheet-2.png"));
+    EXPECT_FALSE(Exists("sheet-3.png"));
+    const Result piped = Tvl({"-o", "-", "--format", "svg", "--skip", "6"});
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_NE(piped.err.find("the labels take 2 sheets"), std::string::npos) << piped.err;
+}
+
+TEST_F(LabelCommandTest, LeavesNoFileBehindWhenTheOutputCannotBeWritten) {
+    PutSample();
+    const Result result = Tvl({"-o", "no/such/folder/l.pdf"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tvl label: cannot create no/such/folder/l.pdf\n");
+    const Result folder = Tvl({"-C", "missing"});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.err, "tvl label: the folder missing does not exist\n");
+}
+
+TEST_F(LabelCommandTest, HostileFilesNeverPutARawControlByteOnTheTerminal) {
+    const std::string comments8 =
+        "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n";
+    std::string all_bytes;
+    for (int b = 1; b < 256; ++b)
+        if (b != '"' && b != ',' && b != '\r' && b != '\n' && b != 0x1A)
+            all_bytes += static_cast<char>(b);
+    struct Case {
+        const char* what;
+        std::string namedisk;
+        std::string tempfile;
+        int status;
+    };
+    const Case cases[] = {
+        {"escape sequences in every field",
+         RecordFile(Record("\x1B[2J\x1B]0;x\x07", 2,
+                           {"\x1B[31mred\x1B[0m",
+                            "\x9B"
+                            "31m C1 \x90 DCS",
+                            "\x08\x08\x7F"})),
+         NamesFile({"\x1B[H.COM", "\x07\x07.EXE"}), 0},
+        {"every byte value in the names", RecordFile(Record("ALL", 4)),
+         NamesFile({all_bytes.substr(0, 60), all_bytes.substr(60, 60), all_bytes.substr(120, 60),
+                    all_bytes.substr(180)}),
+         0},
+        {"0x1A early in the record", std::string("\"GAMES\x1A   ") + std::string(300, '\x1B'),
+         NamesFile({}), 1},
+        {"an unterminated quote", "\"\x1B[5m" + std::string(400, 'Q') + "\x1B[0m", NamesFile({}),
+         1},
+        {"ten megabytes of escapes",
+         "\"OK                 \",\" 1\",1,2,\"2S\"\r\n" + std::string(10 << 20, '\x1B'),
+         NamesFile({"A"}), 1},
+        {"ten megabytes of names", RecordFile(Record("BIG", 1)),
+         std::string(10 << 20, '\x1B') + "\r\n", 0},
+        {"a count that is an escape",
+         "\"GAMES              \",\"\x1B[6n\",1,2,\"2S\"\r\n" + comments8, NamesFile({}), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put("NAMEDISK.ZQW", c.namedisk);
+        Put("TEMPFILE.ZQW", c.tempfile);
+        const Result result = Tvl({});
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.err.empty(), c.status == 0) << result.err;
+        ExpectNoControlBytes(result.out);
+        ExpectNoControlBytes(result.err);
+        EXPECT_LT(result.err.size(), 400u);
+        if (c.status == 0) {
+            EXPECT_EQ(Tvl({"-o", "hostile.pdf"}).status, 0);
+            EXPECT_EQ(tavello::RunCaptured({tavello::FindProgram("qpdf"), "--check",
+                                            (folder_ / "hostile.pdf").string()},
+                                           ".", "", 60)
+                          .exit.code,
+                      0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tvl

@@ -1,0 +1,382 @@
+// Drawn labels checked with the field's own tools: the page is the sheet (pdfinfo), the font
+// travels with the PDF (pdffonts), every word of every label stands inside that label's place
+// on the sheet and in reading order (pdftotext -bbox-layout), --skip and --offset move it,
+// the files are sound (qpdf --check, rsvg-convert), and the same labels give the same bytes.
+// The drawing code is linked in here; the tests of `tvl label` draw through the loaded module.
+#include "label/label_draw.hpp"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "label/label_layout.hpp"
+#include "label_samples.hpp"
+#include "platform/child_process.hpp"
+
+namespace tvl {
+namespace {
+
+using testing::Names;
+using testing::Record;
+
+constexpr double kPt = 72.0 / 25.4;
+
+struct Tool {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+Tool RunTool(const std::vector<std::string>& argv) {
+    std::vector<std::string> command = argv;
+    command[0] = tavello::FindProgram(argv[0]);
+    EXPECT_NE(command[0], "") << argv[0] << " is not installed (tools/deps)";
+    const tavello::CapturedRun run = tavello::RunCaptured(command, ".", "", 60);
+    return {run.error.empty() && !run.exit.signaled ? run.exit.code : -1, run.out, run.err};
+}
+
+class LabelDrawTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = std::filesystem::path(::testing::TempDir()) /
+                  ("label_draw_" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string Save(const std::string& name, const std::string& bytes) {
+        const std::string path = (folder_ / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    static RenderOptions Options(LabelFormat format, const char* stock = "disk35-letter") {
+        RenderOptions options;
+        options.format = format;
+        options.stock = *ChooseStock(stock).stock;
+        return options;
+    }
+
+    static std::string Render(const std::vector<Label>& labels, const RenderOptions& options) {
+        const RenderedLabels rendered = DrawLabels(labels, options);
+        EXPECT_EQ(rendered.error, "");
+        EXPECT_EQ(rendered.documents.size(), 1u);
+        return rendered.documents.empty() ? std::string() : rendered.documents.front();
+    }
+
+    std::filesystem::path folder_;
+};
+
+// Three labels of one diskette: 120 names and eight comments.
+std::vector<Label> ThreeLabels() {
+    std::vector<std::string> comments;
+    for (int i = 1; i <= 8; ++i) comments.push_back("comment number " + std::to_string(i));
+    return LayOutLabels(Record("ARCHIVE", 120, comments), Names(120));
+}
+
+struct Word {
+    int page;
+    double x_min, y_min, x_max, y_max;  // points from the top-left corner
+    std::string text;
+};
+
+std::vector<Word> Words(const std::string& bbox_html) {
+    std::vector<Word> words;
+    static const std::regex kPage("<page ");
+    static const std::regex kWord(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">"
+        "([^<]*)</word>");
+    int page = -1;
+    std::istringstream lines(bbox_html);
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_search(line, kPage)) ++page;
+        std::smatch m;
+        if (std::regex_search(line, m, kWord))
+            words.push_back(
+                {page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5]});
+    }
+    return words;
+}
+
+std::vector<std::string> ExpectedWords(const Label& label) {
+    std::vector<std::string> words;
+    for (const std::string& line : label.Lines()) {
+        std::istringstream split(line);
+        for (std::string word; split >> word;) words.push_back(word);
+    }
+    return words;
+}
+
+// Every label's words, and only those, inside its place on its page, in reading order.
+void ExpectLabelsInPlace(const std::vector<Word>& words, const std::vector<Label>& labels,
+                         const RenderOptions& options) {
+    const LabelStock& stock = options.stock;
+    std::vector<bool> used(words.size(), false);
+    for (std::size_t n = 0; n < labels.size(); ++n) {
+        SCOPED_TRACE("label " + std::to_string(n + 1));
+        const LabelSlot slot = SlotOf(stock, options.skip, n);
+        const double left = (slot.x + options.offset_x) * kPt;
+        const double top = (slot.y + options.offset_y) * kPt;
+        const double right = left + stock.label_width * kPt;
+        const double bottom = top + stock.label_height * kPt;
+        std::vector<Word> inside;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const Word& w = words[i];
+            const double cx = (w.x_min + w.x_max) / 2;
+            const double cy = (w.y_min + w.y_max) / 2;
+            if (w.page != slot.sheet || cx < left || cx > right || cy < top || cy > bottom)
+                continue;
+            EXPECT_GE(w.x_min, left - 0.01) << w.text;
+            EXPECT_LE(w.x_max, right + 0.01) << w.text;
+            EXPECT_GE(w.y_min, top - 0.01) << w.text;
+            EXPECT_LE(w.y_max, bottom + 0.01) << w.text;
+            inside.push_back(w);
+            used[i] = true;
+        }
+        std::stable_sort(inside.begin(), inside.end(), [](const Word& a, const Word& b) {
+            if (std::abs(a.y_min - b.y_min) > 0.5) return a.y_min < b.y_min;
+            return a.x_min < b.x_min;
+        });
+        std::vector<std::string> texts;
+        for (const Word& w : inside) texts.push_back(w.text);
+        EXPECT_EQ(texts, ExpectedWords(labels[n]));
+    }
+    for (std::size_t i = 0; i < words.size(); ++i)
+        EXPECT_TRUE(used[i]) << "\"" << words[i].text << "\" outside every label";
+}
+
+TEST_F(LabelDrawTest, PdfPageIsTheSheetOfEveryStock) {
+    for (const char* stock : {"disk35-letter", "disk35-a4", "disk525-cont", "70x52"}) {
+        SCOPED_TRACE(stock);
+        const RenderOptions options = Options(LabelFormat::kPdf, stock);
+        const std::string pdf = Save("sheet.pdf", Render(ThreeLabels(), options));
+        const Tool info = RunTool({"pdfinfo", pdf});
+        ASSERT_EQ(info.code, 0) << info.err;
+        std::smatch m;
+        ASSERT_TRUE(
+            std::regex_search(info.out, m, std::regex("Page size: +([0-9.]+) x ([0-9.]+) pts")))
+            << info.out;
+        EXPECT_NEAR(std::stod(m[1]), options.stock.sheet_width * kPt, 0.01);
+        EXPECT_NEAR(std::stod(m[2]), options.stock.sheet_height * kPt, 0.01);
+        const int sheets = SheetCount(options.stock, 0, 3);
+        EXPECT_TRUE(
+            std::regex_search(info.out, std::regex("Pages: +" + std::to_string(sheets) + "\n")))
+            << info.out;
+        EXPECT_EQ(RunTool({"qpdf", "--check", pdf}).code, 0);
+    }
+}
+
+TEST_F(LabelDrawTest, PdfEmbedsTheMonospaceFont) {
+    const std::string pdf = Save("font.pdf", Render(ThreeLabels(), Options(LabelFormat::kPdf)));
+    const Tool fonts = RunTool({"pdffonts", pdf});
+    ASSERT_EQ(fonts.code, 0) << fonts.err;
+    std::istringstream lines(fonts.out);
+    int listed = 0;
+    std::string line;
+    std::getline(lines, line);  // the header
+    std::getline(lines, line);  // the rule under it
+    while (std::getline(lines, line)) {
+        ++listed;
+        EXPECT_NE(line.find("DejaVuSansMono"), std::string::npos) << line;
+        EXPECT_NE(line.find(" yes yes "), std::string::npos) << "not embedded: " << line;
+    }
+    EXPECT_GE(listed, 1);
+}
+
+TEST_F(LabelDrawTest, EveryWordStandsInsideItsLabelInOrder) {
+    struct Case {
+        const char* what;
+        const char* stock;
+        int skip;
+        double offset_x, offset_y;
+    };
+    const Case cases[] = {
+        {"from the first place", "disk35-letter", 0, 0, 0},
+        {"skip 4: the middle of the sheet", "disk35-letter", 4, 0, 0},
+        {"skip 8: onto a second sheet", "disk35-letter", 8, 0, 0},
+        {"offset left and up (the page edge clips nothing)", "disk35-letter", 0, -2.5, -3.5},
+        {"offset right and down", "disk35-letter", 3, 2, 5},
+        {"A4 sheet, skip 1 and offset", "disk35-a4", 1, -2, 4},
+        {"continuous labels, a page each", "disk525-cont", 0, 0, 0},
+    };
+    const std::vector<Label> labels = ThreeLabels();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderOptions options = Options(LabelFormat::kPdf, c.stock);
+        options.skip = c.skip;
+        options.offset_x = c.offset_x;
+        options.offset_y = c.offset_y;
+        const std::string pdf = Save("words.pdf", Render(labels, options));
+        const Tool text = RunTool({"pdftotext", "-bbox-layout", pdf, "-"});
+        ASSERT_EQ(text.code, 0) << text.err;
+        const std::vector<Word> words = Words(text.out);
+        ASSERT_FALSE(words.empty());
+        ExpectLabelsInPlace(words, labels, options);
+    }
+}
+
+TEST_F(LabelDrawTest, TextFillsThePrintableWidthOrHeight) {
+    for (const LabelStock& stock : BuiltInStocks()) {
+        SCOPED_TRACE(stock.name);
+        RenderOptions options = Options(LabelFormat::kPdf, stock.name.c_str());
+        // 11 lines of names and a comment of 64 columns: all 13 lines of one label.
+        const LabelRecord record = Record("WIDTH", 55, {std::string(64, 'W')});
+        const std::vector<Label> labels = LayOutLabels(record, Names(55));
+        ASSERT_EQ(labels.size(), 1u);
+        const std::string pdf = Save("fill.pdf", Render(labels, options));
+        const std::vector<Word> words = Words(RunTool({"pdftotext", "-bbox-layout", pdf, "-"}).out);
+        const auto full = std::find_if(words.begin(), words.end(), [](const Word& w) {
+            return w.text == std::string(64, 'W');
+        });
+        ASSERT_NE(full, words.end());
+        const TextArea area = LabelTextArea(stock, 0, 0);
+        const double width = (full->x_max - full->x_min) / kPt;
+        const double last_bottom = words.back().y_max / kPt - stock.top;
+        // Either the 64 columns take the whole printable width, or the 13 lines its height.
+        const bool fills_width = std::abs(width - area.width) < 0.05 * area.width;
+        const bool fills_height = last_bottom > stock.padding + 0.9 * area.height;
+        EXPECT_TRUE(fills_width || fills_height) << width << " of " << area.width;
+        EXPECT_LE(width, area.width + 0.01);
+    }
+}
+
+TEST_F(LabelDrawTest, SameLabelsGiveTheSameBytesAndTheDateComesFromTheEpoch) {
+    const std::vector<Label> labels = ThreeLabels();
+    RenderOptions options = Options(LabelFormat::kPdf);
+    const std::string first = Render(labels, options);
+    EXPECT_EQ(Render(labels, options), first);
+    Tool info = RunTool({"pdfinfo", Save("plain.pdf", first)});
+    EXPECT_EQ(info.out.find("CreationDate"), std::string::npos) << info.out;
+
+    options.creation_time = 1700000000;  // 2023-11-14 22:13:20 UTC
+    const std::string dated = Render(labels, options);
+    EXPECT_EQ(Render(labels, options), dated);
+    info = RunTool({"pdfinfo", "-isodates", Save("dated.pdf", dated)});
+    EXPECT_NE(info.out.find("CreationDate:    2023-11-14T22:13:20"), std::string::npos) << info.out;
+
+    RenderOptions ps = Options(LabelFormat::kPs);
+    const std::string postscript = Render(labels, ps);
+    EXPECT_EQ(postscript.rfind("%!PS-Adobe-3.0", 0), 0u);
+    EXPECT_EQ(postscript.find("%%CreationDate"), std::string::npos);
+    EXPECT_EQ(Render(labels, ps), postscript);
+    ps.creation_time = 1700000000;
+    EXPECT_NE(Render(labels, ps).find("%%CreationDate: 2023-11-14T22:13:20Z\n"), std::string::npos);
+}
+
+TEST_F(LabelDrawTest, SvgIsOneSoundDocumentPerSheet) {
+    RenderOptions options = Options(LabelFormat::kSvg);
+    options.skip = 8;  // the first label on sheet 1, the other two on sheet 2
+    const RenderedLabels rendered = DrawLabels(ThreeLabels(), options);
+    ASSERT_EQ(rendered.error, "");
+    ASSERT_EQ(rendered.documents.size(), 2u);
+    for (std::size_t i = 0; i < rendered.documents.size(); ++i) {
+        SCOPED_TRACE("sheet " + std::to_string(i + 1));
+        const std::string& svg = rendered.documents[i];
+        EXPECT_NE(svg.find("width=\"612pt\" height=\"792pt\""), std::string::npos);
+        const std::string path = Save("sheet.svg", svg);
+        const std::string png = (folder_ / "svg.png").string();
+        const Tool convert =
+            RunTool({"rsvg-convert", "--dpi-x", "72", "--dpi-y", "72", "-o", png, path});
+        ASSERT_EQ(convert.code, 0) << convert.err;
+        cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+        ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_image_surface_get_width(image), 612);
+        EXPECT_EQ(cairo_image_surface_get_height(image), 792);
+        cairo_surface_destroy(image);
+    }
+}
+
+// Dark pixels of a PNG sheet, counted inside and outside a rectangle given in mm.
+struct Ink {
+    int inside = 0;
+    int outside = 0;
+};
+Ink CountInk(const std::string& png_bytes, double dpi, double left, double top, double width,
+             double height) {
+    struct Reader {
+        const std::string* bytes;
+        std::size_t at;
+    } reader{&png_bytes, 0};
+    cairo_surface_t* image = cairo_image_surface_create_from_png_stream(
+        [](void* closure, unsigned char* data, unsigned int length) {
+            auto* r = static_cast<Reader*>(closure);
+            if (r->at + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+            std::copy_n(r->bytes->data() + r->at, length, data);
+            r->at += length;
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &reader);
+    Ink ink;
+    EXPECT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+    const int w = cairo_image_surface_get_width(image);
+    const int h = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const double px = dpi / 25.4;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, data + y * stride + x * 4, 4);
+            if ((pixel & 0xFF) >= 0xF0) continue;  // blue channel: white or nearly
+            // A pixel of slack for the antialiased edge of a glyph.
+            const bool in = x >= left * px - 1 && x <= (left + width) * px + 1 &&
+                            y >= top * px - 1 && y <= (top + height) * px + 1;
+            (in ? ink.inside : ink.outside) += 1;
+        }
+    cairo_surface_destroy(image);
+    return ink;
+}
+
+TEST_F(LabelDrawTest, PngIsTheSheetAtThreeHundredDotsAnInchWithTheTextInItsPlace) {
+    const std::vector<Label> one = LayOutLabels(Record("GAMES", 23, {"Arcade"}), Names(23));
+    RenderOptions options = Options(LabelFormat::kPng, "disk35-a4");
+    options.skip = 3;
+    options.offset_x = 2;
+    options.offset_y = -1;
+    const std::string png = Render(one, options);
+    // Width and height from the PNG header: 210 x 297 mm at 300 dpi.
+    ASSERT_GT(png.size(), 24u);
+    const auto be32 = [&](std::size_t at) {
+        return (std::uint32_t(std::uint8_t(png[at])) << 24) |
+               (std::uint32_t(std::uint8_t(png[at + 1])) << 16) |
+               (std::uint32_t(std::uint8_t(png[at + 2])) << 8) | std::uint8_t(png[at + 3]);
+    };
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_EQ(be32(16), 2480u);
+    EXPECT_EQ(be32(20), 3508u);
+
+    const LabelSlot slot = SlotOf(options.stock, options.skip, 0);
+    const TextArea area =
+        LabelTextArea(options.stock, slot.x + options.offset_x, slot.y + options.offset_y);
+    const Ink ink = CountInk(png, 300, area.x, area.y, area.width, area.height);
+    EXPECT_GT(ink.inside, 1000);
+    EXPECT_EQ(ink.outside, 0);
+
+    options.outline = true;
+    const Ink outlined =
+        CountInk(Render(one, options), 300, area.x, area.y, area.width, area.height);
+    EXPECT_EQ(outlined.inside, ink.inside);
+    EXPECT_GT(outlined.outside, 1000);  // the edges of the eight places
+}
+
+TEST_F(LabelDrawTest, RefusesARequestThatWasNotChecked) {
+    RenderOptions options = Options(LabelFormat::kPdf);
+    options.skip = 9;
+    const RenderedLabels past = DrawLabels(ThreeLabels(), options);
+    EXPECT_NE(past.error, "");
+    EXPECT_TRUE(past.documents.empty());
+    options.skip = 0;
+    EXPECT_NE(DrawLabels({}, options).error, "");
+}
+
+}  // namespace
+}  // namespace tvl

@@ -1,0 +1,103 @@
+// The built-in stocks are self-consistent measurements, custom sizes parse strictly, and
+// labels take the sheet's places in order after the skipped ones.
+#include "label/label_stock.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tvl {
+namespace {
+
+TEST(LabelStock, EveryBuiltInLabelLiesOnItsSheetWithoutOverlap) {
+    ASSERT_EQ(BuiltInStocks().size(), 3u);
+    for (const LabelStock& stock : BuiltInStocks()) {
+        SCOPED_TRACE(stock.name);
+        EXPECT_GE(stock.pitch_x, stock.label_width);
+        EXPECT_GE(stock.pitch_y, stock.label_height);
+        const double right = stock.left + (stock.across - 1) * stock.pitch_x + stock.label_width;
+        const double bottom = stock.top + (stock.down - 1) * stock.pitch_y + stock.label_height;
+        EXPECT_GE(stock.left, 0);
+        EXPECT_GE(stock.top, 0);
+        EXPECT_LE(right, stock.sheet_width + 1e-9);
+        EXPECT_LE(bottom, stock.sheet_height + 1e-9);
+        EXPECT_GT(stock.padding, 0);
+        EXPECT_LT(2 * stock.padding, stock.label_height);
+    }
+}
+
+TEST(LabelStock, KnowsTheRealSizes) {
+    const LabelStock letter = *ChooseStock("disk35-letter").stock;
+    EXPECT_DOUBLE_EQ(letter.sheet_width, 215.9);
+    EXPECT_DOUBLE_EQ(letter.sheet_height, 279.4);
+    EXPECT_DOUBLE_EQ(letter.label_width, 69.85);
+    EXPECT_EQ(letter.PerSheet(), 9);
+    const LabelStock a4 = *ChooseStock("disk35-a4").stock;
+    EXPECT_DOUBLE_EQ(a4.sheet_width, 210);
+    EXPECT_DOUBLE_EQ(a4.sheet_height, 297);
+    EXPECT_EQ(a4.PerSheet(), 8);
+    const LabelStock web = *ChooseStock("disk525-cont").stock;
+    EXPECT_DOUBLE_EQ(web.label_width, 101.6);
+    EXPECT_DOUBLE_EQ(web.label_height, 36.5125);
+    EXPECT_EQ(web.PerSheet(), 1);
+}
+
+TEST(ChooseStock, TakesWidthByHeightInMillimetres) {
+    const StockChoice choice = ChooseStock("70x52.5");
+    ASSERT_TRUE(choice.stock) << choice.error;
+    EXPECT_DOUBLE_EQ(choice.stock->label_width, 70);
+    EXPECT_DOUBLE_EQ(choice.stock->label_height, 52.5);
+    EXPECT_DOUBLE_EQ(choice.stock->sheet_width, 70);
+    EXPECT_DOUBLE_EQ(choice.stock->sheet_height, 52.5);
+    EXPECT_EQ(choice.stock->PerSheet(), 1);
+    EXPECT_TRUE(ChooseStock("101.6X36.5").stock);
+}
+
+TEST(ChooseStock, RefusesWhatIsNeitherNameNorSize) {
+    for (const char* text : {"", "letter", "70", "70x", "x52", "70x52x3", "0x52", "70x-5",
+                             "2000x50", "70 x 52", "70x52mm"}) {
+        SCOPED_TRACE(text);
+        const StockChoice choice = ChooseStock(text);
+        EXPECT_FALSE(choice.stock);
+        EXPECT_NE(choice.error.find("--stock list"), std::string::npos) << choice.error;
+    }
+}
+
+TEST(StockList, ShowsEveryStockWithItsMeasures) {
+    const std::string list = StockList();
+    for (const LabelStock& stock : BuiltInStocks()) {
+        EXPECT_NE(list.find(stock.name + "\n"), std::string::npos) << stock.name;
+        EXPECT_NE(list.find(stock.description), std::string::npos) << stock.name;
+    }
+    EXPECT_NE(list.find("label 69.8 x 69.8 mm, sheet 215.9 x 279.4 mm, 3 across x 3 down"),
+              std::string::npos)
+        << list;
+    EXPECT_NE(list.find("WxH"), std::string::npos);
+}
+
+TEST(SlotOf, FillsAcrossThenDownThenTheNextSheetAfterTheSkipped) {
+    const LabelStock a4 = *ChooseStock("disk35-a4").stock;  // 2 across, 4 down
+    struct Case {
+        int skip;
+        std::size_t index;
+        int sheet;
+        double x, y;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 17, 5},      {0, 1, 0, 121.5, 5},   {0, 2, 0, 17, 77},
+        {0, 7, 0, 121.5, 221}, {0, 8, 1, 17, 5},      {3, 0, 0, 121.5, 77},
+        {3, 5, 1, 17, 5},      {7, 0, 0, 121.5, 221}, {7, 1, 1, 17, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("skip " + std::to_string(c.skip) + ", label " + std::to_string(c.index));
+        const LabelSlot slot = SlotOf(a4, c.skip, c.index);
+        EXPECT_EQ(slot.sheet, c.sheet);
+        EXPECT_DOUBLE_EQ(slot.x, c.x);
+        EXPECT_DOUBLE_EQ(slot.y, c.y);
+    }
+    EXPECT_EQ(SheetCount(a4, 0, 0), 0);
+    EXPECT_EQ(SheetCount(a4, 0, 8), 1);
+    EXPECT_EQ(SheetCount(a4, 1, 8), 2);
+    EXPECT_EQ(SheetCount(a4, 7, 1000), 126);
+}
+
+}  // namespace
+}  // namespace tvl
