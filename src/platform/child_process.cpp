@@ -128,10 +128,14 @@ std::string FindProgram(std::string_view name, const std::vector<std::string>& a
     const std::string own = OwnExecutablePath();
     if (!own.empty()) {
         const std::string folder = Folder(own);
-        const std::string beside = folder + "/" + std::string(name);
+        std::string beside = folder + "/";
+        beside += name;
         if (IsExecutableFile(beside)) return beside;
         for (const std::string& relative : also) {
-            const std::string candidate = folder + "/" + relative + "/" + std::string(name);
+            std::string candidate = folder + "/";
+            candidate += relative;
+            candidate += '/';
+            candidate += name;
             if (IsExecutableFile(candidate)) return candidate;
         }
     }
@@ -141,7 +145,8 @@ std::string FindProgram(std::string_view name, const std::vector<std::string>& a
         const auto colon = folders.find(':');
         std::string folder(folders.substr(0, colon));
         if (folder.empty()) folder = ".";
-        const std::string candidate = folder + "/" + std::string(name);
+        std::string candidate = folder + "/";
+        candidate += name;
         if (IsExecutableFile(candidate)) return candidate;
         if (colon == std::string_view::npos) break;
         folders.remove_prefix(colon + 1);

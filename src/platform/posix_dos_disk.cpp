@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "console/keyboard.hpp"
 #include "platform/signals.hpp"
@@ -116,10 +117,16 @@ void PosixDosDisk::DropTemporary() {
 
 int PosixDosDisk::OpenForReading(std::string_view name) {
     if (fd_ >= 0) Close();
-    const std::vector<std::string> entries = FindEntries(name);
-    if (entries.empty()) return dos_error::kFileNotFound;
-    const int fd =
-        ::open(Path(entries.front()).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // The exact upper-case name is the one read when it is there; only without it is the
+    // folder searched for another spelling.
+    std::string entry = DosName(name);
+    struct stat exact {};
+    if (::lstat(Path(entry).c_str(), &exact) != 0) {
+        const std::vector<std::string> entries = FindEntries(name);
+        if (entries.empty()) return dos_error::kFileNotFound;
+        entry = entries.front();
+    }
+    const int fd = ::open(Path(entry).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return DosErrorFromErrno(errno, FileOp::kOpenRead);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -130,7 +137,8 @@ int PosixDosDisk::OpenForReading(std::string_view name) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     writing_ = false;
-    buffer_.resize(kReadBlock);
+    // Not zero-filled: only the bytes read into it are ever looked at.
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlock);
     buffer_pos_ = buffer_end_ = 0;
     at_end_ = false;
     return 0;
@@ -142,7 +150,7 @@ int PosixDosDisk::Refill() {
     }
     buffer_pos_ = buffer_end_ = 0;
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+        const ssize_t n = ::read(fd_, buffer_.get(), kReadBlock);
         if (n < 0) {
             if (errno == EINTR) continue;
             return DosErrorFromErrno(errno, FileOp::kRead);
@@ -168,7 +176,7 @@ int PosixDosDisk::ReadRecord(Record& record, bool& got) {
             continue;
         }
         const std::size_t n = std::min(kRecordSize - filled, buffer_end_ - buffer_pos_);
-        std::memcpy(record.data() + filled, buffer_.data() + buffer_pos_, n);
+        std::memcpy(record.data() + filled, buffer_.get() + buffer_pos_, n);
         buffer_pos_ += n;
         filled += n;
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -19,7 +20,8 @@ constexpr std::array<int, 4> kTerminationSignals = {SIGTERM, SIGHUP, SIGINT, SIG
 constexpr std::array<int, 3> kTerminalSignals = {SIGTSTP, SIGCONT, SIGWINCH};
 constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kMaxSignal = 65;
-constexpr int kRemovalSlots = 16;
+// One file at a time per thread that writes: enough for a batch on every processor.
+constexpr int kRemovalSlots = 64;
 constexpr std::size_t kRemovalPathBytes = 4096;
 
 // Signals whose default action ends the process and that the program has no other use for:
@@ -51,7 +53,10 @@ struct SignalState {
     volatile sig_atomic_t termination = 0;
     // Files that a signal ending the process removes first (a temporary file being written).
     char removal_paths[kRemovalSlots][kRemovalPathBytes] = {};
-    volatile sig_atomic_t removal_armed[kRemovalSlots] = {};
+    // Atomic, so that a handler running on another thread than the marking one sees the
+    // path written before the slot is armed (lock-free, so safe in a handler).
+    std::atomic<int> removal_armed[kRemovalSlots] = {};
+    int removal_holds = 0;
     bool end_for_files = false;  // the end handlers are in place for a marked file
     bool end_installed[kMaxSignal] = {};
 };
@@ -268,8 +273,23 @@ void UnmarkForRemoval(int slot) {
     const std::lock_guard lock(g_removal_mutex);
     if (slot < 0 || slot >= kRemovalSlots) return;
     g_signals.removal_armed[slot] = 0;
+    bool any = g_signals.removal_holds > 0;
+    for (const std::atomic<int>& armed : g_signals.removal_armed) any = any || armed != 0;
+    g_signals.end_for_files = any;
+    UpdateEndHandlers();
+}
+
+void HoldRemovalHandlers() {
+    const std::lock_guard lock(g_removal_mutex);
+    ++g_signals.removal_holds;
+}
+
+void ReleaseRemovalHandlers() {
+    const std::lock_guard lock(g_removal_mutex);
+    if (g_signals.removal_holds > 0) --g_signals.removal_holds;
+    if (g_signals.removal_holds > 0) return;
     bool any = false;
-    for (int other = 0; other < kRemovalSlots; ++other) any = any || g_signals.removal_armed[other];
+    for (const std::atomic<int>& armed : g_signals.removal_armed) any = any || armed != 0;
     g_signals.end_for_files = any;
     UpdateEndHandlers();
 }

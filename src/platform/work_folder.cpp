@@ -30,7 +30,8 @@ bool RemoveDosFile(const std::string& folder, std::string_view dos_name, std::st
     }
     ::closedir(dir);
     for (const std::string& name : matches) {
-        const std::string path = folder + "/" + name;
+        std::string path = folder + "/";
+        path += name;
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) {

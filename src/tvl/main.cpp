@@ -1,13 +1,17 @@
 // tvl: the labelling suite's front door. Each stage is a subcommand that registers itself
 // with one call below; a stage sets `status` from its callback, and that is the exit status.
 #include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
 
 #include "batch/batch_command.hpp"
 #include "directory/dir_command.hpp"
 #include "label/label_command.hpp"
 #include "runner/run_command.hpp"
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunTvl(int argc, char** argv) {
     CLI::App app{
         "tvl: the diskette labelling suite. Reads a diskette's directory, runs tavello "
         "and draws the label.",
@@ -31,4 +35,17 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return RunTvl(argc, argv);
+    } catch (const std::exception& e) {
+        // Whatever a stage did not foresee (no memory, a library's failure) still ends with a
+        // message and a failing status, not an abort.
+        std::fprintf(stderr, "tvl: %s\n", e.what());
+        return 1;
+    }
 }

@@ -6,16 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/disk_images.hpp"
 #include "support/scripted_run.hpp"
 #include "support/tmux_session.hpp"
 
@@ -27,74 +26,27 @@ namespace fs = std::filesystem;
 constexpr const char* kColour = "TERM=xterm-256color LC_ALL= LC_CTYPE= LANG=C.UTF-8";
 constexpr const char* kMonochrome = "TERM=vt100 LC_ALL= LC_CTYPE= LANG=C.UTF-8";
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+// The names of the folder's entries, sorted, the shell's own files left out.
+std::vector<std::string> WorkEntries(const SampleFolder& folder) {
+    std::vector<std::string> names = folder.Entries();
+    std::erase_if(names, [](const std::string& name) {
+        return name == "before" || name == "after" || name == "status" || name == "pid" ||
+               name == "done";
+    });
+    return names;
 }
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool WaitUntil(const std::function<bool()>& done, double seconds = 5.0) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-// A scratch folder holding the sample diskette's work files, or others.
-class Folder {
-  public:
-    Folder() {
-        char dir[] = "/tmp/tavello-run-XXXXXX";
-        if (mkdtemp(dir) != nullptr) path_ = dir;
-        for (const char* name : {"DISKLTR.ZQW", "TEMPLIB.ZQW", "TEMPSTAT.ZQW"})
-            fs::copy_file(fs::path(TAVELLO_SOURCE_DIR) / "examples/sample" / name, path_ / name);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-    std::string File(const std::string& name) const { return ReadFile(path_ / name); }
-    bool Has(const std::string& name) const { return fs::exists(path_ / name); }
-    void Put(const std::string& name, const std::string& bytes) const {
-        WriteFile(path_ / name, bytes);
-    }
-    // The names of the folder's entries, sorted, the shell's own files left out.
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path_)) {
-            const std::string name = entry.path().filename();
-            if (name != "before" && name != "after" && name != "status" && name != "pid" &&
-                name != "done")
-                names.push_back(name);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-  private:
-    fs::path path_;
-};
 
 // tavello in a tmux pane; the shell around it records the terminal modes before and after
 // and the exit status, and then keeps quiet so that the last screen stays visible.
 class ProgramRun {
   public:
-    ProgramRun(const Folder& folder, const std::string& env, int cols = 80, int rows = 25)
+    ProgramRun(const SampleFolder& folder, const std::string& env, int cols = 80, int rows = 25)
         : folder_(folder) {
         // The program runs as a job of its own in the terminal's foreground, as a job-control
         // shell runs it, so that SIGTSTP can stop it.
         const std::string command =
-            "cd '" + folder.path().string() + "' && stty -g > before && env " + env + " '" +
-            TERM_DEMO + "' --pidfile pid --job --exec '" + TAVELLO_BINARY +
+            "cd '" + folder.path() + "' && stty -g > before && env " + env + " '" + TERM_DEMO +
+            "' --pidfile pid --job --exec '" + TAVELLO_BINARY +
             "'; echo $? > status; stty -g > after; touch done; exec sleep 60";
         tmux_ = std::make_unique<TmuxSession>(cols, rows, command);
     }
@@ -103,14 +55,14 @@ class ProgramRun {
     bool WaitDone(double seconds = 5.0) {
         return WaitUntil([&] { return folder_.Has("done"); }, seconds);
     }
-    int Status() const { return std::atoi(folder_.File("status").c_str()); }
+    int Status() const { return std::atoi(folder_.Read("status").c_str()); }
     bool ModesRestored() const {
-        return !folder_.File("before").empty() && folder_.File("before") == folder_.File("after");
+        return !folder_.Read("before").empty() && folder_.Read("before") == folder_.Read("after");
     }
     pid_t Pid() {
         pid_t pid = -1;
         WaitUntil([&] {
-            pid = std::atoi(folder_.File("pid").c_str());
+            pid = std::atoi(folder_.Read("pid").c_str());
             return pid > 0;
         });
         return pid;
@@ -126,7 +78,7 @@ class ProgramRun {
     }
 
   private:
-    const Folder& folder_;
+    const SampleFolder& folder_;
     std::unique_ptr<TmuxSession> tmux_;
 };
 
@@ -140,7 +92,7 @@ std::string Bar(int n) { return Repeat("■", n); }
 
 TEST(ProgramInTerminal, ColourRunFromTitleToTheLastScreen) {
     REQUIRE_TMUX();
-    Folder folder;
+    SampleFolder folder;
     ProgramRun run(folder, kColour);
     ASSERT_TRUE(run.tmux().started()) << run.tmux().error();
     ASSERT_TRUE(run.WaitLine(23, "Hit any key to continue..."));
@@ -195,14 +147,14 @@ TEST(ProgramInTerminal, ColourRunFromTitleToTheLastScreen) {
     const auto cursor = run.tmux().Cursor();
     ASSERT_TRUE(cursor.has_value());
     EXPECT_EQ(*cursor, std::make_pair(0, 15));
-    EXPECT_EQ(folder.File("NAMEDISK.ZQW").substr(0, 48),
+    EXPECT_EQ(folder.Read("NAMEDISK.ZQW").substr(0, 48),
               "\"GAMES              \",\" 23\",179200,183296,\"2S\"\r\n");
-    EXPECT_EQ(folder.File("TEMPFILE.ZQW").size(), 384u);
+    EXPECT_EQ(folder.Read("TEMPFILE.ZQW").size(), 384u);
 }
 
 TEST(ProgramInTerminal, MonochromeTerminalGetsNoColourAtAll) {
     REQUIRE_TMUX();
-    Folder folder;
+    SampleFolder folder;
     ProgramRun run(folder, kMonochrome);
     ASSERT_TRUE(run.tmux().started()) << run.tmux().error();
     ASSERT_TRUE(run.WaitLine(23, "Hit any key to continue..."));
@@ -223,13 +175,13 @@ TEST(ProgramInTerminal, MonochromeTerminalGetsNoColourAtAll) {
     ASSERT_TRUE(run.WaitDone());
     EXPECT_EQ(run.Status(), 0);
     EXPECT_TRUE(run.ModesRestored());
-    EXPECT_EQ(folder.File("NAMEDISK.ZQW").substr(0, 21), "\"GAMES             M\"");
+    EXPECT_EQ(folder.Read("NAMEDISK.ZQW").substr(0, 21), "\"GAMES             M\"");
 }
 
 TEST(ProgramInTerminal, PreconditionScreenAndCtrlCAtItsPrompt) {
     REQUIRE_TMUX();
-    Folder folder;
-    fs::remove(folder.path() / "TEMPLIB.ZQW");
+    SampleFolder folder;
+    fs::remove(folder.File("TEMPLIB.ZQW"));
     ProgramRun run(folder, kColour);
     ASSERT_TRUE(run.WaitLine(23, "Hit any key"));
     run.tmux().SendKeys({"Enter"});
@@ -244,12 +196,12 @@ TEST(ProgramInTerminal, PreconditionScreenAndCtrlCAtItsPrompt) {
     EXPECT_EQ(run.Status(), 0);
     EXPECT_EQ(run.Line(6), "*Break*");
     EXPECT_TRUE(run.ModesRestored());
-    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"DISKLTR.ZQW", "TEMPSTAT.ZQW"}));
+    EXPECT_EQ(WorkEntries(folder), (std::vector<std::string>{"DISKLTR.ZQW", "TEMPSTAT.ZQW"}));
 }
 
 TEST(ProgramInTerminal, ControlBytesInFilesAndKeysShowAsGlyphsNeverRaw) {
     REQUIRE_TMUX();
-    Folder folder;
+    SampleFolder folder;
     // A drive item that would set the window title and clear the screen if sent raw.
     folder.Put("DISKLTR.ZQW", AsWrittenFile("\x1b]2;PWNED\x07\x1b[2J\r\n"));
     ProgramRun run(folder, kColour);
@@ -316,9 +268,9 @@ std::vector<ScreenCase> ScreenCases() {
     };
 }
 
-void Prepare(Folder& folder, const ScreenCase& c) {
+void Prepare(SampleFolder& folder, const ScreenCase& c) {
     if (c.names == 0) {
-        fs::remove(folder.path() / "TEMPLIB.ZQW");
+        fs::remove(folder.File("TEMPLIB.ZQW"));
     } else if (c.names != 23) {
         folder.Put("TEMPLIB.ZQW", TempLib(ManyNames(c.names)));
     }
@@ -336,9 +288,9 @@ TEST_P(SignalAtScreen, RestoresTheTerminalAndLeavesFilesWhole) {
     REQUIRE_TMUX();
     const auto& [c, signal] = GetParam();
     SCOPED_TRACE(c.screen);
-    Folder folder;
+    SampleFolder folder;
     Prepare(folder, c);
-    const std::string templib = folder.File("TEMPLIB.ZQW");
+    const std::string templib = folder.Read("TEMPLIB.ZQW");
     ProgramRun run(folder, kColour);
     ASSERT_TRUE(run.tmux().started()) << run.tmux().error();
     ASSERT_TRUE(Reach(run, c)) << run.tmux().Capture();
@@ -354,10 +306,10 @@ TEST_P(SignalAtScreen, RestoresTheTerminalAndLeavesFilesWhole) {
     if (c.names != 0) expected.push_back("TEMPLIB.ZQW");
     if (c.tempfile_written) expected.push_back("TEMPFILE.ZQW");
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(folder.Entries(), expected);
-    EXPECT_EQ(folder.File("TEMPLIB.ZQW"), templib);
+    EXPECT_EQ(WorkEntries(folder), expected);
+    EXPECT_EQ(folder.Read("TEMPLIB.ZQW"), templib);
     if (c.tempfile_written) {
-        const std::string tempfile = folder.File("TEMPFILE.ZQW");
+        const std::string tempfile = folder.Read("TEMPFILE.ZQW");
         EXPECT_EQ(tempfile.size() % 128, 0u);
         EXPECT_NE(tempfile.find('\x1A'), std::string::npos);
     }
@@ -376,7 +328,7 @@ class SuspendAtScreen : public ::testing::TestWithParam<ScreenCase> {};
 TEST_P(SuspendAtScreen, StopRestoresTheTerminalAndContinueRedrawsEverything) {
     REQUIRE_TMUX();
     const ScreenCase& c = GetParam();
-    Folder folder;
+    SampleFolder folder;
     Prepare(folder, c);
     ProgramRun run(folder, kColour);
     ASSERT_TRUE(run.tmux().started()) << run.tmux().error();
@@ -388,7 +340,7 @@ TEST_P(SuspendAtScreen, StopRestoresTheTerminalAndContinueRedrawsEverything) {
     // While it is stopped the terminal is back in its own modes.
     EXPECT_TRUE(WaitUntil([&] {
         const ProcessResult stty = RunProcess({"sh", "-c", "stty -g < " + tty}, 3.0);
-        return stty.status == 0 && stty.out == folder.File("before");
+        return stty.status == 0 && stty.out == folder.Read("before");
     })) << "terminal modes while stopped";
     // Clear the pane behind its back; continuing must draw the whole screen again.
     run.tmux().Tmux({"clear-history"});
@@ -410,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(EveryScreen, SuspendAtScreen, ::testing::ValuesIn(Scree
 
 TEST(ProgramInTerminal, SmallTerminalWaitsForResizeThenRunsOn) {
     REQUIRE_TMUX();
-    Folder folder;
+    SampleFolder folder;
     ProgramRun run(folder, kColour, 60, 20);
     ASSERT_TRUE(run.tmux().started()) << run.tmux().error();
     ASSERT_TRUE(WaitUntil([&] { return run.tmux().Capture().find("80") != std::string::npos; }))
@@ -423,15 +375,15 @@ TEST(ProgramInTerminal, SmallTerminalWaitsForResizeThenRunsOn) {
 }
 
 // Piped keys: the whole run from a byte string, and the end when the input runs out.
-ProcessResult RunPiped(const Folder& folder, const std::string& keys) {
+ProcessResult RunPiped(const SampleFolder& folder, const std::string& keys) {
     return RunProcess({"sh", "-c",
-                       "cd '" + folder.path().string() + "' && printf '" + keys + "' | '" +
-                           TAVELLO_BINARY + "' 2>&1; echo \"status $?\""},
+                       "cd '" + folder.path() + "' && printf '" + keys + "' | '" + TAVELLO_BINARY +
+                           "' 2>&1; echo \"status $?\""},
                       20.0);
 }
 
 TEST(PipedKeys, TypicalRunPrintsTheLastScreen) {
-    Folder folder;
+    SampleFolder folder;
     const ProcessResult result =
         RunPiped(folder, "xgames\\rnArcade and adventure\\rShareware, 1986\\r\\r");
     ASSERT_EQ(result.status, 0);
@@ -443,20 +395,20 @@ TEST(PipedKeys, TypicalRunPrintsTheLastScreen) {
     EXPECT_EQ(lines[4], "COMMENTS: Arcade and adventure");
     EXPECT_EQ(lines[5], std::string(10, ' ') + "Shareware, 1986");
     EXPECT_EQ(lines[25], "status 0");
-    EXPECT_EQ(folder.File("NAMEDISK.ZQW"),
+    EXPECT_EQ(folder.Read("NAMEDISK.ZQW"),
               AsWrittenFile("\"GAMES              \",\" 23\",179200,183296,\"2S\"\r\n"
                             "\"Arcade and adventure\"\r\n\"Shareware, 1986\"\r\n"
                             "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"));
 }
 
 TEST(PipedKeys, InputEndingEarlySaysSoAndExitsWithOne) {
-    Folder folder;
+    SampleFolder folder;
     const ProcessResult result = RunPiped(folder, "xgam");
     ASSERT_EQ(result.status, 0);
     EXPECT_NE(result.out.find("tavello: keyboard input ended\n"), std::string::npos);
     EXPECT_NE(result.out.find("DISKETTE NAME:   gam"), std::string::npos);
     EXPECT_NE(result.out.find("status 1"), std::string::npos);
-    EXPECT_EQ(folder.File("TEMPFILE.ZQW").size(), 384u);
+    EXPECT_EQ(folder.Read("TEMPFILE.ZQW").size(), 384u);
     EXPECT_FALSE(folder.Has("NAMEDISK.ZQW"));
 }
 

@@ -13,14 +13,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/disk_images.hpp"
 #include "support/tmux_session.hpp"
 
 namespace tavello::testing {
@@ -33,36 +33,9 @@ double Since(SteadyTime::time_point start) {
     return std::chrono::duration<double>(SteadyTime::now() - start).count();
 }
 
-// A scratch folder with the sample diskette's work files.
-class Folder {
-  public:
-    Folder() {
-        char dir[] = "/tmp/tavello-robust-XXXXXX";
-        if (mkdtemp(dir) != nullptr) path_ = dir;
-        for (const char* name : {"DISKLTR.ZQW", "TEMPLIB.ZQW", "TEMPSTAT.ZQW"})
-            fs::copy_file(fs::path(TAVELLO_SOURCE_DIR) / "examples/sample" / name, path_ / name);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    std::string path() const { return path_.string(); }
-    std::string File(const std::string& name) const {
-        std::ifstream in(path_ / name, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-  private:
-    fs::path path_;
-};
-
 // A shell command run in `folder`, its standard error joined to its output and its exit status
 // printed last as "status N".
-ProcessResult Shell(const Folder& folder, const std::string& command, double seconds = 30.0) {
+ProcessResult Shell(const SampleFolder& folder, const std::string& command, double seconds = 30.0) {
     return RunProcess(
         {"sh", "-c", "cd '" + folder.path() + "' && " + command + "; echo \"status $?\""}, seconds);
 }
@@ -72,7 +45,7 @@ ProcessResult Shell(const Folder& folder, const std::string& command, double sec
 // output as a stalled connection would, and looks at the terminal's modes.
 class PtyRun {
   public:
-    PtyRun(const Folder& folder, const std::string& term, int cols = 80, int rows = 25) {
+    PtyRun(const SampleFolder& folder, const std::string& term, int cols = 80, int rows = 25) {
         winsize size = {};
         size.ws_col = static_cast<unsigned short>(cols);
         size.ws_row = static_cast<unsigned short>(rows);
@@ -194,7 +167,7 @@ class PtyRun {
 // A closed standard input is no terminal and no keys: the program says so and fails, instead
 // of reading its own signal pipe for ever.
 TEST(ClosedDescriptors, ClosedStandardInputIsAnInputWithNoKeys) {
-    Folder folder;
+    SampleFolder folder;
     const ProcessResult result = Shell(folder, "'" + std::string(TAVELLO_BINARY) + "' <&- 2>&1");
     EXPECT_NE(result.out.find("tavello: keyboard input ended"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("status 1"), std::string::npos) << result.out;
@@ -219,7 +192,7 @@ TEST(OutputFailures, UnwritableOutputIsReportedWithStatusOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Folder folder;
+        SampleFolder folder;
         // Standard error to a file of its own, shown after the run; the run's status last.
         const ProcessResult result =
             Shell(folder, "printf 'xgames\\rn\\r\\r' | '" + std::string(TAVELLO_BINARY) + "'" +
@@ -228,33 +201,39 @@ TEST(OutputFailures, UnwritableOutputIsReportedWithStatusOne) {
         EXPECT_NE(result.out.find("status 1"), std::string::npos) << result.out;
     }
     // The run itself was done: the label record is written whatever became of the screen.
-    Folder folder;
+    SampleFolder folder;
     Shell(folder, "printf 'xgames\\rn\\r\\r' | '" + std::string(TAVELLO_BINARY) + "' >/dev/full");
-    EXPECT_EQ(folder.File("NAMEDISK.ZQW").substr(0, 21), "\"GAMES              \"");
+    EXPECT_EQ(folder.Read("NAMEDISK.ZQW").substr(0, 21), "\"GAMES              \"");
+}
+
+// The program, held in a write its stopped terminal never drains, does not end by itself;
+// `signal` then ends it within 100 ms, by that signal, with the terminal's modes put back.
+void ExpectHeldUntilSignalled(PtyRun& run, int signal, const char* ended_early) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(run.WaitEnd(0), -1) << ended_early;
+    const auto start = SteadyTime::now();
+    ASSERT_EQ(kill(run.pid(), signal), 0);
+    const int status = run.WaitEnd(5.0);
+    const double seconds = Since(start);
+    ASSERT_NE(status, -1) << "still running 5 s after SIG" << sigabbrev_np(signal);
+    EXPECT_LT(seconds, 0.100);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_TRUE(run.ModesRestored());
 }
 
 // Nobody reads the terminal: the program is held in its write. A termination signal still
 // ends it within 100 ms (a generous limit: it gives the terminal 30 ms), with the terminal's
 // modes put back.
 TEST(StalledTerminal, TerminationSignalEndsTheRunWithin100ms) {
-    Folder folder;
+    SampleFolder folder;
     PtyRun run(folder, "xterm-256color");
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.WaitShown("Hit any key to continue")) << run.shown();
     run.StopOutput();
     ASSERT_TRUE(run.Type("x"));  // the name screen is drawn into a terminal that takes nothing
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_EQ(run.WaitEnd(0), -1) << "ended before the signal";
-    const auto start = SteadyTime::now();
-    ASSERT_EQ(kill(run.pid(), SIGTERM), 0);
-    const int status = run.WaitEnd(5.0);
-    const double seconds = Since(start);
-    ASSERT_NE(status, -1) << "still running 5 s after SIGTERM";
-    EXPECT_LT(seconds, 0.100);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    EXPECT_TRUE(run.ModesRestored());
+    ASSERT_NO_FATAL_FAILURE(ExpectHeldUntilSignalled(run, SIGTERM, "ended before the signal"));
     // The work file written before the stall is whole.
-    const std::string tempfile = folder.File("TEMPFILE.ZQW");
+    const std::string tempfile = folder.Read("TEMPFILE.ZQW");
     EXPECT_EQ(tempfile.size() % 128, 0u);
     EXPECT_NE(tempfile.find('\x1A'), std::string::npos);
 }
@@ -262,7 +241,7 @@ TEST(StalledTerminal, TerminationSignalEndsTheRunWithin100ms) {
 // The program has ended normally, but its last screen does not drain: a termination signal
 // ends the wait within 100 ms and the program ends by it.
 TEST(StalledTerminal, TerminationSignalEndsTheLastWriteWithin100ms) {
-    Folder folder;
+    SampleFolder folder;
     PtyRun run(folder, "xterm-256color");
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.WaitShown("Hit any key to continue")) << run.shown();
@@ -272,23 +251,15 @@ TEST(StalledTerminal, TerminationSignalEndsTheLastWriteWithin100ms) {
     ASSERT_TRUE(run.WaitShown("COMMENTS:")) << run.shown();
     run.StopOutput();
     ASSERT_TRUE(run.Type("\r"));  // the end: the label record, then the last screen
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_EQ(run.WaitEnd(0), -1) << "ended with its output stopped";
-    const auto start = SteadyTime::now();
-    ASSERT_EQ(kill(run.pid(), SIGHUP), 0);
-    const int status = run.WaitEnd(5.0);
-    ASSERT_NE(status, -1) << "still running 5 s after SIGHUP";
-    EXPECT_LT(Since(start), 0.100);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
-    EXPECT_TRUE(run.ModesRestored());
-    EXPECT_EQ(folder.File("NAMEDISK.ZQW").substr(0, 21), "\"GAMES              \"");
+    ASSERT_NO_FATAL_FAILURE(ExpectHeldUntilSignalled(run, SIGHUP, "ended with its output stopped"));
+    EXPECT_EQ(folder.Read("NAMEDISK.ZQW").substr(0, 21), "\"GAMES              \"");
 }
 
 // A paste of 4 MiB into the name field of the real terminal: the field takes its first 17
 // characters and the run goes on. (The time it takes is the paste benchmark's; here only the
 // harness's bound on any wait applies.)
 TEST(Pastes, ALargePasteIntoTheTerminalNameField) {
-    Folder folder;
+    SampleFolder folder;
     PtyRun run(folder, "xterm-256color");
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.WaitShown("Hit any key to continue")) << run.shown();
@@ -302,14 +273,14 @@ TEST(Pastes, ALargePasteIntoTheTerminalNameField) {
     const int status = run.WaitEnd(60.0);
     ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(folder.File("NAMEDISK.ZQW").substr(0, 21), "\"GAMESZZZZZZZZZZZZ  \"");
+    EXPECT_EQ(folder.Read("NAMEDISK.ZQW").substr(0, 21), "\"GAMESZZZZZZZZZZZZ  \"");
     EXPECT_TRUE(run.ModesRestored());
 }
 
 // Piped, a sequence introducer followed by 16 MiB of digits is no key: it is dropped whole and
 // the keys after it are read.
 TEST(Pastes, AnEndlessSequenceFromAPipeIsDroppedWhole) {
-    Folder folder;
+    SampleFolder folder;
     const ProcessResult result =
         Shell(folder,
               "{ printf 'x\\033['; head -c 16777216 /dev/zero | tr '\\0' 1; "
@@ -317,14 +288,14 @@ TEST(Pastes, AnEndlessSequenceFromAPipeIsDroppedWhole) {
                   std::string(TAVELLO_BINARY) + "' 2>&1",
               30.0);
     EXPECT_NE(result.out.find("status 0"), std::string::npos) << result.out.substr(0, 2000);
-    EXPECT_EQ(folder.File("NAMEDISK.ZQW").substr(0, 21), "\"GAMES              \"");
+    EXPECT_EQ(folder.Read("NAMEDISK.ZQW").substr(0, 21), "\"GAMES              \"");
 }
 
 // A terminal type that cannot place the cursor is refused in one line, the terminal untouched;
 // an unknown type still gets the common ANSI sequences.
 TEST(TerminalTypes, DumbIsRefusedUnknownRuns) {
     {
-        Folder folder;
+        SampleFolder folder;
         PtyRun run(folder, "dumb");
         ASSERT_TRUE(run.started());
         const int status = run.WaitEnd(10.0);
@@ -336,7 +307,7 @@ TEST(TerminalTypes, DumbIsRefusedUnknownRuns) {
         EXPECT_TRUE(run.ModesRestored());
     }
     {
-        Folder folder;
+        SampleFolder folder;
         PtyRun run(folder, "no-such-terminal-type");
         ASSERT_TRUE(run.started());
         EXPECT_TRUE(run.WaitShown("Hit any key to continue")) << run.shown();
@@ -347,7 +318,7 @@ TEST(TerminalTypes, DumbIsRefusedUnknownRuns) {
 // Down to 20x5 the notice asking for a larger terminal is whole and readable.
 TEST(SmallTerminal, TheNoticeIsReadableAt20x5) {
     if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
-    Folder folder;
+    SampleFolder folder;
     TmuxSession tmux(20, 5,
                      "cd '" + folder.path() + "' && env TERM=xterm-256color LANG=C.UTF-8 '" +
                          TAVELLO_BINARY + "'; exec sleep 60");

@@ -5,13 +5,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dos/record.hpp"
@@ -22,16 +19,6 @@ namespace tavello::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool WaitUntil(const std::function<bool()>& done, double seconds = 10.0) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 std::string DosFile(const std::string& text) {
     std::string bytes;
@@ -74,7 +61,7 @@ class SuiteRun {
         return tmux_->WaitForText(text, seconds);
     }
     bool WaitDone() {
-        return WaitUntil([&] { return fs::exists(scratch_.File("done")); });
+        return WaitUntil([&] { return scratch_.Has("done"); }, 10.0);
     }
     int Status() const { return std::atoi(ReadBytes(scratch_.File("status")).c_str()); }
     bool ModesRestored() const {

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/disk_images.hpp"
 #include "support/scripted_run.hpp"
 #include "support/tmux_session.hpp"
 
@@ -35,39 +36,11 @@ using Clock = std::chrono::steady_clock;
 // machine under load, it is a limit and not a measurement.
 constexpr auto kSignalBound = std::chrono::milliseconds(100);
 
-// A scratch folder with the sample diskette's three work files.
-class Folder {
-  public:
-    Folder() {
-        char dir[] = "/tmp/tavello-files-XXXXXX";
-        if (mkdtemp(dir) != nullptr) path_ = dir;
-        for (const char* name : {"DISKLTR.ZQW", "TEMPLIB.ZQW", "TEMPSTAT.ZQW"})
-            fs::copy_file(fs::path(TAVELLO_SOURCE_DIR) / "examples/sample" / name, path_ / name);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-    void Put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
-    }
-    // A file of `size` zero bytes that takes no room on the disk.
-    void PutZeros(const std::string& name, long long size) const {
-        Put(name, "");
-        fs::resize_file(path_ / name, static_cast<std::uintmax_t>(size));
-    }
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path_))
-            names.push_back(entry.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-  private:
-    fs::path path_;
-};
+// A file of `size` zero bytes that takes no room on the disk.
+void PutZeros(const SampleFolder& folder, const std::string& name, long long size) {
+    folder.Put(name, "");
+    fs::resize_file(folder.File(name), static_cast<std::uintmax_t>(size));
+}
 
 // The position of `pid`'s descriptor open on `path`; -1 while it has none.
 long long PositionIn(pid_t pid, const fs::path& path) {
@@ -119,7 +92,7 @@ struct PipedProgram {
     pid_t pid = -1;
     int keys = -1;
 
-    PipedProgram(const Folder& folder, const std::string& typed) {
+    PipedProgram(const SampleFolder& folder, const std::string& typed) {
         int fds[2];
         if (::pipe(fds) != 0) return;
         pid = ::fork();
@@ -158,11 +131,11 @@ TEST(FileSizeLimit, AFailedWriteOfTempFileLeavesNoFileOfThatNameAndReportsDiskFu
          {LimitCase{"SIGXFSZ ignored by the caller", "trap '' XFSZ; ulimit -f 2"},
           LimitCase{"SIGXFSZ in its default action", "ulimit -f 0"}}) {
         SCOPED_TRACE(c.what);
-        Folder folder;
+        SampleFolder folder;
         folder.Put("TEMPLIB.ZQW", TempLib(ManyNames(200)));
         folder.Put("TEMPFILE.ZQW", AsWrittenFile("OTHER.COM\r\nDISK.COM\r\n"));
         const ProcessResult result =
-            Shell("cd '" + folder.path().string() + "' && " + c.shell_setup +
+            Shell("cd '" + folder.path() + "' && " + c.shell_setup +
                   "; printf 'xgames\\rn\\r' | '" + TAVELLO_BINARY + "'; echo \"status $?\"");
         // Every record fails, the last one written by the close too, and the last error is
         // the one reported.
@@ -191,9 +164,9 @@ TEST(HugeWorkFile, ATerminationSignalEndsTheRunWithinTheBound) {
     for (const HugeFileCase& c : files) {
         for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
             SCOPED_TRACE(std::string(c.file) + " " + strsignal(signal));
-            Folder folder;
-            folder.PutZeros(c.file, c.size);
-            const fs::path big = fs::canonical(folder.path() / c.file);
+            SampleFolder folder;
+            PutZeros(folder, c.file, c.size);
+            const fs::path big = fs::canonical(folder.File(c.file));
             PipedProgram program(folder, c.keys);
             ASSERT_GT(program.pid, 0);
             // Until the program is well into the file.
@@ -216,7 +189,7 @@ TEST(HugeWorkFile, ATerminationSignalEndsTheRunWithinTheBound) {
 // tavello on a pseudo-terminal of 80x25; everything it writes is read and kept.
 class PtyProgram {
   public:
-    PtyProgram(const Folder& folder) {
+    PtyProgram(const SampleFolder& folder) {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
         const char* name = ::ptsname(master_);
@@ -311,9 +284,9 @@ class PtyProgram {
 };
 
 TEST(HugeWorkFile, OnTheTerminalTheSignalEndsTheRunWithinTheBoundAndRestoresTheModes) {
-    Folder folder;
-    folder.PutZeros("TEMPLIB.ZQW", 8LL << 30);
-    const fs::path big = fs::canonical(folder.path() / "TEMPLIB.ZQW");
+    SampleFolder folder;
+    PutZeros(folder, "TEMPLIB.ZQW", 8LL << 30);
+    const fs::path big = fs::canonical(folder.File("TEMPLIB.ZQW"));
     PtyProgram program(folder);
     ASSERT_GT(program.pid(), 0);
     ASSERT_TRUE(program.WaitOutput("Hit any key to continue")) << program.Output();
@@ -338,7 +311,7 @@ TEST(HugeWorkFile, OnTheTerminalTheSignalEndsTheRunWithinTheBoundAndRestoresTheM
 TEST(OtherSignals, EndTheProgramOnTheTerminalWithTheTerminalRestored) {
     for (int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPIPE, SIGRTMIN + 2}) {
         SCOPED_TRACE(strsignal(signal));
-        Folder folder;
+        SampleFolder folder;
         PtyProgram program(folder);
         ASSERT_GT(program.pid(), 0);
         ASSERT_TRUE(program.WaitOutput("Hit any key to continue")) << program.Output();

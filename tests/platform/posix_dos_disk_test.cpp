@@ -12,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -21,7 +20,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,51 +27,14 @@
 #include "platform/signals.hpp"
 #include "run/error_trap.hpp"
 #include "run/work_files.hpp"
+#include "support/disk_images.hpp"
 
 namespace tavello {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
-
-// A fresh folder, removed with everything in it at the end of the test.
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::path(::testing::TempDir()) / "tavello-disk-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (::mkdtemp(buffer.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path_ = buffer.data();
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-    void Put(const std::string& name, const std::string& bytes) const {
-        std::ofstream out(path_ + "/" + name, std::ios::binary);
-        out << bytes;
-    }
-    std::string Get(const std::string& name) const {
-        std::ifstream in(path_ + "/" + name, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-    // The names in the folder, sorted, hidden ones included.
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path_))
-            names.push_back(entry.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-  private:
-    std::string path_;
-};
+using testing::ScratchFolder;
 
 Record Filled(char c) {
     Record record;
@@ -88,7 +49,7 @@ std::string AsText(const Record& record) {
 TEST(PosixDosDisk, OpensAnExistingFileWhateverTheCaseOfItsName) {
     for (const char* stored : {"templib.zqw", "TempLib.Zqw", "TEMPLIB.ZQW"}) {
         SCOPED_TRACE(stored);
-        TempFolder folder;
+        ScratchFolder folder;
         folder.Put(stored, "A.COM\r\nB.COM\r\n\x1A");
         PosixDosDisk disk(folder.path());
         ErrorTrap trap;
@@ -108,7 +69,7 @@ TEST(PosixDosDisk, OpensAnExistingFileWhateverTheCaseOfItsName) {
 }
 
 TEST(PosixDosDisk, ReadsRecordsOf128BytesTheLastCompletedWithZeros) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string bytes = std::string(128, 'a') + std::string(72, 'b');
     folder.Put("TEMPSTAT.ZQW", bytes);
     PosixDosDisk disk(folder.path());
@@ -128,7 +89,7 @@ TEST(PosixDosDisk, ReadsRecordsOf128BytesTheLastCompletedWithZeros) {
 }
 
 TEST(PosixDosDisk, AMissingFileIs53) {
-    TempFolder folder;
+    ScratchFolder folder;
     folder.Put("OTHER.ZQW", "x");
     PosixDosDisk disk(folder.path());
     EXPECT_EQ(disk.OpenForReading("TEMPSTAT.ZQW"), 53);
@@ -138,7 +99,7 @@ TEST(PosixDosDisk, AMissingFileIs53) {
 TEST(PosixDosDisk, AFolderOrAPipeWhereAWorkFileShouldBeIs75) {
     for (const char* name : {"TEMPLIB.ZQW", "templib.zqw"}) {
         SCOPED_TRACE(name);
-        TempFolder folder;
+        ScratchFolder folder;
         ASSERT_TRUE(fs::create_directory(folder.path() + "/" + name));
         PosixDosDisk disk(folder.path());
         EXPECT_EQ(disk.OpenForReading("TEMPLIB.ZQW"), 75);
@@ -149,7 +110,7 @@ TEST(PosixDosDisk, AFolderOrAPipeWhereAWorkFileShouldBeIs75) {
         EXPECT_THAT(folder.Entries(), ElementsAre(name));
     }
     // A pipe is refused at once; the opening does not wait for a writer.
-    TempFolder folder;
+    ScratchFolder folder;
     ASSERT_EQ(::mkfifo((folder.path() + "/DISKLTR.ZQW").c_str(), 0600), 0);
     PosixDosDisk disk(folder.path());
     EXPECT_EQ(disk.OpenForReading("DISKLTR.ZQW"), 75);
@@ -165,7 +126,7 @@ TEST(PosixDosDisk, ACreatedFileTakesTheUpperCaseNameAndReplacesTheOldOne) {
          {Case{nullptr, "namedisk.zqw"}, Case{"namedisk.zqw", "NAMEDISK.ZQW"},
           Case{"NameDisk.ZQW", "namedisk.zqw"}, Case{"NAMEDISK.ZQW", "NAMEDISK.ZQW"}}) {
         SCOPED_TRACE(c.old_name ? c.old_name : "none");
-        TempFolder folder;
+        ScratchFolder folder;
         if (c.old_name) folder.Put(c.old_name, "old label\r\n\x1A");
         PosixDosDisk disk(folder.path());
         ASSERT_EQ(disk.OpenForWriting(c.opened_as), 0);
@@ -175,14 +136,14 @@ TEST(PosixDosDisk, ACreatedFileTakesTheUpperCaseNameAndReplacesTheOldOne) {
         for (const std::string& entry : folder.Entries()) EXPECT_EQ(entry[0], '.') << entry;
         EXPECT_EQ(disk.Close(), 0);
         EXPECT_THAT(folder.Entries(), ElementsAre("NAMEDISK.ZQW"));
-        EXPECT_EQ(folder.Get("NAMEDISK.ZQW"), std::string(128, 'n'));
+        EXPECT_EQ(folder.Read("NAMEDISK.ZQW"), std::string(128, 'n'));
     }
 }
 
 TEST(PosixDosDisk, NoTemporaryFileIsLeftBehind) {
     {
         // Closed normally: only the work file.
-        TempFolder folder;
+        ScratchFolder folder;
         PosixDosDisk disk(folder.path());
         ASSERT_EQ(disk.OpenForWriting("TEMPFILE.ZQW"), 0);
         EXPECT_EQ(folder.Entries().size(), 1u);  // the new file's bytes go beside it meanwhile
@@ -193,7 +154,7 @@ TEST(PosixDosDisk, NoTemporaryFileIsLeftBehind) {
     {
         // Never closed: the disk goes away with the file open; the old file was deleted at
         // the opening and the unfinished one never takes its name.
-        TempFolder folder;
+        ScratchFolder folder;
         folder.Put("TEMPFILE.ZQW", "old");
         {
             PosixDosDisk disk(folder.path());
@@ -204,7 +165,7 @@ TEST(PosixDosDisk, NoTemporaryFileIsLeftBehind) {
     }
     {
         // A second opening for writing closes the first file whole.
-        TempFolder folder;
+        ScratchFolder folder;
         PosixDosDisk disk(folder.path());
         ASSERT_EQ(disk.OpenForWriting("TEMPFILE.ZQW"), 0);
         EXPECT_EQ(disk.WriteRecord(Filled('t')), 0);
@@ -212,14 +173,14 @@ TEST(PosixDosDisk, NoTemporaryFileIsLeftBehind) {
         EXPECT_EQ(disk.WriteRecord(Filled('n')), 0);
         EXPECT_EQ(disk.Close(), 0);
         EXPECT_THAT(folder.Entries(), ElementsAre("NAMEDISK.ZQW", "TEMPFILE.ZQW"));
-        EXPECT_EQ(folder.Get("TEMPFILE.ZQW"), std::string(128, 't'));
+        EXPECT_EQ(folder.Read("TEMPFILE.ZQW"), std::string(128, 't'));
     }
 }
 
 // A file-size limit makes the third record's write fail as on a full disk (EFBIG), without
 // filling any real disk. The limit is in force only around the writes.
 TEST(PosixDosDisk, AFailedWriteIsDiskFullAndLeavesNoFileOfThatName) {
-    TempFolder folder;
+    ScratchFolder folder;
     folder.Put("TEMPFILE.ZQW", "old names\r\n\x1A");
     PosixDosDisk disk(folder.path());
     ErrorTrap trap;
@@ -251,7 +212,7 @@ TEST(PosixDosDisk, AFailedWriteIsDiskFullAndLeavesNoFileOfThatName) {
 }
 
 TEST(PosixDosDisk, WritesTheWholeWorkFileThroughTheWorkFiles) {
-    TempFolder folder;
+    ScratchFolder folder;
     PosixDosDisk disk(folder.path());
     ErrorTrap trap;
     WorkFiles files(disk, trap);
@@ -260,7 +221,7 @@ TEST(PosixDosDisk, WritesTheWholeWorkFileThroughTheWorkFiles) {
     files.WritePlainLine("C.COM", 430);
     files.Close(450);
     EXPECT_EQ(trap.ErrorCode, 0);
-    EXPECT_EQ(folder.Get("TEMPFILE.ZQW"), "A.COM\r\nC.COM\r\n\x1A" + std::string(113, '\0'));
+    EXPECT_EQ(folder.Read("TEMPFILE.ZQW"), "A.COM\r\nC.COM\r\n\x1A" + std::string(113, '\0'));
     EXPECT_THAT(folder.Entries(), ElementsAre("TEMPFILE.ZQW"));
 }
 
@@ -315,7 +276,7 @@ TEST(DosErrorFromErrno, MapsTheOperatingSystemErrorsToDosNumbersByOperation) {
 }
 
 TEST(PosixDosDisk, OpeningForWritingDeletesEverySpellingOfTheNameFirst) {
-    TempFolder folder;
+    ScratchFolder folder;
     folder.Put("tempfile.zqw", "old one");
     folder.Put("TempFile.Zqw", "old two");
     PosixDosDisk disk(folder.path());
@@ -326,7 +287,7 @@ TEST(PosixDosDisk, OpeningForWritingDeletesEverySpellingOfTheNameFirst) {
     EXPECT_EQ(disk.WriteRecord(Filled('t')), 0);
     EXPECT_EQ(disk.Close(), 0);
     EXPECT_THAT(folder.Entries(), ElementsAre("TEMPFILE.ZQW"));
-    EXPECT_EQ(folder.Get("TEMPFILE.ZQW"), std::string(128, 't'));
+    EXPECT_EQ(folder.Read("TEMPFILE.ZQW"), std::string(128, 't'));
 }
 
 // Sets the umask for the life of the object.
@@ -366,7 +327,7 @@ TEST(PosixDosDisk, NewFilesFollowTheUmaskReplacedOnesKeepTheirModeReadOnlyOnesAr
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ScopedUmask mask(c.umask);
-        TempFolder folder;
+        ScratchFolder folder;
         const std::string path = folder.path() + "/NAMEDISK.ZQW";
         if (c.old_mode) {
             folder.Put("NAMEDISK.ZQW", "earlier label");
@@ -377,11 +338,11 @@ TEST(PosixDosDisk, NewFilesFollowTheUmaskReplacedOnesKeepTheirModeReadOnlyOnesAr
         if (c.opening == 0) {
             EXPECT_EQ(disk.WriteRecord(Filled('n')), 0);
             EXPECT_EQ(disk.Close(), 0);
-            EXPECT_EQ(folder.Get("NAMEDISK.ZQW"), std::string(128, 'n'));
+            EXPECT_EQ(folder.Read("NAMEDISK.ZQW"), std::string(128, 'n'));
         } else {
             // Refused before anything was deleted or created.
             EXPECT_FALSE(disk.IsOpen());
-            EXPECT_EQ(folder.Get("NAMEDISK.ZQW"), "earlier label");
+            EXPECT_EQ(folder.Read("NAMEDISK.ZQW"), "earlier label");
         }
         EXPECT_THAT(folder.Entries(), ElementsAre("NAMEDISK.ZQW"));
         EXPECT_EQ(ModeOf(path), c.mode);
@@ -391,7 +352,7 @@ TEST(PosixDosDisk, NewFilesFollowTheUmaskReplacedOnesKeepTheirModeReadOnlyOnesAr
 TEST(PosixDosDisk, AReplacedFileKeepsItsOwnerAndGroup) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only the superuser can give the old file another owner to keep";
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string path = folder.path() + "/TEMPFILE.ZQW";
     folder.Put("TEMPFILE.ZQW", "earlier names");
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
@@ -424,7 +385,7 @@ long long OpenFilePosition(const std::string& path) {
 }
 
 TEST(PosixDosDisk, ReadsAheadInLargeBlocksAndGivesTheSameRecords) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string bytes;
     for (int i = 0; i < 1600; ++i) bytes += std::string(128, static_cast<char>('A' + i % 26));
     bytes += "tail";
@@ -446,7 +407,7 @@ TEST(PosixDosDisk, ReadsAheadInLargeBlocksAndGivesTheSameRecords) {
 // A file of a gigabyte of zero bytes is one endless item; the read asks between blocks
 // whether the program is to end, and ends there.
 TEST(PosixDosDisk, ALongReadEndsWhenATerminationIsPending) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string path = folder.path() + "/TEMPSTAT.ZQW";
     folder.Put("TEMPSTAT.ZQW", "");
     ASSERT_EQ(::truncate(path.c_str(), 1LL << 30), 0);
@@ -512,7 +473,7 @@ TEST(PosixDosDisk, ASignalThatEndsTheProcessRemovesTheFileBeingWritten) {
     for (int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGRTMIN,
                        SIGRTMIN + 5, SIGSEGV, SIGABRT}) {
         SCOPED_TRACE(strsignal(signal));
-        TempFolder folder;
+        ScratchFolder folder;
         folder.Put("NAMEDISK.ZQW", "earlier label");
         const int status = InChild([&] {
             PosixDosDisk disk(folder.path());
@@ -528,7 +489,7 @@ TEST(PosixDosDisk, ASignalThatEndsTheProcessRemovesTheFileBeingWritten) {
 }
 
 TEST(PosixDosDisk, TheSignalHandlersAreInPlaceOnlyWhileAFileIsWritten) {
-    TempFolder folder;
+    ScratchFolder folder;
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -552,7 +513,7 @@ TEST(PosixDosDisk, TheSignalHandlersAreInPlaceOnlyWhileAFileIsWritten) {
 
 // A file-size limit fails the write as a full disk would; the process is not ended by it.
 TEST(PosixDosDisk, AFileSizeLimitIsADiskFullNotTheEnd) {
-    TempFolder folder;
+    ScratchFolder folder;
     folder.Put("TEMPFILE.ZQW", "earlier names");
     const int status = InChild([&] {
         ::signal(SIGXFSZ, SIG_DFL);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -81,6 +82,27 @@ ScratchFolder::ScratchFolder() {
 ScratchFolder::~ScratchFolder() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
+}
+
+std::string ScratchFolder::Read(std::string_view name) const { return ReadBytes(File(name)); }
+
+void ScratchFolder::Put(std::string_view name, std::string_view bytes) const {
+    WriteBytes(File(name), bytes);
+}
+
+bool ScratchFolder::Has(std::string_view name) const { return fs::exists(File(name)); }
+
+std::vector<std::string> ScratchFolder::Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+SampleFolder::SampleFolder() {
+    for (const char* name : {"DISKLTR.ZQW", "TEMPLIB.ZQW", "TEMPSTAT.ZQW"})
+        fs::copy_file(fs::path(TAVELLO_SOURCE_DIR) / "examples/sample" / name, File(name));
 }
 
 ShellResult RunShell(const std::string& command) {

@@ -21,8 +21,22 @@ class ScratchFolder {
     const std::string& path() const { return path_; }
     std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
 
+    // The bytes of a file in the folder; empty when there is none.
+    std::string Read(std::string_view name) const;
+    void Put(std::string_view name, std::string_view bytes) const;
+    bool Has(std::string_view name) const;
+    // The names of the folder's entries, sorted, hidden ones included.
+    std::vector<std::string> Entries() const;
+
   private:
     std::string path_;
+};
+
+// A scratch folder holding the sample diskette's work files (DISKLTR.ZQW, TEMPLIB.ZQW and
+// TEMPSTAT.ZQW), as the directory program leaves them for tavello.
+class SampleFolder : public ScratchFolder {
+  public:
+    SampleFolder();
 };
 
 struct ShellResult {

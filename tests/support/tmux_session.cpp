@@ -260,10 +260,14 @@ bool TmuxSession::Resize(int cols, int rows) {
 
 bool TmuxSession::WaitFor(const std::function<bool(const std::string&)>& done, double seconds,
                           bool attributes) {
+    return WaitUntil([&] { return done(Capture(attributes)); }, seconds);
+}
+
+bool WaitUntil(const std::function<bool()>& done, double seconds) {
     const auto deadline =
         SteadyTime::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
     for (;;) {
-        if (done(Capture(attributes))) return true;
+        if (done()) return true;
         if (SteadyTime::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

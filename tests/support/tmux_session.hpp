@@ -71,6 +71,9 @@ class TmuxSession {
     std::string error_;
 };
 
+// Polls `done` every 20 milliseconds until it holds, at most `seconds`; whether it held.
+bool WaitUntil(const std::function<bool()>& done, double seconds = 5.0);
+
 // Runs `argv` with no input, waiting at most `seconds` (then killing it); its exit status
 // (-1 when it could not run or was killed) and standard output.
 struct ProcessResult {

@@ -17,6 +17,7 @@
 #include "dos/cp437.hpp"
 #include "label/label_files.hpp"
 #include "platform/child_process.hpp"
+#include "platform/signals.hpp"
 #include "platform/write_all.hpp"
 #include "runner/run_command.hpp"
 
@@ -105,6 +106,15 @@ void RemoveOldLabelFiles(const std::string& folder) {
     }
 }
 
+// Every row writes its work files through temporary ones marked for removal on a fatal
+// signal; the handlers for that are set up once for the whole batch, not for each file.
+struct RemovalHandlersHeld {
+    RemovalHandlersHeld() { tavello::HoldRemovalHandlers(); }
+    ~RemovalHandlersHeld() { tavello::ReleaseRemovalHandlers(); }
+    RemovalHandlersHeld(const RemovalHandlersHeld&) = delete;
+    RemovalHandlersHeld& operator=(const RemovalHandlersHeld&) = delete;
+};
+
 std::string Counted(std::size_t count, const std::string& what) {
     return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
@@ -141,11 +151,6 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         report.status = "refused: " + row.error;
         return outcome;
     }
-    std::error_code error;
-    if (!fs::exists(image_path, error)) {
-        report.status = "image missing: " + image_path;
-        return outcome;
-    }
     const DirResult read = ReadDiskette({image_path, options.hidden});
     if (!read.ok()) {
         report.status = read.failure == DirFailure::kSourceMissing ? "image missing: " + image_path
@@ -160,12 +165,14 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         return outcome;
     }
 
-    fs::create_directories(folder, error);
+    // A folder made now holds nothing of an earlier batch to clear.
+    std::error_code error;
+    const bool made = fs::create_directories(folder, error);
     if (error) {
         report.status = "cannot make the work folder " + folder + ": " + error.message();
         return outcome;
     }
-    RemoveOldLabelFiles(folder);
+    if (!made) RemoveOldLabelFiles(folder);
     const DirWrite written =
         WriteWorkFilesToFolder(folder, NormalizeDrive(options.drive), read.listing);
     if (!written.ok()) {
@@ -177,13 +184,11 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         report.status = failure;
         return outcome;
     }
-    if (std::string reason = NoLabelReason(folder); !reason.empty()) {
-        report.status = reason;
-        return outcome;
-    }
+    // The folder is searched for the reason only when there is no label record to read.
     LabelRead label = ReadLabelFolder(folder);
     if (!label.input) {
-        report.status = label.error;
+        std::string reason = NoLabelReason(folder);
+        report.status = reason.empty() ? label.error : std::move(reason);
         return outcome;
     }
     const LabelRecord& record = label.input->record;
@@ -254,10 +259,13 @@ int RunBatch(const BatchOptions& options) {
     const std::size_t jobs = std::min<std::size_t>(
         std::max<std::size_t>(1, catalog.rows.size()),
         static_cast<std::size_t>(options.jobs > 0 ? options.jobs : processors));
-    std::vector<std::thread> threads;
-    for (std::size_t j = 1; j < jobs; ++j) threads.emplace_back(worker);
-    worker();
-    for (std::thread& t : threads) t.join();
+    {
+        const RemovalHandlersHeld held;
+        std::vector<std::thread> threads;
+        for (std::size_t j = 1; j < jobs; ++j) threads.emplace_back(worker);
+        worker();
+        for (std::thread& t : threads) t.join();
+    }
     progress.Finish();
 
     int status = progress.failed() > 0 ? 1 : 0;

@@ -251,7 +251,8 @@ FatReadResult ReadVolume(ImageReader& image) {
                 continue;
             }
             RootEntry entry;
-            entry.name = ext.empty() ? base : base + "." + ext;
+            entry.name = base;
+            if (!ext.empty()) entry.name.append(".").append(ext);
             entry.directory = (attr & kAttrDirectory) != 0;
             entry.hidden = (attr & kAttrHidden) != 0;
             entry.system = (attr & kAttrSystem) != 0;

@@ -45,6 +45,14 @@ std::vector<std::string> ExpectedComments(int n) {
     return lines;
 }
 
+// The rows of a screen from row `first` on, one text a row ("" for a blank one).
+void ExpectRowsFrom(const Screen& screen, int first, const std::vector<std::string>& rows) {
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const int row = first + static_cast<int>(k);
+        EXPECT_EQ(Row(screen, row), rows[k]) << "row " << row << "\n" << Dump(screen);
+    }
+}
+
 TEST(FileRows, FiveNamesToALabelLineRoundedUp) {
     const std::vector<std::pair<int, int>> cases = {
         {0, 0}, {1, 1}, {5, 1}, {6, 2}, {55, 11}, {56, 12}, {120, 24}, {121, 25}, {300, 60}};
@@ -86,16 +94,18 @@ TEST(OneLabel, MessageOffersWhatFitsAndYesStartsTheCommentsAfresh) {
     run.Run(Keys({CommentKeys(8), {"y\r"}, CommentKeys(7)}));
     ASSERT_EQ(run.outcome.exit_status, 0) << Dump(run.screen);
     // The screen when the question waited for its answer.
-    const Screen& asked = run.screens[3 + 8];
-    EXPECT_EQ(Row(asked, 12), Blanks(10) + "line 8");
-    EXPECT_EQ(Row(asked, 13), Blanks(16) + "The comments are too long to fit on ONE label.");
-    EXPECT_EQ(Row(asked, 14), Blanks(24) + "You must limit the comments to");
-    EXPECT_EQ(Row(asked, 15), "");
-    EXPECT_EQ(Row(asked, 16), Blanks(35) + " 7 LINES");
-    EXPECT_EQ(Row(asked, 17), "");
-    EXPECT_EQ(Row(asked, 18), Blanks(25) + "to have it fit on ONE label.");
-    EXPECT_EQ(Row(asked, 19), "");
-    EXPECT_EQ(Row(asked, 20), Blanks(17) + "Do you want to limit it to ONE label (Y/N)?");
+    ExpectRowsFrom(run.screens[3 + 8], 12,
+                   {
+                       Blanks(10) + "line 8",
+                       Blanks(16) + "The comments are too long to fit on ONE label.",
+                       Blanks(24) + "You must limit the comments to",
+                       "",
+                       Blanks(35) + " 7 LINES",
+                       "",
+                       Blanks(25) + "to have it fit on ONE label.",
+                       "",
+                       Blanks(17) + "Do you want to limit it to ONE label (Y/N)?",
+                   });
     // The fresh comment screen shows the name again and no old comment.
     const Screen& fresh = run.screens[3 + 8 + 1];
     EXPECT_EQ(Row(fresh, 3), Blanks(36) + "GAMES");
@@ -119,12 +129,14 @@ TEST(OneLabel, AnyOtherAnswerAsksAgainBelowThePreviousOne) {
     ASSERT_EQ(run.outcome.exit_status, 0) << Dump(run.screen);
     const Screen& asked = run.screens[3 + 3];
     EXPECT_EQ(Row(asked, 11), Blanks(35) + " 1 LINES");
-    const Screen& s = run.screen;
-    EXPECT_EQ(Row(s, 15), Blanks(17) + "Do you want to limit it to ONE label (Y/N)? yes");
-    EXPECT_EQ(Row(s, 16), "");
-    EXPECT_EQ(Row(s, 17), Blanks(17) + "Do you want to limit it to ONE label (Y/N)? a,b");
-    EXPECT_EQ(Row(s, 18), "?Redo from start");
-    EXPECT_EQ(Row(s, 19), "? N");
+    ExpectRowsFrom(run.screen, 15,
+                   {
+                       Blanks(17) + "Do you want to limit it to ONE label (Y/N)? yes",
+                       "",
+                       Blanks(17) + "Do you want to limit it to ONE label (Y/N)? a,b",
+                       "?Redo from start",
+                       "? N",
+                   });
     EXPECT_EQ(RecordedComments(run.disk), ExpectedComments(2));
 }
 
@@ -133,12 +145,14 @@ TEST(OverallLimit, MessageFromEightySixNamesThenTheOfferedNumberPasses) {
     run.PutUsualFiles(ManyNames(86));  // 18 label lines: 18 + 8 = 26 > 25
     run.Run(Keys({CommentKeys(8), {"whatever\r"}, CommentKeys(7)}));
     ASSERT_EQ(run.outcome.exit_status, 0) << Dump(run.screen);
-    const Screen& shown = run.screens[3 + 8];
-    EXPECT_EQ(Row(shown, 12), Blanks(10) + "line 8");
-    EXPECT_EQ(Row(shown, 13), Blanks(17) + "Comments are too long, they can only contain");
-    EXPECT_EQ(Row(shown, 14), "");
-    EXPECT_EQ(Row(shown, 15), Blanks(35) + " 7  LINES");
-    EXPECT_EQ(Row(shown, 16), Blanks(27) + "Hit <ENTER> to continue?");
+    ExpectRowsFrom(run.screens[3 + 8], 12,
+                   {
+                       Blanks(10) + "line 8",
+                       Blanks(17) + "Comments are too long, they can only contain",
+                       "",
+                       Blanks(35) + " 7  LINES",
+                       Blanks(27) + "Hit <ENTER> to continue?",
+                   });
     EXPECT_EQ(RecordedComments(run.disk), ExpectedComments(7));
 }
 

@@ -24,6 +24,16 @@ using testing::ScriptedRun;
 
 std::uint32_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
+// A fresh state holding the four TEMPSTAT.ZQW figures, as read from the file.
+ProgramState WithDiskStats(float s1, float s2, float s3, float s4) {
+    ProgramState state;
+    state.DiskStat1 = s1;
+    state.DiskStat2 = s2;
+    state.DiskStat3 = s3;
+    state.DiskStat4 = s4;
+    return state;
+}
+
 struct FigureCase {
     const char* what;
     float s1, s2, s3, s4;
@@ -45,11 +55,7 @@ TEST(ComputeDiskFigures, SidesCodeAndBothFigures) {
     };
     for (const FigureCase& c : cases) {
         SCOPED_TRACE(c.what);
-        ProgramState state;
-        state.DiskStat1 = c.s1;
-        state.DiskStat2 = c.s2;
-        state.DiskStat3 = c.s3;
-        state.DiskStat4 = c.s4;
+        ProgramState state = WithDiskStats(c.s1, c.s2, c.s3, c.s4);
         ComputeDiskFigures(state);
         EXPECT_EQ(state.SidesCode, c.sides);
         EXPECT_EQ(state.DiskFigure1, c.figure1);
@@ -61,11 +67,7 @@ TEST(ComputeDiskFigures, SidesCodeAndBothFigures) {
 // Each product and difference is rounded to single precision before the next operation.
 // For these values one rounding at the end, or another order, gives another last bit.
 TEST(ComputeDiskFigures, RoundsEachOperationToSinglePrecisionInOrder) {
-    ProgramState state;
-    state.DiskStat1 = 51.0f;
-    state.DiskStat2 = 99.8f;
-    state.DiskStat3 = 67.4f;
-    state.DiskStat4 = 18.2f;
+    ProgramState state = WithDiskStats(51.0f, 99.8f, 67.4f, 18.2f);
     ComputeDiskFigures(state);
 
     volatile float s1 = state.DiskStat1, s2 = state.DiskStat2, s3 = state.DiskStat3,
@@ -106,11 +108,7 @@ TEST(ComputeDiskFigures, AFigureBeyondSinglePrecisionIsError6AndKeepsItsValue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
-        ProgramState state;
-        state.DiskStat1 = c.s1;
-        state.DiskStat2 = c.s2;
-        state.DiskStat3 = c.s3;
-        state.DiskStat4 = c.s4;
+        ProgramState state = WithDiskStats(c.s1, c.s2, c.s3, c.s4);
         state.DiskFigure1 = -1;
         state.DiskFigure2 = -1;
         ComputeDiskFigures(state);

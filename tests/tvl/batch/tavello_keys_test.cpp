@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -198,11 +199,10 @@ void PrintTo(const RunCase& c, std::ostream* os) { *os << c.what; }
 class TavelloRunTest : public ::testing::TestWithParam<RunCase> {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("tvl-keys-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                   "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
+        // A folder of its own: rows of this table run as processes side by side.
+        std::string pattern = (fs::temp_directory_path() / "tvl-keys-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
     }
     void TearDown() override { fs::remove_all(folder_); }
 

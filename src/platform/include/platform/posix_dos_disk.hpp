@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,7 +66,7 @@ class PosixDosDisk : public DosDisk {
     int removal_slot_ = -1;      // the temporary file's mark for removal on a fatal signal
 
     // Reading goes through a buffer of many records at a time.
-    std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<std::uint8_t[]> buffer_;  // kReadBlock bytes, made at the first read
     std::size_t buffer_pos_ = 0;
     std::size_t buffer_end_ = 0;
     bool at_end_ = false;

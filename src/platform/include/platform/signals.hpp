@@ -61,6 +61,10 @@ int PendingTerminationSignal();
 // left out). Returns the slot to unmark, -1 when none was free or the path too long.
 int MarkForRemovalOnSignal(std::string_view path);
 void UnmarkForRemoval(int slot);
+// While held, that handler stays in place between marked files too, so that a run writing
+// many files one after another (a batch, on several threads) does not set it up for each.
+void HoldRemovalHandlers();
+void ReleaseRemovalHandlers();
 
 // A file-size limit then fails the write (EFBIG) instead of ending the process.
 void IgnoreFileSizeSignal();
