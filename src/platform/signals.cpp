@@ -294,6 +294,18 @@ void ReleaseRemovalHandlers() {
     UpdateEndHandlers();
 }
 
+void RemoveMarkedFilesOnTermination() {
+    for (const int signal : kTerminationSignals) {
+        struct sigaction action = {};
+        action.sa_handler = OnCrash;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        struct sigaction previous = {};
+        sigaction(signal, &action, &previous);
+        if (previous.sa_handler == SIG_IGN) sigaction(signal, &previous, nullptr);
+    }
+}
+
 void IgnoreFileSizeSignal() {
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;

@@ -7,6 +7,7 @@
 #include "batch/batch_command.hpp"
 #include "directory/dir_command.hpp"
 #include "label/label_command.hpp"
+#include "platform/signals.hpp"
 #include "runner/run_command.hpp"
 
 namespace {
@@ -28,6 +29,10 @@ int RunTvl(int argc, char** argv) {
     tvl::AddRunCommand(app, status);
 
     app.require_subcommand(0, 1);
+    // A termination signal takes the temporary files of half-written work files and labels
+    // with it; the handlers that see to it are set up once for the whole command.
+    tavello::RemoveMarkedFilesOnTermination();
+    tavello::HoldRemovalHandlers();
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

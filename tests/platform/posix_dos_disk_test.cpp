@@ -488,6 +488,39 @@ TEST(PosixDosDisk, ASignalThatEndsTheProcessRemovesTheFileBeingWritten) {
     }
 }
 
+// tvl has no terminal of its own: a termination signal there takes the temporary file with
+// it, and a termination signal the caller ignores stays ignored.
+TEST(PosixDosDisk, WithoutATerminalATerminationSignalRemovesTheFileBeingWritten) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal));
+        ScratchFolder folder;
+        const int status = InChild([&] {
+            RemoveMarkedFilesOnTermination();
+            PosixDosDisk disk(folder.path());
+            if (disk.OpenForWriting("NAMEDISK.ZQW") != 0 || disk.WriteRecord(Filled('n')) != 0)
+                return 2;
+            ::raise(signal);
+            return 3;
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_THAT(folder.Entries(), ElementsAre());
+    }
+    ScratchFolder folder;
+    const int status = InChild([&] {
+        ::signal(SIGINT, SIG_IGN);
+        RemoveMarkedFilesOnTermination();
+        PosixDosDisk disk(folder.path());
+        if (disk.OpenForWriting("NAMEDISK.ZQW") != 0 || disk.WriteRecord(Filled('n')) != 0)
+            return 2;
+        ::raise(SIGINT);
+        return disk.Close() == 0 ? 0 : 4;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(folder.Read("NAMEDISK.ZQW"), std::string(kRecordSize, 'n'));
+}
+
 TEST(PosixDosDisk, TheSignalHandlersAreInPlaceOnlyWhileAFileIsWritten) {
     ScratchFolder folder;
     struct sigaction ignore = {};

@@ -8,6 +8,7 @@
 
 #include "label/label_stock.hpp"
 #include "label/label_text.hpp"
+#include "platform/signals.hpp"
 #include "platform/write_all.hpp"
 
 namespace tvl {
@@ -48,6 +49,12 @@ std::string ReadSourceDateEpoch(std::optional<std::int64_t>& time) {
 // The bytes go to a file beside the target that replaces it only once it is complete.
 std::string WriteFile(const std::string& path, const std::string& bytes) {
     const std::string temporary = path + ".part";
+    // A signal that ends tvl while the label is written takes the half-written file with it.
+    const int removal = tavello::MarkForRemovalOnSignal(temporary);
+    struct Unmark {
+        int slot;
+        ~Unmark() { tavello::UnmarkForRemoval(slot); }
+    } unmark{removal};
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) return "cannot create " + path;

@@ -99,8 +99,11 @@ LabelSlot SlotOf(const LabelStock& stock, int skip, std::size_t index) {
     const std::size_t across = static_cast<std::size_t>(stock.across);
     LabelSlot slot;
     slot.sheet = static_cast<int>(place / per_sheet);
-    slot.x = stock.left + static_cast<double>(on_sheet % across) * stock.pitch_x;
-    slot.y = stock.top + static_cast<double>(on_sheet / across) * stock.pitch_y;
+    // Places fill a row across, then the next row down.
+    const std::size_t column = on_sheet % across;
+    const std::size_t row = on_sheet / across;
+    slot.x = stock.left + static_cast<double>(column) * stock.pitch_x;
+    slot.y = stock.top + static_cast<double>(row) * stock.pitch_y;
     return slot;
 }
 

@@ -69,4 +69,9 @@ void ReleaseRemovalHandlers();
 // A file-size limit then fails the write (EFBIG) instead of ending the process.
 void IgnoreFileSizeSignal();
 
+// For a program with no terminal of its own to put right (tvl): a termination signal removes
+// the files marked for removal and then ends the process by that signal. Ignored signals stay
+// ignored.
+void RemoveMarkedFilesOnTermination();
+
 }  // namespace tavello
