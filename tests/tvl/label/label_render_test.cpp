@@ -53,7 +53,8 @@ TEST(DrawModulePlaces, BesideTheExecutableThenTheInstalledFolder) {
     const std::vector<std::string> places = DrawModulePlaces("/opt/suite/bin");
     ASSERT_EQ(places.size(), 2u);
     EXPECT_EQ(places[0], "/opt/suite/bin/tvl-draw.so");
-    EXPECT_TRUE(std::regex_match(places[1], std::regex("/opt/suite/lib[^.]*/tavello/tvl-draw.so")))
+    EXPECT_TRUE(
+        std::regex_match(places[1], std::regex("/opt/suite/lib[^.]*/tavello/modules/tvl-draw.so")))
         << places[1];
 }
 
