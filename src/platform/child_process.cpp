@@ -103,6 +103,17 @@ std::string SpawnError(const std::string& program, int error) {
     return "cannot run " + program + ": " + std::strerror(error);
 }
 
+// Starts argv[0] in `folder`, after the caller's `actions` on its standard streams, with the
+// attributes every child gets. 0, or the error number posix_spawn gives.
+int Spawn(const std::vector<std::string>& argv, const std::string& folder, FileActions& actions,
+          pid_t& pid) {
+    posix_spawn_file_actions_addchdir_np(&actions.actions, folder.c_str());
+    const SpawnAttributes attributes;
+    std::vector<char*> args = ArgvOf(argv);
+    return posix_spawn(&pid, argv[0].c_str(), &actions.actions, &attributes.attr, args.data(),
+                       environ);
+}
+
 double Now() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -183,12 +194,8 @@ ForegroundRun RunInForeground(const std::vector<std::string>& argv, const std::s
     }
 
     FileActions actions;
-    posix_spawn_file_actions_addchdir_np(&actions.actions, folder.c_str());
-    SpawnAttributes attributes;
-    std::vector<char*> args = ArgvOf(argv);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions.actions, &attributes.attr,
-                                    args.data(), environ);
+    const int spawned = Spawn(argv, folder, actions, pid);
     if (spawned != 0) {
         run.error = SpawnError(argv[0], spawned);
     } else {
@@ -229,12 +236,8 @@ CapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string&
     posix_spawn_file_actions_adddup2(&actions.actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions.actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions.actions, err[1], STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions.actions, folder.c_str());
-    SpawnAttributes attributes;
-    std::vector<char*> args = ArgvOf(argv);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions.actions, &attributes.attr,
-                                    args.data(), environ);
+    const int spawned = Spawn(argv, folder, actions, pid);
     CloseFd(in[0]);
     CloseFd(out[1]);
     CloseFd(err[1]);

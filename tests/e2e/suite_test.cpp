@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/record.hpp"
 #include "support/disk_images.hpp"
 #include "support/tmux_session.hpp"
 
@@ -19,13 +18,6 @@ namespace tavello::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string DosFile(const std::string& text) {
-    std::string bytes;
-    for (const Record& r : FileRecords(text))
-        bytes.append(reinterpret_cast<const char*>(r.data()), r.size());
-    return bytes;
-}
 
 std::vector<DisketteFile> Names(int count) {
     std::vector<DisketteFile> files;

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "dos/cp437.hpp"
+#include "dos/record.hpp"
 
 namespace tavello::testing {
 
@@ -123,6 +124,14 @@ ShellResult RunShell(const std::string& command) {
     return result;
 }
 
+tavello::CapturedRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& folder, std::string_view input,
+                                double timeout_seconds) {
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return tavello::RunCaptured(argv, folder, input, timeout_seconds);
+}
+
 std::string Quote(std::string_view text) {
     std::string out = "'";
     for (const char c : text) {
@@ -133,6 +142,13 @@ std::string Quote(std::string_view text) {
         }
     }
     return out + "'";
+}
+
+std::string DosFile(std::string_view text) {
+    std::string bytes;
+    for (const Record& record : FileRecords(text))
+        bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
+    return bytes;
 }
 
 std::string ReadBytes(const std::string& path) {

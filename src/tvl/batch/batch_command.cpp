@@ -19,7 +19,8 @@
 #include "platform/child_process.hpp"
 #include "platform/signals.hpp"
 #include "platform/write_all.hpp"
-#include "runner/run_command.hpp"
+#include "stages/messages.hpp"
+#include "stages/tavello_ends.hpp"
 
 namespace tvl {
 
@@ -27,10 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kStdout = 1;
-constexpr int kStderr = 2;
-
-void Complain(const std::string& text) { tavello::WriteAll(kStderr, "tvl batch: " + text + "\n"); }
+void Complain(const std::string& text) { WriteMessage("tvl batch", text); }
 
 bool ReadWhole(const std::string& path, std::string& bytes, std::string& error) {
     std::ifstream in(path, std::ios::binary);
@@ -93,17 +91,6 @@ std::string TavelloFailure(const TavelloRun& run) {
     if (run.outcome.exit_status != 0)
         return "tavello ended with status " + std::to_string(run.outcome.exit_status);
     return {};
-}
-
-// The work files that tavello writes, from an earlier batch in the same folder.
-void RemoveOldLabelFiles(const std::string& folder) {
-    for (const char* name : {"NAMEDISK.ZQW", "TEMPFILE.ZQW"}) {
-        for (std::string path = FindWorkFile(folder, name); !path.empty();
-             path = FindWorkFile(folder, name)) {
-            std::error_code error;
-            if (!fs::remove(path, error)) break;
-        }
-    }
 }
 
 // Every row writes its work files through temporary ones marked for removal on a fatal
@@ -172,7 +159,13 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         report.status = "cannot make the work folder " + folder + ": " + error.message();
         return outcome;
     }
-    if (!made) RemoveOldLabelFiles(folder);
+    if (!made) {
+        // A record left by an earlier batch must never stand for this row's.
+        if (std::string problem = RemoveOldLabelFiles(folder); !problem.empty()) {
+            report.status = problem;
+            return outcome;
+        }
+    }
     const DirWrite written =
         WriteWorkFilesToFolder(folder, NormalizeDrive(options.drive), read.listing);
     if (!written.ok()) {

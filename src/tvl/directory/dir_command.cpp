@@ -5,13 +5,11 @@
 
 #include "directory/dir_stage.hpp"
 #include "platform/write_all.hpp"
+#include "stages/messages.hpp"
 
 namespace tvl {
 
 namespace {
-
-constexpr int kStdout = 1;
-constexpr int kStderr = 2;
 
 struct DirArguments {
     std::string source;
@@ -20,7 +18,7 @@ struct DirArguments {
     bool hidden = false;
 };
 
-void Complain(const std::string& text) { tavello::WriteAll(kStderr, "tvl dir: " + text + "\n"); }
+void Complain(const std::string& text) { WriteMessage("tvl dir", text); }
 
 int RunDir(const DirArguments& args) {
     const std::string drive = NormalizeDrive(args.drive);

@@ -12,6 +12,8 @@
 #include "platform/child_process.hpp"
 #include "platform/signals.hpp"
 #include "platform/write_all.hpp"
+#include "stages/messages.hpp"
+#include "stages/tavello_ends.hpp"
 
 namespace tvl {
 
@@ -19,54 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kStdout = 1;
-constexpr int kStderr = 2;
-
-void Complain(const std::string& text) { tavello::WriteAll(kStderr, "tvl: " + text + "\n"); }
-
-std::string Upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-// Whether the file holds anything before its end-of-file byte other than zero filler.
-enum class FileState { kAbsent, kEmpty, kHolding };
-
-FileState StateOf(const std::string& path) {
-    if (path.empty()) return FileState::kAbsent;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return FileState::kAbsent;
-    char c = 0;
-    while (in.get(c)) {
-        if (c == '\x1A') break;
-        if (c != '\0') return FileState::kHolding;
-    }
-    return FileState::kEmpty;
-}
-
-// Every file of the folder whose name is `name` in some case.
-std::vector<fs::path> AllCases(const std::string& folder, const std::string& name) {
-    std::vector<fs::path> found;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (Upper(it->path().filename().string()) == name) found.push_back(it->path());
-    }
-    return found;
-}
-
-// The work files an earlier diskette left that tavello writes: they must not be taken for
-// this diskette's if tavello ends before writing its own.
-std::string RemoveOldLabelFiles(const std::string& folder) {
-    for (const char* name : {"TEMPFILE.ZQW", "NAMEDISK.ZQW"}) {
-        for (const fs::path& path : AllCases(folder, name)) {
-            std::error_code error;
-            fs::remove(path, error);
-            if (error) return "cannot remove " + path.string() + ": " + error.message();
-        }
-    }
-    return {};
-}
+void Complain(const std::string& text) { WriteMessage("tvl", text); }
 
 std::string SignalName(int signal) {
     const char* description = ::strsignal(signal);
@@ -74,31 +29,6 @@ std::string SignalName(int signal) {
 }
 
 }  // namespace
-
-std::string FindWorkFile(const std::string& folder, const std::string& name) {
-    const std::vector<fs::path> found = AllCases(folder, Upper(name));
-    return found.empty() ? std::string() : found.front().string();
-}
-
-std::string NoLabelReason(const std::string& folder) {
-    const FileState record = StateOf(FindWorkFile(folder, "NAMEDISK.ZQW"));
-    if (record == FileState::kHolding) return {};
-    if (record == FileState::kEmpty)
-        return "tavello stopped with its fatal report as it began the label record";
-    switch (StateOf(FindWorkFile(folder, "TEMPFILE.ZQW"))) {
-        case FileState::kAbsent:
-            return "tavello ended before it sorted the names (its precondition screen or its "
-                   "fatal report)";
-        case FileState::kEmpty:
-            return "tavello stopped with its fatal report while reading the names";
-        case FileState::kHolding: break;
-    }
-    // Past the sorted names only a missing TEMPSTAT.ZQW stops tavello before the record;
-    // otherwise the run was broken off at one of the fit rule's prompts.
-    if (FindWorkFile(folder, "TEMPSTAT.ZQW").empty())
-        return "tavello stopped with its fatal report: TEMPSTAT.ZQW is missing";
-    return "tavello was ended with Ctrl+C at a prompt";
-}
 
 int RunSuite(const SuiteOptions& options) {
     const std::string drive = NormalizeDrive(options.drive);

@@ -23,13 +23,6 @@ struct SuiteOptions {
 // that signal too.
 int RunSuite(const SuiteOptions& options);
 
-// What tavello's files in `folder` say about a run that left no label record; one line.
-// Empty when NAMEDISK.ZQW holds a record.
-std::string NoLabelReason(const std::string& folder);
-
-// The work file `name` of `folder`, matched in any case as DOS names are; "" when none.
-std::string FindWorkFile(const std::string& folder, const std::string& name);
-
 // Makes `tvl SOURCE [--drive X:] [--hidden] [-C FOLDER] [-o FILE] [label options]` the form
 // the app takes when no subcommand is given.
 void AddRunCommand(CLI::App& app, int& status);

@@ -3,7 +3,6 @@
 // many rows run at once, the refused and missing rows reported without stopping the others.
 #include "batch/batch_command.hpp"
 
-#include <csv.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 
 #include "batch/tavello_keys.hpp"
 #include "platform/child_process.hpp"
+#include "support/csv_rows.hpp"
 #include "support/disk_images.hpp"
 
 namespace tvl {
@@ -21,30 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using tavello::testing::DisketteFile;
+using tavello::testing::ParseCsv;
 using tavello::testing::ReadBytes;
+using tavello::testing::RunProgram;
 using tavello::testing::ScratchFolder;
 using tavello::testing::WriteBytes;
-
-std::vector<std::vector<std::string>> ParseCsv(const std::string& bytes) {
-    struct State {
-        std::vector<std::vector<std::string>> rows;
-        std::vector<std::string> fields;
-    } state;
-    csv_parser parser{};
-    csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
-    const auto on_field = [](void* data, std::size_t length, void* s) {
-        static_cast<State*>(s)->fields.emplace_back(static_cast<const char*>(data), length);
-    };
-    const auto on_row = [](int, void* s) {
-        auto* st = static_cast<State*>(s);
-        st->rows.push_back(std::move(st->fields));
-        st->fields.clear();
-    };
-    csv_parse(&parser, bytes.data(), bytes.size(), on_field, on_row, &state);
-    csv_fini(&parser, on_field, on_row, &state);
-    csv_free(&parser);
-    return state.rows;
-}
 
 // One catalogue row and what it should give.
 struct Planned {
@@ -160,10 +141,10 @@ class BatchTest : public ::testing::Test {
     }
 
     static BatchRun Run(const std::vector<std::string>& options) {
-        std::vector<std::string> argv = {TVL_EXECUTABLE, "batch",
-                                         scratch_->path() + "/catalog.csv"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        const tavello::CapturedRun run = tavello::RunCaptured(argv, scratch_->path(), "", 600);
+        std::vector<std::string> args = {"batch", scratch_->path() + "/catalog.csv"};
+        args.insert(args.end(), options.begin(), options.end());
+        const tavello::CapturedRun run =
+            RunProgram(TVL_EXECUTABLE, args, scratch_->path(), "", 600);
         return {run.exit.signaled ? -1 : run.exit.code, run.out, run.err};
     }
 
@@ -290,9 +271,7 @@ TEST(BatchCommandTest, CatalogueProblemsGiveClearMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> argv = {TVL_EXECUTABLE};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const tavello::CapturedRun run = tavello::RunCaptured(argv, scratch.path(), "", 60);
+        const tavello::CapturedRun run = RunProgram(TVL_EXECUTABLE, c.args, scratch.path());
         EXPECT_EQ(run.exit.code, c.status);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }

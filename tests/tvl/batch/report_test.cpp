@@ -1,37 +1,17 @@
 // The batch report: a CSV that a spreadsheet and the catalogue reader both read back as written.
 #include "batch/report.hpp"
 
-#include <csv.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "support/csv_rows.hpp"
+
 namespace tvl {
 namespace {
 
-// The fields of every record of CSV bytes, read with the same library the catalogue uses.
-std::vector<std::vector<std::string>> Parse(const std::string& bytes) {
-    struct State {
-        std::vector<std::vector<std::string>> rows;
-        std::vector<std::string> fields;
-    } state;
-    csv_parser parser{};
-    csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
-    const auto on_field = [](void* data, std::size_t length, void* s) {
-        static_cast<State*>(s)->fields.emplace_back(static_cast<const char*>(data), length);
-    };
-    const auto on_row = [](int, void* s) {
-        auto* st = static_cast<State*>(s);
-        st->rows.push_back(std::move(st->fields));
-        st->fields.clear();
-    };
-    EXPECT_EQ(csv_parse(&parser, bytes.data(), bytes.size(), on_field, on_row, &state),
-              bytes.size());
-    EXPECT_EQ(csv_fini(&parser, on_field, on_row, &state), 0);
-    csv_free(&parser);
-    return state.rows;
-}
+using tavello::testing::ParseCsv;
 
 TEST(ReportCsvTest, WritesEveryColumnAndReadsBackAsWritten) {
     ReportRow ok;
@@ -53,7 +33,7 @@ TEST(ReportCsvTest, WritesEveryColumnAndReadsBackAsWritten) {
 
     const std::string bytes = ReportCsv({ok, failed});
     EXPECT_NE(bytes.find("\r\n"), std::string::npos);
-    const auto rows = Parse(bytes);
+    const auto rows = ParseCsv(bytes);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"image", "name", "master", "files", "free bytes",
                                                  "used bytes", "sides", "labels", "comment 1",
@@ -75,7 +55,7 @@ TEST(ReportCsvTest, FiguresThatAreNotWholeKeepSevenDigits) {
     ReportRow row;
     row.free_bytes = 1234.5;
     row.used_bytes = 3.4e38;
-    const auto rows = Parse(ReportCsv({row}));
+    const auto rows = ParseCsv(ReportCsv({row}));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][4], "1234.5");
     EXPECT_EQ(rows[1][5], "3.4e+38");

@@ -17,6 +17,7 @@
 
 #include "dos/cp437.hpp"
 #include "dos/record.hpp"
+#include "support/disk_images.hpp"
 
 namespace tvl {
 namespace {
@@ -149,10 +150,7 @@ std::string ReadFile(const fs::path& path) {
 }
 
 void WriteDosFile(const fs::path& path, const std::string& bytes) {
-    std::string file;
-    for (const tavello::Record& record : tavello::FileRecords(bytes))
-        file.append(reinterpret_cast<const char*>(record.data()), record.size());
-    std::ofstream(path, std::ios::binary) << file;
+    std::ofstream(path, std::ios::binary) << tavello::testing::DosFile(bytes);
 }
 
 // The lines of a DOS text file, up to its end-of-file byte.

@@ -1,6 +1,5 @@
-// The runner's judgement of how tavello ended, from the files tavello leaves, and `tvl SOURCE`
-// with piped keys: the stages in order in one folder, the label after tavello's last screen,
-// and never a label from an earlier diskette.
+// `tvl SOURCE` with piped keys: the stages in order in one folder, the label after tavello's
+// last screen, and never a label from an earlier diskette.
 #include "runner/run_command.hpp"
 
 #include <gtest/gtest.h>
@@ -9,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/record.hpp"
 #include "platform/child_process.hpp"
 #include "support/disk_images.hpp"
 
@@ -18,56 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using tavello::testing::DisketteFile;
+using tavello::testing::DosFile;
 using tavello::testing::ReadBytes;
+using tavello::testing::RunProgram;
 using tavello::testing::ScratchFolder;
 using tavello::testing::WriteBytes;
-
-std::string DosFile(const std::string& text) {
-    std::string bytes;
-    for (const tavello::Record& r : tavello::FileRecords(text))
-        bytes.append(reinterpret_cast<const char*>(r.data()), r.size());
-    return bytes;
-}
-
-const std::string kRecord = DosFile(
-    "\"GAMES              \",\" 1\",1024,2048,\"2S\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"
-    "\"\"\r\n\"\"\r\n\"\"\r\n");
-
-TEST(NoLabelReasonTest, TellsTheEndFromTheFilesLeft) {
-    struct Case {
-        const char* what;
-        std::vector<std::pair<std::string, std::string>> files;
-        std::string reason;
-    } cases[] = {
-        {"a label record, in any case of its name",
-         {{"namedisk.zqw", kRecord}, {"TEMPFILE.ZQW", DosFile("A.COM\r\n")}},
-         ""},
-        {"an empty record: the fatal report as it began",
-         {{"NAMEDISK.ZQW", DosFile("")}, {"TEMPFILE.ZQW", DosFile("A.COM\r\n")}},
-         "tavello stopped with its fatal report as it began the label record"},
-        {"a record of zero bytes is empty too",
-         {{"NAMEDISK.ZQW", ""}},
-         "tavello stopped with its fatal report as it began the label record"},
-        {"no sorted names: it ended before sorting",
-         {{"TEMPSTAT.ZQW", DosFile("2,512,1,2\r\n")}},
-         "tavello ended before it sorted the names (its precondition screen or its fatal report)"},
-        {"an empty list of sorted names: the report while reading them",
-         {{"TEMPFILE.ZQW", DosFile("")}},
-         "tavello stopped with its fatal report while reading the names"},
-        {"sorted names and no TEMPSTAT.ZQW",
-         {{"TEMPFILE.ZQW", DosFile("A.COM\r\n")}},
-         "tavello stopped with its fatal report: TEMPSTAT.ZQW is missing"},
-        {"sorted names and the figures there: broken off at a prompt",
-         {{"TEMPFILE.ZQW", DosFile("A.COM\r\n")}, {"tempstat.zqw", DosFile("2,512,1,2\r\n")}},
-         "tavello was ended with Ctrl+C at a prompt"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const ScratchFolder folder;
-        for (const auto& [name, bytes] : c.files) WriteBytes(folder.File(name), bytes);
-        EXPECT_EQ(NoLabelReason(folder.path()), c.reason);
-    }
-}
 
 // `tvl SOURCE` on a real image with tavello's keys piped: no terminal needed.
 class PipedSuiteTest : public ::testing::Test {
@@ -81,9 +34,7 @@ class PipedSuiteTest : public ::testing::Test {
     }
 
     tavello::CapturedRun Tvl(const std::vector<std::string>& args, const std::string& keys) {
-        std::vector<std::string> argv = {TVL_EXECUTABLE};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return tavello::RunCaptured(argv, scratch_.path(), keys, 60);
+        return RunProgram(TVL_EXECUTABLE, args, scratch_.path(), keys);
     }
 
     ScratchFolder scratch_;
