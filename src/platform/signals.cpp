@@ -269,14 +269,24 @@ int MarkForRemovalOnSignal(std::string_view path) {
     return -1;
 }
 
-void UnmarkForRemoval(int slot) {
-    const std::lock_guard lock(g_removal_mutex);
-    if (slot < 0 || slot >= kRemovalSlots) return;
-    g_signals.removal_armed[slot] = 0;
+namespace {
+
+// The handlers stay while the removal handlers are held or a file is still marked; called
+// with the removal mutex taken.
+void UpdateHandlersForFiles() {
     bool any = g_signals.removal_holds > 0;
     for (const std::atomic<int>& armed : g_signals.removal_armed) any = any || armed != 0;
     g_signals.end_for_files = any;
     UpdateEndHandlers();
+}
+
+}  // namespace
+
+void UnmarkForRemoval(int slot) {
+    const std::lock_guard lock(g_removal_mutex);
+    if (slot < 0 || slot >= kRemovalSlots) return;
+    g_signals.removal_armed[slot] = 0;
+    UpdateHandlersForFiles();
 }
 
 void HoldRemovalHandlers() {
@@ -288,10 +298,7 @@ void ReleaseRemovalHandlers() {
     const std::lock_guard lock(g_removal_mutex);
     if (g_signals.removal_holds > 0) --g_signals.removal_holds;
     if (g_signals.removal_holds > 0) return;
-    bool any = false;
-    for (const std::atomic<int>& armed : g_signals.removal_armed) any = any || armed != 0;
-    g_signals.end_for_files = any;
-    UpdateEndHandlers();
+    UpdateHandlersForFiles();
 }
 
 void RemoveMarkedFilesOnTermination() {

@@ -160,10 +160,24 @@ class SystemTerminal final : public Terminal {
         open_ = true;
         system_.SetRawModes();
         WaitUntilLargeEnough();
+        RedrawAll();
+        return true;
+    }
+
+    // The whole screen again, as the terminal is taken to show nothing known.
+    void RedrawAll() {
         std::string out(kEnterModes);
         out += writer_.Redraw(screen_);
         Write(out);
-        return true;
+    }
+
+    // What a signal asks of the terminal, wherever the program waits: a termination signal
+    // throws, a stop suspends, and a continue takes the modes back, since whoever stopped the
+    // program may have changed them.
+    void Act(int signal) {
+        if (IsTerminationSignal(signal)) Terminate(signal);
+        if (signal == SIGTSTP) Suspend();
+        if (signal == SIGCONT) system_.SetRawModes();
     }
 
     // Deals with every signal that has arrived: a termination signal throws; a stop, a
@@ -171,17 +185,12 @@ class SystemTerminal final : public Terminal {
     void HandleSignals() {
         bool redraw = false;
         while (const int signal = NextSignal()) {
-            if (IsTerminationSignal(signal)) Terminate(signal);
-            if (signal == SIGTSTP) Suspend();
-            // Whoever stopped the program may have changed the modes.
-            if (signal == SIGCONT) system_.SetRawModes();
+            Act(signal);
             redraw = true;
         }
         if (!redraw) return;
         WaitUntilLargeEnough();
-        std::string out(kEnterModes);
-        out += writer_.Redraw(screen_);
-        Write(out);
+        RedrawAll();
     }
 
     // Appends the bytes already waiting, without blocking; false when there were none.
@@ -303,9 +312,7 @@ class SystemTerminal final : public Terminal {
                     break;  // the wait failed: look at the size again
                 }
                 while (const int signal = NextSignal()) {
-                    if (IsTerminationSignal(signal)) Terminate(signal);
-                    if (signal == SIGTSTP) Suspend();
-                    if (signal == SIGCONT) system_.SetRawModes();
+                    Act(signal);
                     changed = true;
                 }
             }

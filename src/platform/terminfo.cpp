@@ -36,6 +36,14 @@ bool NamesUtf8(std::string_view locale) {
     return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 
+// A string capability of the entry in force; null when it has none. tigetstr gives null for a
+// missing capability and (char*)-1 for a name that is not a string capability.
+const char* StringCapability(const char* name) {
+    const char* value = tigetstr(const_cast<char*>(name));
+    if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) return nullptr;
+    return value;
+}
+
 }  // namespace
 
 TerminalTraits ReadTerminalTraits(const char* term, int fd) {
@@ -47,14 +55,10 @@ TerminalTraits ReadTerminalTraits(const char* term, int fd) {
     traits.known = true;
     const int colors = tigetnum(const_cast<char*>("colors"));
     traits.colors = colors > 0 ? colors : 0;
-    const char* cup = tigetstr(const_cast<char*>("cup"));
-    traits.cursor_addressing = cup != nullptr && reinterpret_cast<std::intptr_t>(cup) != -1;
+    traits.cursor_addressing = StringCapability("cup") != nullptr;
     for (const KeyCap& cap : kKeyCaps) {
-        const char* value = tigetstr(const_cast<char*>(cap.name));
-        // tigetstr gives null for a missing capability and (char*)-1 for a name that is not a
-        // string capability.
-        if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1 || *value == '\0')
-            continue;
+        const char* value = StringCapability(cap.name);
+        if (value == nullptr || *value == '\0') continue;
         traits.keys.emplace_back(value, cap.key);
     }
     TERMINAL* entry = cur_term;

@@ -30,6 +30,7 @@ void ReadDriveSpec(Program& program) {
 }
 
 [[noreturn]] void PreconditionScreen(Program& program) {
+    program.state.precondition_shown = true;
     Screen& screen = program.console.screen;
     AlertColors(program);
     screen.Tab(20);
@@ -115,6 +116,9 @@ RunOutcome RunTavello(Console& console, DosDisk& disk, DisplayInfo display) {
         outcome.exit_status = 128 + request.signal;
         outcome.signal = request.signal;
     }
+    outcome.fatal_error = program.state.reported_error;
+    outcome.fatal_step = program.state.reported_step;
+    outcome.precondition = program.state.precondition_shown;
     return outcome;
 }
 

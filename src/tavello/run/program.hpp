@@ -26,6 +26,10 @@ struct ProgramState {
     std::string DriveSpec;  // set from DISKLTR.ZQW at start
     ErrorTrap trap;         // ErrorCode, ErrorStep: set by the trap; cleared by the driver
     FrameGeometry frame;    // set at start, read by DrawFrame
+    // How the run ended, as the caller learns it: set by FatalReport and the precondition
+    // screen, read at the end of the run.
+    int reported_error = 0, reported_step = 0;
+    bool precondition_shown = false;
 
     // Set by ReadFileList. One-based: slots 1-300 for names, 301 for the closing item.
     std::array<std::string, kMaxFileNames + 2> FileNameList;

@@ -82,11 +82,11 @@ std::string PcToUtf8(const std::string& bytes) {
 std::string TavelloFailure(const TavelloRun& run) {
     if (run.outcome.signal != 0)
         return std::string("tavello was ended by ") + ::strsignal(run.outcome.signal);
-    if (const auto report = FindFatalReport(run.screen)) {
-        return "tavello fatal error " + std::to_string(report->error) + " at step " +
-               std::to_string(report->step);
+    if (run.outcome.fatal_error != 0) {
+        return "tavello fatal error " + std::to_string(run.outcome.fatal_error) + " at step " +
+               std::to_string(run.outcome.fatal_step);
     }
-    if (IsPreconditionScreen(run.screen)) return "tavello found no file list";
+    if (run.outcome.precondition) return "tavello found no file list";
     if (run.outcome.keyboard_ended) return "tavello asked for more keys than the row gives";
     if (run.outcome.exit_status != 0)
         return "tavello ended with status " + std::to_string(run.outcome.exit_status);

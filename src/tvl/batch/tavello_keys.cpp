@@ -1,6 +1,5 @@
 #include "batch/tavello_keys.hpp"
 
-#include <cctype>
 #include <utility>
 
 #include "batch/catalog.hpp"
@@ -30,40 +29,6 @@ bool AppendTyped(std::string& keys, std::string_view utf8) {
         } else {
             tavello::AppendUtf8(keys, tavello::Cp437ToUnicode(*pc));
         }
-    }
-    return true;
-}
-
-void SkipBlanks(std::string_view text, std::size_t& i) {
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-}
-
-bool ReadNumber(std::string_view text, std::size_t& i, int& value) {
-    SkipBlanks(text, i);
-    const std::size_t begin = i;
-    long long number = 0;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        if (number < 1000000) number = number * 10 + (text[i] - '0');
-        ++i;
-    }
-    value = static_cast<int>(number);
-    return i > begin;
-}
-
-// `word` at i, its blanks matching any run of white space (the report may wrap at column 80).
-bool ReadWords(std::string_view text, std::size_t& i, std::string_view words) {
-    SkipBlanks(text, i);
-    std::size_t w = 0;
-    while (w < words.size()) {
-        if (words[w] == ' ') {
-            if (i >= text.size() || !std::isspace(static_cast<unsigned char>(text[i])))
-                return false;
-            SkipBlanks(text, i);
-            ++w;
-            continue;
-        }
-        if (i >= text.size() || text[i] != words[w]) return false;
-        ++i, ++w;
     }
     return true;
 }
@@ -154,23 +119,6 @@ TavelloRun RunTavelloInFolder(const std::string& folder, std::string keys) {
     run.outcome = tavello::RunTavello(console, disk, {true});
     run.screen = tavello::ScreenText(screen);
     return run;
-}
-
-std::optional<FatalReport> FindFatalReport(std::string_view screen) {
-    for (std::size_t at = screen.find("fatal error"); at != std::string_view::npos;
-         at = screen.find("fatal error", at + 1)) {
-        std::size_t i = at;
-        FatalReport report;
-        if (ReadWords(screen, i, "fatal error") && ReadNumber(screen, i, report.error) &&
-            ReadWords(screen, i, "occurred at line") && ReadNumber(screen, i, report.step)) {
-            return report;
-        }
-    }
-    return std::nullopt;
-}
-
-bool IsPreconditionScreen(std::string_view screen) {
-    return screen.find("Disk directory program has not been run.") != std::string_view::npos;
 }
 
 }  // namespace tvl

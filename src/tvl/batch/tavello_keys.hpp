@@ -1,11 +1,9 @@
 // Driving tavello for one diskette: the keys that answer its screens, its run in this process
-// on a row's work folder, and what its last screen says about how the run ended.
+// on a row's work folder, and how the run ended.
 #pragma once
 
 #include <array>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "flow/driver.hpp"
 
@@ -45,7 +43,8 @@ struct KeyScript {
 // `file_count` is the number of names the directory stage found.
 KeyScript KeysFor(const LabelAnswers& answers, int file_count);
 
-// How a run of tavello ended, and its last screen as the piped program prints it.
+// How a run of tavello ended (its fatal report and precondition end among them), and its last
+// screen as the piped program prints it.
 struct TavelloRun {
     tavello::RunOutcome outcome;
     std::string screen;
@@ -55,14 +54,5 @@ struct TavelloRun {
 // no sound: the piped program without its process. Safe to run on several threads at once,
 // each on a folder of its own.
 TavelloRun RunTavelloInFolder(const std::string& folder, std::string keys);
-
-// tavello's fatal report, read from its last screen.
-struct FatalReport {
-    int error = 0;
-    int step = 0;
-};
-std::optional<FatalReport> FindFatalReport(std::string_view screen);
-// Whether the last screen is the one for a folder without the directory stage's file list.
-bool IsPreconditionScreen(std::string_view screen);
 
 }  // namespace tvl

@@ -124,22 +124,6 @@ TEST(KeysForTest, RefusesWhatTavelloWouldSendBack) {
     EXPECT_EQ(KeysFor({"A", false, Numbered(8)}, 121).error, "");
 }
 
-TEST(FindFatalReportTest, ReadsErrorAndStepFromTheLastScreen) {
-    const auto report =
-        FindFatalReport("\n\nfatal error  53  occurred at line  1020\n\nSTOP in line 1430\n");
-    ASSERT_TRUE(report);
-    EXPECT_EQ(report->error, 53);
-    EXPECT_EQ(report->step, 1020);
-    // A report begun late in a row wraps onto the next one.
-    const auto wrapped =
-        FindFatalReport(std::string(70, ' ') + "fatal error  61\noccurred at line  1110\n");
-    ASSERT_TRUE(wrapped);
-    EXPECT_EQ(wrapped->error, 61);
-    EXPECT_EQ(wrapped->step, 1110);
-    EXPECT_FALSE(FindFatalReport("COMMENTS: fatal error ahead\n"));
-    EXPECT_FALSE(FindFatalReport(""));
-}
-
 // ---- The real program on the keys -----------------------------------------------------------
 
 std::string ReadFile(const fs::path& path) {
@@ -235,7 +219,7 @@ TEST_P(TavelloRunTest, LabelRecordHoldsTheRow) {
     // Status 1, and the keyboard ended, when tavello wanted more keys than it got.
     EXPECT_EQ(run.outcome.exit_status, 0) << run.screen;
     EXPECT_FALSE(run.outcome.keyboard_ended) << run.screen;
-    EXPECT_FALSE(FindFatalReport(run.screen)) << run.screen;
+    EXPECT_EQ(run.outcome.fatal_error, 0) << run.screen;
 
     const std::vector<std::string> lines = DosLines(ReadFile(folder_ / "NAMEDISK.ZQW"));
     ASSERT_EQ(lines.size(), 9u) << run.screen;
@@ -302,10 +286,32 @@ TEST_F(TavelloRunTest, MoreThan300NamesGiveTheFatalReport) {
     WriteWorkFiles(301);
     const TavelloRun run = RunTavello(KeysFor({"a", false, {}}, 301).keys);
     EXPECT_EQ(run.outcome.exit_status, 0);  // the fatal report is one of the program's own ends
-    const auto report = FindFatalReport(run.screen);
-    ASSERT_TRUE(report) << run.screen;
-    EXPECT_EQ(report->error, 9);
-    EXPECT_EQ(report->step, 1470);
+    EXPECT_EQ(run.outcome.fatal_error, 9) << run.screen;
+    EXPECT_EQ(run.outcome.fatal_step, 1470) << run.screen;
+    EXPECT_FALSE(run.outcome.precondition);
+}
+
+// The ends are the program's own, not read off the screen: comments that look like the
+// fatal report or the precondition screen make no failed row.
+TEST_F(TavelloRunTest, CommentsThatReadLikeAnEndAreOnlyComments) {
+    WriteWorkFiles(3);
+    const TavelloRun run =
+        RunTavello(KeysFor({"a", false,
+                            Comments({"fatal error 5 occurred at line 9",
+                                      "Disk directory program has not been run."})},
+                           3)
+                       .keys);
+    EXPECT_EQ(run.outcome.exit_status, 0) << run.screen;
+    EXPECT_EQ(run.outcome.fatal_error, 0) << run.screen;
+    EXPECT_FALSE(run.outcome.precondition) << run.screen;
+    ASSERT_NE(run.screen.find("fatal error 5 occurred at line 9"), std::string::npos);
+}
+
+TEST_F(TavelloRunTest, AFolderWithoutTheFileListEndsAtThePreconditionScreen) {
+    // No work files at all in the row's folder.
+    const TavelloRun run = RunTavello(KeysFor({"a", false, {}}, 3).keys);
+    EXPECT_TRUE(run.outcome.precondition) << run.screen;
+    EXPECT_EQ(run.outcome.fatal_error, 0) << run.screen;
 }
 
 // Rows of a batch run on threads at once, each in its own folder: every record is the row's
