@@ -90,4 +90,21 @@ void AppendUtf8(std::string& out, char32_t code) {
     }
 }
 
+std::string Cp437GlyphsToUtf8(std::string_view pc) {
+    std::string out;
+    out.reserve(pc.size() * 2);
+    for (const char c : pc) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    return out;
+}
+
+std::string Cp437TextToUtf8(std::string_view pc) {
+    std::string out;
+    out.reserve(pc.size() + pc.size() / 4);
+    for (const char c : pc) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        AppendUtf8(out, byte < 0x80 ? char32_t{byte} : Cp437ToUnicode(byte));
+    }
+    return out;
+}
+
 }  // namespace tavello

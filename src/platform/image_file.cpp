@@ -55,7 +55,7 @@ std::unique_ptr<ImageFile> ImageFile::Open(const std::string& path, std::string&
         size = static_cast<std::uint64_t>(end);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return std::unique_ptr<ImageFile>(new ImageFile(fd, size, block));
+    return std::unique_ptr<ImageFile>(new ImageFile(fd, size));
 }
 
 ImageFile::~ImageFile() { ::close(fd_); }

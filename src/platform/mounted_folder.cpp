@@ -20,7 +20,6 @@ namespace {
 
 constexpr std::uint32_t kAttrHidden = 0x02;
 constexpr std::uint32_t kAttrSystem = 0x04;
-constexpr std::uint32_t kAttrDirectory = 0x10;
 
 class Fd {
   public:
@@ -85,7 +84,6 @@ bool ReadFatListing(int folder_fd, std::size_t max_entries, MountedFolder& out) 
         if (FatAttributes(folder_fd, entry.name, attributes)) {
             entry.hidden = (attributes & kAttrHidden) != 0;
             entry.system = (attributes & kAttrSystem) != 0;
-            entry.directory = (attributes & kAttrDirectory) != 0;
         }
         out.entries.push_back(std::move(entry));
     }
@@ -107,9 +105,6 @@ void ReadPlainListing(int folder_fd, std::size_t max_entries, MountedFolder& out
         FolderEntry entry;
         entry.name = name;
         entry.hidden = name[0] == '.';
-        struct stat st {};
-        entry.directory =
-            ::fstatat(folder_fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         out.entries.push_back(std::move(entry));
     }
     ::closedir(dir);

@@ -79,10 +79,6 @@ int DosErrorFromErrno(int err, FileOp op) {
     }
 }
 
-int DosErrorFromErrno(int err, bool reading) {
-    return DosErrorFromErrno(err, reading ? FileOp::kOpenRead : FileOp::kWrite);
-}
-
 PosixDosDisk::PosixDosDisk(std::string folder) : folder_(std::move(folder)) {}
 
 PosixDosDisk::~PosixDosDisk() {

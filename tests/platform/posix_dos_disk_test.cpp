@@ -269,10 +269,10 @@ TEST(DosErrorFromErrno, MapsTheOperatingSystemErrorsToDosNumbersByOperation) {
         SCOPED_TRACE(std::string(std::strerror(c.err)) + " op " + std::to_string(int(c.op)));
         EXPECT_EQ(DosErrorFromErrno(c.err, c.op), c.dos);
     }
-    // Callers that tell only reading from writing get the opening and the write.
-    EXPECT_EQ(DosErrorFromErrno(ENOENT, true), 53);
-    EXPECT_EQ(DosErrorFromErrno(EACCES, true), 75);
-    EXPECT_EQ(DosErrorFromErrno(ENOSPC, false), 61);
+    // The opening for reading and the write, the two a reader of the table looks up first.
+    EXPECT_EQ(DosErrorFromErrno(ENOENT, FileOp::kOpenRead), 53);
+    EXPECT_EQ(DosErrorFromErrno(EACCES, FileOp::kOpenRead), 75);
+    EXPECT_EQ(DosErrorFromErrno(ENOSPC, FileOp::kWrite), 61);
 }
 
 TEST(PosixDosDisk, OpeningForWritingDeletesEverySpellingOfTheNameFirst) {

@@ -70,15 +70,6 @@ std::string Trimmed(std::string text) {
 }
 
 // A PC-character text of the label record as UTF-8, for the report.
-std::string PcToUtf8(const std::string& bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        tavello::AppendUtf8(out, byte < 0x80 ? char32_t{byte} : tavello::Cp437ToUnicode(byte));
-    }
-    return out;
-}
-
 std::string TavelloFailure(const TavelloRun& run) {
     if (run.outcome.signal != 0)
         return std::string("tavello was ended by ") + ::strsignal(run.outcome.signal);
@@ -185,7 +176,8 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         return outcome;
     }
     const LabelRecord& record = label.input->record;
-    report.name = PcToUtf8(Trimmed(record.disk_name.substr(0, kDiskNameLength - 1)));
+    report.name =
+        tavello::Cp437TextToUtf8(Trimmed(record.disk_name.substr(0, kDiskNameLength - 1)));
     report.master = record.disk_name.size() >= kDiskNameLength && record.disk_name.back() == 'M';
     report.files = record.file_count;
     report.free_bytes = record.free_bytes;
@@ -193,7 +185,7 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
     report.sides = record.sides;
     report.labels = static_cast<int>(LayOutLabels(record, label.input->names).size());
     for (std::size_t i = 0; i < report.comments.size(); ++i)
-        report.comments[i] = PcToUtf8(record.comments[i]);
+        report.comments[i] = tavello::Cp437TextToUtf8(record.comments[i]);
     report.status = "ok";
     outcome.label = std::move(label.input);
     return outcome;

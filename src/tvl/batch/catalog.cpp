@@ -232,17 +232,6 @@ bool AllBlank(const RawRecord& record) {
                        [](const std::string& f) { return Trim(f).empty(); });
 }
 
-std::string Cp437TextToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 4);
-    for (const char c : bytes) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        // Below 128 the bytes of a text file are ASCII, line ends and tabs included.
-        tavello::AppendUtf8(out, byte < 0x80 ? char32_t{byte} : tavello::Cp437ToUnicode(byte));
-    }
-    return out;
-}
-
 }  // namespace
 
 bool DecodeUtf8(std::string_view bytes, std::u32string& out) {
@@ -314,7 +303,7 @@ Catalog ReadCatalog(std::string_view bytes) {
         text = std::string(bytes);
     } else {
         catalog.encoding = CatalogEncoding::kCp437;
-        text = Cp437TextToUtf8(bytes);
+        text = tavello::Cp437TextToUtf8(bytes);
     }
 
     const std::vector<RawRecord> records = ParseRecords(text);

@@ -68,21 +68,14 @@ std::string ToPcCharacters(std::string_view text) {
     return out;
 }
 
-std::string PcToUtf8(std::string_view text) {
-    std::string out;
-    for (const char c : text)
-        tavello::AppendUtf8(out, tavello::Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-    return out;
-}
-
 void AddNameWarnings(DirListing& listing) {
     for (const std::string& name : listing.names) {
         bool changed = false;
         const std::string line = NameLine(name, changed);
         if (changed)
-            listing.warnings.push_back("the name \"" + PcToUtf8(name) +
+            listing.warnings.push_back("the name \"" + tavello::Cp437GlyphsToUtf8(name) +
                                        "\" holds bytes a work file cannot; written as " +
-                                       PcToUtf8(line.substr(0, line.size() - 2)));
+                                       tavello::Cp437GlyphsToUtf8(line.substr(0, line.size() - 2)));
     }
     if (listing.names.size() > kTavelloMaxNames)
         listing.warnings.push_back(std::to_string(listing.names.size()) + " names, more than the " +
@@ -205,7 +198,8 @@ DirWrite WriteWorkFilesToFolder(const std::string& folder, std::string_view driv
 std::string SummaryLine(std::string_view source, const DirListing& listing) {
     std::string line(source);
     line += ": " + listing.format;
-    if (!listing.volume_label.empty()) line += " \"" + PcToUtf8(listing.volume_label) + "\"";
+    if (!listing.volume_label.empty())
+        line += " \"" + tavello::Cp437GlyphsToUtf8(listing.volume_label) + "\"";
     const std::size_t n = listing.names.size();
     line += ", " + std::to_string(n) + (n == 1 ? " name, " : " names, ");
     line += std::to_string(listing.stats.FreeBytes()) + " of " +

@@ -8,7 +8,7 @@
 //   if (!read.ok()) { report read.error; }
 //   tvl::DirWrite written = tvl::WriteWorkFilesToFolder("work/row7", "A:", read.listing);
 //   if (!written.ok()) { report written.error; }
-//   // read.listing.stats.FreeBytes(), UsedBytes(), read.listing.names.size() ...
+//   // read.listing.stats.FreeBytes(), TotalBytes(), read.listing.names.size() ...
 //
 // Every function here is safe to call from several threads at once on different sources
 // and folders: none keeps state, none writes to standard output or error.

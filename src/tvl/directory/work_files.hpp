@@ -29,9 +29,6 @@ struct DiskStats {
     std::uint64_t UnitBytes() const { return std::uint64_t{sectors_per_unit} * bytes_per_sector; }
     std::uint64_t FreeBytes() const { return free_units * UnitBytes(); }
     std::uint64_t TotalBytes() const { return total_units * UnitBytes(); }
-    std::uint64_t UsedBytes() const {
-        return total_units >= free_units ? (total_units - free_units) * UnitBytes() : 0;
-    }
 };
 
 // One name as a TEMPLIB.ZQW line that reads back as exactly that name: a plain line, or a

@@ -10,13 +10,11 @@
 #include "label/label_text.hpp"
 #include "platform/signals.hpp"
 #include "platform/write_all.hpp"
+#include "stages/messages.hpp"
 
 namespace tvl {
 
 namespace {
-
-constexpr int kStandardOutput = 1;
-constexpr int kStandardError = 2;
 
 bool IsStandardOutput(const std::string& path) { return path.empty() || path == "-"; }
 
@@ -80,7 +78,7 @@ std::string WriteOutput(const std::string& path, const std::vector<std::string>&
         if (documents.size() > 1)
             return "the labels take " + std::to_string(documents.size()) +
                    " sheets, one file each in this format: give -o FILE";
-        if (!tavello::WriteAll(kStandardOutput, documents.front()))
+        if (!tavello::WriteAll(kStdout, documents.front()))
             return "cannot write to standard output";
         return {};
     }
@@ -90,9 +88,7 @@ std::string WriteOutput(const std::string& path, const std::vector<std::string>&
     return {};
 }
 
-void Report(const std::string& message) {
-    tavello::WriteAll(kStandardError, "tvl label: " + message + "\n");
-}
+void Report(const std::string& message) { WriteMessage("tvl label", message); }
 
 }  // namespace
 
@@ -131,7 +127,7 @@ std::string PlanLabels(const LabelOptions& options, const std::string& path, Lab
                ": give --format text, cp437, pdf, svg, png or ps";
     }
 
-    if (IsStandardOutput(path) && tavello::IsTerminal(kStandardOutput)) {
+    if (IsStandardOutput(path) && tavello::IsTerminal(kStdout)) {
         if (plan.format == LabelFormat::kCp437)
             return "the PC code page is for a printer or a file, not the terminal: give -o FILE "
                    "or send it through a pipe";
@@ -200,7 +196,7 @@ std::string TextLabels(const LabelInput& diskette) {
 int RunLabelCommand(const std::string& folder, const std::string& output,
                     const LabelOptions& options) {
     if (options.stock == "list") {
-        return tavello::WriteAll(kStandardOutput, StockList()) ? 0 : 1;
+        return tavello::WriteAll(kStdout, StockList()) ? 0 : 1;
     }
     // Options first: a wrong option is told before any file is looked at.
     LabelPlan plan;

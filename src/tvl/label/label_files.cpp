@@ -11,7 +11,7 @@
 namespace tvl {
 
 using tavello::AppendUtf8;
-using tavello::Cp437ToUnicode;
+using tavello::Cp437GlyphsToUtf8;
 using tavello::DataCursor;
 using tavello::kMaxItemLength;
 using tavello::NumberItem;
@@ -28,9 +28,7 @@ constexpr std::size_t kShownLength = 24;
 // File bytes as a message may show them: PC glyphs in UTF-8, so that a control byte or an
 // escape sequence in a hostile file never reaches the terminal raw.
 std::string Shown(std::string_view bytes) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < bytes.size() && i < kShownLength; ++i)
-        AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(bytes[i])));
+    std::string out = "\"" + Cp437GlyphsToUtf8(bytes.substr(0, kShownLength));
     if (bytes.size() > kShownLength) AppendUtf8(out, U'\u2026');
     out += '"';
     return out;

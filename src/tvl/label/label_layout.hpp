@@ -19,7 +19,7 @@ inline constexpr std::size_t kLabelLines = kLabelBodyLines + 1;  // the heading 
 inline constexpr std::size_t kNamesPerLine = 5;
 inline constexpr std::size_t kNameSlot = 13;  // 12 characters and a blank
 inline constexpr std::size_t kDiskNameLength = tavello::kLabelNameWidth;
-inline constexpr std::size_t kCommentLines = 8;
+inline constexpr std::size_t kCommentLines = static_cast<std::size_t>(tavello::kCommentLines);
 
 // The content of NAMEDISK.ZQW. Texts are bytes of the PC character set, as in the file.
 struct LabelRecord {

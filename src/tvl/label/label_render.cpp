@@ -32,7 +32,6 @@ std::optional<LabelFormat> FormatFromPath(std::string_view path) {
     for (const char c : path.substr(dot + 1))
         extension += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     if (extension == "txt") return LabelFormat::kText;
-    if (extension == "eps") return std::nullopt;
     const std::optional<LabelFormat> format = FormatFromName(extension);
     if (format && IsDrawn(*format)) return format;
     return std::nullopt;

@@ -7,8 +7,8 @@
 namespace tvl {
 
 using tavello::AppendUtf8;
+using tavello::Cp437GlyphsToUtf8;
 using tavello::Cp437ToAscii;
-using tavello::Cp437ToUnicode;
 
 namespace {
 
@@ -23,12 +23,7 @@ bool IsControl(std::uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
 
 }  // namespace
 
-std::string LabelLineUtf8(std::string_view line) {
-    std::string out;
-    out.reserve(line.size() * 2);
-    for (const char c : line) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-    return out;
-}
+std::string LabelLineUtf8(std::string_view line) { return Cp437GlyphsToUtf8(line); }
 
 std::string LabelsAsUtf8(const std::vector<Label>& labels) {
     std::string out;

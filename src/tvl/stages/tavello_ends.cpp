@@ -5,17 +5,13 @@
 #include <system_error>
 #include <vector>
 
+#include "dos/dos_disk.hpp"
+
 namespace tvl {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 // Whether the file holds anything before its end-of-file byte other than zero filler.
 enum class FileState { kAbsent, kEmpty, kHolding };
@@ -37,7 +33,7 @@ std::vector<fs::path> AllCases(const std::string& folder, const std::string& nam
     std::vector<fs::path> found;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (Upper(it->path().filename().string()) == name) found.push_back(it->path());
+        if (tavello::DosName(it->path().filename().string()) == name) found.push_back(it->path());
     }
     return found;
 }
@@ -45,7 +41,7 @@ std::vector<fs::path> AllCases(const std::string& folder, const std::string& nam
 }  // namespace
 
 std::string FindWorkFile(const std::string& folder, const std::string& name) {
-    const std::vector<fs::path> found = AllCases(folder, Upper(name));
+    const std::vector<fs::path> found = AllCases(folder, tavello::DosName(name));
     return found.empty() ? std::string() : found.front().string();
 }
 

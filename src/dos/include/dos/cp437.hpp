@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tavello {
 
@@ -16,5 +17,12 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t code);
 char Cp437ToAscii(std::uint8_t ch);
 // The UTF-8 bytes of a character.
 void AppendUtf8(std::string& out, char32_t code);
+
+// PC characters in UTF-8 as the screen shows them: control codes as their pictures, so that
+// no byte of them ever reaches a terminal raw.
+std::string Cp437GlyphsToUtf8(std::string_view pc);
+// A text in the PC character set in UTF-8, read as a text file: the bytes below 128 are ASCII
+// and stay as they are (line ends and tabs included), the others are their glyphs.
+std::string Cp437TextToUtf8(std::string_view pc);
 
 }  // namespace tavello

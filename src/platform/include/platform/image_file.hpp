@@ -43,19 +43,16 @@ class ImageFile {
 
     // Bytes in the file or on the device.
     std::uint64_t size() const { return size_; }
-    bool is_block_device() const { return block_device_; }
 
     // Reads up to out.size() bytes at `offset`; fewer only at the end. `error` is set (and -1
     // returned) when the system refuses the read, as a failing drive does.
     long long ReadAt(std::uint64_t offset, std::span<std::uint8_t> out, std::string& error);
 
   private:
-    ImageFile(int fd, std::uint64_t size, bool block_device)
-        : fd_(fd), size_(size), block_device_(block_device) {}
+    ImageFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
 
     int fd_;
     std::uint64_t size_;
-    bool block_device_;
 };
 
 }  // namespace tavello

@@ -18,7 +18,6 @@ struct FolderEntry {
     std::string short_name;  // the DOS short name, empty when the file system has none
     bool hidden = false;
     bool system = false;
-    bool directory = false;
 };
 
 struct MountedFolder {

@@ -19,8 +19,6 @@ enum class FileOp { kOpenRead, kRead, kCreate, kWrite, kClose };
 
 // The DOS error number for an operating-system error of a file operation.
 int DosErrorFromErrno(int err, FileOp op);
-// The same, telling only an opening for reading from a write.
-int DosErrorFromErrno(int err, bool reading);
 
 // Files of a folder of this machine. Opening a file for writing first deletes every file of
 // that name (in any case), so its space is free; the new bytes go to a temporary file beside
