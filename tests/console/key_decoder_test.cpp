@@ -6,16 +6,10 @@
 #include <vector>
 
 #include "platform/terminfo.hpp"
+#include "support/script_keyboard.hpp"
 
 namespace tavello {
 namespace {
-
-// A key as the tests write it: C<code> for a character key, E<scan> for an extended key, N for
-// a key that gives no code.
-std::string Name(const KeyRead& key) {
-    if (key.IsNoUse()) return "N";
-    return (key.IsExtended() ? "E" : "C") + std::to_string(key.IsExtended() ? key.scan : key.code);
-}
 
 struct Decoded {
     std::string keys;      // the keys, separated by blanks
@@ -38,7 +32,7 @@ Decoded DecodeAll(KeyDecoder& decoder, std::string bytes, bool final) {
         }
         if (result.kind == KeyDecoder::Result::Kind::kKey) {
             if (!out.keys.empty()) out.keys += ' ';
-            out.keys += Name(result.key);
+            out.keys += KeyName(result.key);
         }
         bytes.erase(0, result.consumed);
     }
@@ -116,7 +110,7 @@ std::string DecodeTyped(const std::vector<std::string>& pieces) {
                 return;
             }
             if (result.kind == KeyDecoder::Result::Kind::kKey)
-                keys += (keys.empty() ? "" : " ") + Name(result.key);
+                keys += (keys.empty() ? "" : " ") + KeyName(result.key);
             pending.erase(0, result.consumed);
         }
     };
@@ -204,7 +198,7 @@ TEST(KeyDecoder, OverlongSequencesAreDroppedWhole) {
                     const KeyDecoder::Result result = decoder.Decode(pending, false);
                     if (result.kind == KeyDecoder::Result::Kind::kNeedMore) break;
                     ASSERT_GT(result.consumed, 0u) << c.name;
-                    if (result.kind == KeyDecoder::Result::Kind::kKey) keys += Name(result.key);
+                    if (result.kind == KeyDecoder::Result::Kind::kKey) keys += KeyName(result.key);
                     pending.erase(0, result.consumed);
                     if (pending.empty()) break;
                 }

@@ -13,18 +13,13 @@
 #include "console/field_editor.hpp"
 #include "support/fake_clock.hpp"
 #include "support/fake_terminal_system.hpp"
+#include "support/script_keyboard.hpp"
 
 namespace tavello {
 namespace {
 
 using testing::FakeClock;
 using testing::FakeTerminalSystem;
-
-// C<code>, E<scan>, N (a key with no code), as in the decoder's tests.
-std::string Name(const KeyRead& key) {
-    if (key.IsNoUse()) return "N";
-    return (key.IsExtended() ? "E" : "C") + std::to_string(key.IsExtended() ? key.scan : key.code);
-}
 
 TerminalTraits ColourTraits() {
     TerminalTraits traits;
@@ -56,7 +51,7 @@ class TerminalTest : public ::testing::Test {
                 const KeyRead key = terminal.keyboard().ReadKey();
                 if (key.count == 0) continue;
                 if (!typed.keys.empty()) typed.keys += ' ';
-                typed.keys += Name(key);
+                typed.keys += KeyName(key);
                 typed.times.push_back(system.Elapsed());
             }
         } catch (const FakeTerminalSystem::Idle&) {
@@ -113,7 +108,7 @@ TEST_F(TerminalTest, TheEscWaitTellsAltKeysAndSequencesFromEsc) {
         try {
             for (;;) {
                 const KeyRead key = terminal->keyboard().ReadKey();
-                if (key.count != 0) keys += (keys.empty() ? "" : " ") + Name(key);
+                if (key.count != 0) keys += (keys.empty() ? "" : " ") + KeyName(key);
             }
         } catch (const FakeTerminalSystem::Idle&) {
         }

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "dos/cp437.hpp"
+#include "dos/dos_disk.hpp"
 #include "dos/record.hpp"
 
 namespace tavello::testing {
@@ -221,9 +222,7 @@ MtoolsView Mtools(const std::string& image) {
         std::string name = ext.empty() ? base : base + "." + ext;
         // mdir shows short names in small letters when their case flags say so; they are
         // stored in capitals.
-        for (char& c : name)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        view.names.push_back(name);
+        view.names.push_back(DosName(name));
     }
     const ShellResult info = RunShell("minfo -i " + Quote(image) + " ::");
     EXPECT_EQ(info.status, 0) << info.err;

@@ -134,7 +134,8 @@ int FakeTerminalSystem::TakeSignal() {
 
 void FakeTerminalSystem::StopLikeSigtstp() {
     Log("stop");
-    if (continue_after_stop_) signals_.push_back(SIGCONT);
+    // The shell continues the job at once.
+    signals_.push_back(SIGCONT);
 }
 
 void FakeTerminalSystem::EndBySignal(int signal) { Log("end " + std::to_string(signal)); }

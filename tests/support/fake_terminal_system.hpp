@@ -26,8 +26,6 @@ class FakeTerminalSystem : public TerminalSystem {
     void HangUp(double at);
     // From `at` on the terminal takes no output (nobody reads it); `until`: it drains again.
     void StallOutput(double at, double until = -1);
-    // A stop is followed by SIGCONT, as when the shell continues the job at once.
-    void ContinueAfterStop(bool yes) { continue_after_stop_ = yes; }
 
     // Seconds since the fake was made.
     double Elapsed() const { return clock_.Now() - origin_; }
@@ -78,7 +76,6 @@ class FakeTerminalSystem : public TerminalSystem {
     std::vector<int> signals_;
     bool gone_ = false;
     bool stalled_ = false;
-    bool continue_after_stop_ = true;
     bool attached_ = false;
     bool raw_ = false;
     std::string output_;

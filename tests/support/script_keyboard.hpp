@@ -9,6 +9,13 @@
 
 namespace tavello {
 
+// A key as the tests write it: C<code> for a character key, E<scan> for an extended key, N for
+// a key that gives no code.
+inline std::string KeyName(const KeyRead& key) {
+    if (key.IsNoUse()) return "N";
+    return (key.IsExtended() ? "E" : "C") + std::to_string(key.IsExtended() ? key.scan : key.code);
+}
+
 // Keys for tests: the script is a list of chunks of bytes; when the program first asks for a
 // key of a chunk, the screen is recorded, so a test can look at each screen the user saw.
 class ScriptKeyboard : public Keyboard {

@@ -165,11 +165,9 @@ void DrawSheet(cairo_t* cr, LabelPainter& painter, const std::vector<Label>& lab
         cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
         cairo_set_line_width(cr, kOutlineWidth);
         for (int place = 0; place < stock.PerSheet(); ++place) {
-            const int row = place / stock.across;
-            const int column = place % stock.across;
-            const double x = stock.left + column * stock.pitch_x;
-            const double y = stock.top + row * stock.pitch_y;
-            cairo_rectangle(cr, Pt(x), Pt(y), Pt(stock.label_width), Pt(stock.label_height));
+            const LabelSlot edge = SlotOf(stock, 0, static_cast<std::size_t>(place));
+            cairo_rectangle(cr, Pt(edge.x), Pt(edge.y), Pt(stock.label_width),
+                            Pt(stock.label_height));
         }
         cairo_stroke(cr);
     }

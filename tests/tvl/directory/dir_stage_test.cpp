@@ -21,14 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using tavello::testing::ScratchFolder;
 
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(DirStage, SourcesThatAreNoDisketteAreRefusedBeforeReading) {
     const ScratchFolder scratch;
     ASSERT_EQ(::mkfifo(scratch.File("pipe.img").c_str(), 0600), 0);
@@ -150,7 +142,7 @@ TEST(DirStage, WorkFilesReplaceTheOldOnesWhole) {
     listing.stats = {1, 512, 2000, 2847};
     const DirWrite written = WriteWorkFilesToFolder(scratch.path(), "B:", listing);
     ASSERT_TRUE(written.ok()) << written.error;
-    EXPECT_EQ(FolderNames(scratch.path()),
+    EXPECT_EQ(scratch.Entries(),
               (std::vector<std::string>{"DISKLTR.ZQW", "TEMPLIB.ZQW", "TEMPSTAT.ZQW"}));
     EXPECT_EQ(tavello::testing::ReadBytes(scratch.File("TEMPLIB.ZQW")).substr(0, 17),
               "NEW.TXT\r\n<END>\r\n\x1A");
@@ -171,8 +163,7 @@ TEST(DirStage, AFailedWriteLeavesNoNameListOfAnotherDiskette) {
                                  "/TEMPSTAT.ZQW: cannot write it: the folder is "
                                  "missing or something else stands in the way");
     EXPECT_FALSE(fs::exists(scratch.File("TEMPLIB.ZQW")));
-    EXPECT_EQ(FolderNames(scratch.path()),
-              (std::vector<std::string>{"DISKLTR.ZQW", "TEMPSTAT.ZQW"}));
+    EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"DISKLTR.ZQW", "TEMPSTAT.ZQW"}));
 
     const DirWrite nowhere = WriteWorkFilesToFolder(scratch.File("none"), "A:", listing);
     EXPECT_EQ(nowhere.error, scratch.File("none") + ": no such folder");
