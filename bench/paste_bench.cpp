@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // Hands out a text in pieces of `piece` bytes, as a pipe or a terminal read would.
-class TextSource : public tavello::ByteSource {
+class TextSource : public console::ByteSource {
   public:
     TextSource(const std::string& text, std::size_t piece) : text_(text), piece_(piece) {}
     bool Read(std::string& buffer) override {
@@ -44,18 +44,18 @@ class TextSource : public tavello::ByteSource {
 
 // The name field fed with `keys`; the seconds until it ends and the text it holds.
 double FieldSeconds(const std::string& keys, std::size_t piece, std::string& text) {
-    tavello::Screen screen;
+    console::Screen screen;
     TextSource source(keys, piece);
-    tavello::ByteKeyboard keyboard(source);
-    tavello::SilentSpeaker speaker;
-    tavello::Console console{screen, keyboard, speaker};
-    tavello::FieldState field;
+    console::ByteKeyboard keyboard(source);
+    console::SilentSpeaker speaker;
+    console::Console console{screen, keyboard, speaker};
+    console::FieldState field;
     field.FieldWidth = 17;
     field.FieldColumn = 27;
     field.FieldRow = 9;
     screen.Locate(9, 27);
     const auto start = Clock::now();
-    tavello::FieldEditor(console, field);
+    console::FieldEditor(console, field);
     const double seconds = Seconds(Clock::now() - start);
     text = field.FieldText;
     return seconds;
@@ -86,21 +86,21 @@ void TerminalFigure(const char* what, const std::string& keys, double mib) {
     if (child == 0) {
         close(master);
         close(report[0]);
-        tavello::Screen screen;
+        console::Screen screen;
         std::string error;
         double seconds = -1;
-        if (auto terminal = tavello::Terminal::Open(screen, slave, slave, error)) {
-            tavello::Console console{screen, terminal->keyboard(), terminal->speaker()};
-            tavello::FieldState field;
+        if (auto terminal = platform::Terminal::Open(screen, slave, slave, error)) {
+            console::Console console{screen, terminal->keyboard(), terminal->speaker()};
+            console::FieldState field;
             field.FieldWidth = 17;
             field.FieldColumn = 27;
             field.FieldRow = 9;
             screen.Locate(9, 27);
             const auto start = Clock::now();
             try {
-                tavello::FieldEditor(console, field);
+                console::FieldEditor(console, field);
                 seconds = Seconds(Clock::now() - start);
-            } catch (const tavello::TerminationRequested&) {
+            } catch (const console::TerminationRequested&) {
                 // Given up on by the parent: no figure.
             }
             terminal->Close();

@@ -20,9 +20,6 @@
 
 namespace {
 
-using tavello::ColorDepth;
-using tavello::Screen;
-using tavello::ScreenWriter;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -35,7 +32,7 @@ double CpuSeconds() {
 }
 
 // The entry screen's situation: a prompt, then a bar of 17 filled squares, cursor hidden.
-void DrawField(Screen& screen, int row, int col, int width) {
+void DrawField(console::Screen& screen, int row, int col, int width) {
     screen.SetColors(14, 1);
     screen.Locate(row, 2);
     screen.Print("Name of the diskette:");
@@ -45,12 +42,12 @@ void DrawField(Screen& screen, int row, int col, int width) {
     screen.Locate(row, col);
 }
 
-void TypingFigures(ColorDepth depth, bool utf8, bool cursor_shown, const char* label) {
+void TypingFigures(console::ColorDepth depth, bool utf8, bool cursor_shown, const char* label) {
     constexpr int kRow = 12;
     constexpr int kCol = 24;
     constexpr int kWidth = 17;
-    Screen screen;
-    ScreenWriter writer(depth, utf8);
+    console::Screen screen;
+    console::ScreenWriter writer(depth, utf8);
     writer.Redraw(screen);
     DrawField(screen, kRow, kCol, kWidth);
     screen.ShowCursor(cursor_shown);
@@ -69,10 +66,10 @@ void TypingFigures(ColorDepth depth, bool utf8, bool cursor_shown, const char* l
 }
 
 void FrameFigures() {
-    Screen a;
-    Screen b;
-    for (int row = 1; row <= Screen::kRows; ++row) {
-        for (int col = 1; col <= Screen::kColumns; ++col) {
+    console::Screen a;
+    console::Screen b;
+    for (int row = 1; row <= console::Screen::kRows; ++row) {
+        for (int col = 1; col <= console::Screen::kColumns; ++col) {
             a.SetColors((row + col) % 16, row % 8);
             a.Locate(row, col);
             if (!(row == 25 && col == 80))
@@ -83,7 +80,7 @@ void FrameFigures() {
                 b.Print(std::string(1, static_cast<char>('a' + (col % 26))));
         }
     }
-    ScreenWriter writer(ColorDepth::kSixteen, true);
+    console::ScreenWriter writer(console::ColorDepth::kSixteen, true);
     const std::size_t redraw = writer.Redraw(a).size();
     constexpr int kFrames = 2000;
     std::size_t bytes = 0;
@@ -132,14 +129,14 @@ void IdleFigures(double wait) {
     if (child == 0) {
         close(master);
         close(report[0]);
-        Screen screen;
+        console::Screen screen;
         std::string error;
-        auto terminal = tavello::Terminal::Open(screen, slave, slave, error);
+        auto terminal = platform::Terminal::Open(screen, slave, slave, error);
         double figures[2] = {-1, -1};
         if (terminal) {
             const double cpu0 = CpuSeconds();
             const auto wall0 = Clock::now();
-            const tavello::KeyRead key = terminal->keyboard().ReadKey();
+            const console::KeyRead key = terminal->keyboard().ReadKey();
             figures[0] = CpuSeconds() - cpu0;
             figures[1] = Seconds(Clock::now() - wall0);
             (void)key;
@@ -201,10 +198,10 @@ void OpenFigures() {
         int master = -1;
         int slave = -1;
         if (!OpenPty(master, slave)) return;
-        Screen screen;
+        console::Screen screen;
         std::string error;
         const auto start = Clock::now();
-        auto terminal = tavello::Terminal::Open(screen, slave, slave, error);
+        auto terminal = platform::Terminal::Open(screen, slave, slave, error);
         const double elapsed = Seconds(Clock::now() - start);
         if (!terminal) {
             std::printf("  (cannot open the pty: %s)\n", error.c_str());
@@ -240,10 +237,11 @@ int main() {
     if (std::getenv("LANG") == nullptr) setenv("LANG", "C.UTF-8", 1);
     std::printf("terminal layer (TERM=%s)\n", std::getenv("TERM"));
     std::printf("bytes per character typed into a 17-cell field:\n");
-    TypingFigures(ColorDepth::kSixteen, true, false, "16 colours, UTF-8, cursor hidden:");
-    TypingFigures(ColorDepth::kSixteen, true, true, "16 colours, UTF-8, cursor shown:");
-    TypingFigures(ColorDepth::kEight, true, false, "8 colours, cursor hidden:");
-    TypingFigures(ColorDepth::kMonochrome, false, false, "monochrome, ASCII, cursor hidden:");
+    TypingFigures(console::ColorDepth::kSixteen, true, false, "16 colours, UTF-8, cursor hidden:");
+    TypingFigures(console::ColorDepth::kSixteen, true, true, "16 colours, UTF-8, cursor shown:");
+    TypingFigures(console::ColorDepth::kEight, true, false, "8 colours, cursor hidden:");
+    TypingFigures(console::ColorDepth::kMonochrome, false, false,
+                  "monochrome, ASCII, cursor hidden:");
     std::printf("whole frames:\n");
     FrameFigures();
     std::printf("idle waiting (about 1 s each):\n");

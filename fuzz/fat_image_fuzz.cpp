@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (name.size() > 12) std::abort();
         bool changed = false;
         const std::string line = tvl::NameLine(name, changed);
-        tavello::DataCursor cursor = tavello::DataCursor::FromBytes(line + "\x1A");
-        const tavello::TextItem item = tavello::ReadTextItem(cursor);
-        if (item.error != 0 || !tavello::EndOfData(cursor)) std::abort();
+        dos::DataCursor cursor = dos::DataCursor::FromBytes(line + "\x1A");
+        const dos::TextItem item = dos::ReadTextItem(cursor);
+        if (item.error != 0 || !dos::EndOfData(cursor)) std::abort();
         if (!changed && item.text != name) std::abort();
     }
     return 0;

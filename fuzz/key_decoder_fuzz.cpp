@@ -11,8 +11,8 @@
 namespace {
 
 // Decodes what it can; returns the bytes left when the decoder asks for more.
-std::string Drain(tavello::KeyDecoder& decoder, std::string_view bytes, bool final) {
-    using Kind = tavello::KeyDecoder::Result::Kind;
+std::string Drain(console::KeyDecoder& decoder, std::string_view bytes, bool final) {
+    using Kind = console::KeyDecoder::Result::Kind;
     while (!bytes.empty()) {
         const auto result = decoder.Decode(bytes, final);
         if (result.kind == Kind::kNeedMore) {
@@ -21,7 +21,7 @@ std::string Drain(tavello::KeyDecoder& decoder, std::string_view bytes, bool fin
         }
         if (result.consumed == 0 || result.consumed > bytes.size()) std::abort();
         if (result.kind == Kind::kKey) {
-            const tavello::KeyRead key = result.key;
+            const console::KeyRead key = result.key;
             if (key.count == 1 && key.code == 0) std::abort();
             if (key.count != 1 && key.count != 2) std::abort();
         }
@@ -33,8 +33,8 @@ std::string Drain(tavello::KeyDecoder& decoder, std::string_view bytes, bool fin
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    tavello::KeyDecoder decoder;
-    decoder.AddSequence("\x1b[11~", tavello::KeyRead::Extended(59));
+    console::KeyDecoder decoder;
+    decoder.AddSequence("\x1b[11~", console::KeyRead::Extended(59));
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     // The bytes arrive in two parts: the first without knowing what follows.
     const std::size_t split = size > 0 ? data[0] % (size + 1) : 0;

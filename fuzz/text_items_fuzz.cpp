@@ -8,17 +8,17 @@
 #include "dos/items.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    tavello::DataCursor cursor =
-        tavello::DataCursor::FromBytes(std::string(reinterpret_cast<const char*>(data), size));
+    dos::DataCursor cursor =
+        dos::DataCursor::FromBytes(std::string(reinterpret_cast<const char*>(data), size));
     // Each item consumes at least one byte, so there are never more items than bytes + 1.
     for (std::size_t items = 0; items <= size + 1; ++items) {
-        const tavello::TextItem item = tavello::ReadTextItem(cursor);
-        if (item.text.size() > tavello::kMaxItemLength) std::abort();
+        const dos::TextItem item = dos::ReadTextItem(cursor);
+        if (item.text.size() > dos::kMaxItemLength) std::abort();
         if (item.error != 0) {
-            if (item.error != 62 || !tavello::EndOfData(cursor)) std::abort();
+            if (item.error != 62 || !dos::EndOfData(cursor)) std::abort();
             return 0;
         }
-        if (tavello::EndOfData(cursor)) return 0;
+        if (dos::EndOfData(cursor)) return 0;
     }
     std::abort();  // the reader stopped moving forward
 }

@@ -1,6 +1,6 @@
 #include "console/field_editor.hpp"
 
-namespace tavello {
+namespace console {
 
 namespace {
 
@@ -67,4 +67,4 @@ void FieldEditor(Console& console, FieldState& field) {
     }
 }
 
-}  // namespace tavello
+}  // namespace console

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace tavello {
+namespace console {
 
 void DrawFrame(Screen& screen, const FrameGeometry& frame) {
     const auto runs = static_cast<std::size_t>(frame.InnerRightColumn - frame.LeftColumn);
@@ -37,4 +37,4 @@ void ClearRestOfLine(Screen& screen) {
     screen.EndLine();
 }
 
-}  // namespace tavello
+}  // namespace console

@@ -4,7 +4,7 @@
 
 #include "dos/cp437.hpp"
 
-namespace tavello {
+namespace console {
 
 namespace {
 
@@ -257,8 +257,9 @@ Result KeyDecoder::DecodeUtf8(std::string_view pending, bool final) const {
         if ((c & 0xC0) != 0x80) return NoCode(i);
         code = (code << 6) | (c & 0x3F);
     }
-    if (auto ch = UnicodeToCp437(code); ch && *ch >= 0x80) return Key(length, KeyRead::Char(*ch));
+    if (auto ch = dos::UnicodeToCp437(code); ch && *ch >= 0x80)
+        return Key(length, KeyRead::Char(*ch));
     return NoCode(length);
 }
 
-}  // namespace tavello
+}  // namespace console

@@ -1,6 +1,6 @@
 #include "console/keyboard.hpp"
 
-namespace tavello {
+namespace console {
 
 void PendingBytes::Consume(std::size_t n) {
     start_ += n;
@@ -47,4 +47,4 @@ KeyRead ByteKeyboard::ReadKey() {
     }
 }
 
-}  // namespace tavello
+}  // namespace console

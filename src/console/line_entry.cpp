@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tavello {
+namespace console {
 
 namespace {
 
@@ -194,4 +194,4 @@ std::string LineEntry(Console& console, std::string_view prompt) {
     }
 }
 
-}  // namespace tavello
+}  // namespace console

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tavello {
+namespace console {
 
 Screen::Screen() { cells_.fill(Cell{' ', attr_}); }
 
@@ -79,4 +79,4 @@ std::string Screen::RowText(int row) const {
     return text;
 }
 
-}  // namespace tavello
+}  // namespace console

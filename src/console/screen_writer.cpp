@@ -2,7 +2,7 @@
 
 #include "dos/cp437.hpp"
 
-namespace tavello {
+namespace console {
 
 namespace {
 
@@ -15,12 +15,12 @@ void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 std::string GlyphBytes(std::uint8_t ch, bool utf8) {
     std::string out;
     if (utf8) {
-        char32_t code = Cp437ToUnicode(ch);  // 0 shows as a blank
+        char32_t code = dos::Cp437ToUnicode(ch);  // 0 shows as a blank
         // Whatever the character table says, no C0 or C1 control ever goes out.
         if (code < 0x20 || (code >= 0x7F && code < 0xA0)) code = U' ';
-        AppendUtf8(out, code);
+        dos::AppendUtf8(out, code);
     } else {
-        char c = ch == 0 ? ' ' : Cp437ToAscii(ch);
+        char c = ch == 0 ? ' ' : dos::Cp437ToAscii(ch);
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte >= 0x7F) c = '?';
         out += c;
@@ -193,4 +193,4 @@ std::string ScreenWriter::Leave(const Screen& screen) {
     return out;
 }
 
-}  // namespace tavello
+}  // namespace console

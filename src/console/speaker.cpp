@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace tavello {
+namespace console {
 
 void TimedSpeaker::Sound(std::span<const Tone> tones) {
     if (clock_.Now() < busy_until_) clock_.SleepUntil(busy_until_);
@@ -22,4 +22,4 @@ void WarningTone(Speaker& speaker) {
     speaker.Sound(kWarning);
 }
 
-}  // namespace tavello
+}  // namespace console

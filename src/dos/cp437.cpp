@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace tavello {
+namespace dos {
 
 namespace {
 
@@ -107,4 +107,4 @@ std::string Cp437TextToUtf8(std::string_view pc) {
     return out;
 }
 
-}  // namespace tavello
+}  // namespace dos

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace tavello {
+namespace dos {
 
 DiskFigures ComputeDiskFigures(float sectors_per_unit, float bytes_per_sector, float free_units,
                                float total_units) {
@@ -22,4 +22,4 @@ DiskFigures ComputeDiskFigures(float sectors_per_unit, float bytes_per_sector, f
     return figures;
 }
 
-}  // namespace tavello
+}  // namespace dos

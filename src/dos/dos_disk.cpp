@@ -1,6 +1,6 @@
 #include "dos/dos_disk.hpp"
 
-namespace tavello {
+namespace dos {
 
 std::string DosName(std::string_view name) {
     std::string upper(name);
@@ -9,4 +9,4 @@ std::string DosName(std::string_view name) {
     return upper;
 }
 
-}  // namespace tavello
+}  // namespace dos

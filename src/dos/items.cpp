@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-namespace tavello {
+namespace dos {
 
 namespace {
 
@@ -283,4 +283,4 @@ std::string FieldLine(std::span<const LineField> fields) {
     return line;
 }
 
-}  // namespace tavello
+}  // namespace dos

@@ -1,6 +1,6 @@
 #include "dos/record.hpp"
 
-namespace tavello {
+namespace dos {
 
 std::vector<Record> FileRecords(std::string_view bytes) {
     std::vector<Record> records;
@@ -11,4 +11,4 @@ std::vector<Record> FileRecords(std::string_view bytes) {
     return records;
 }
 
-}  // namespace tavello
+}  // namespace dos

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-namespace tavello {
+namespace dos {
 
 namespace {
 constexpr std::array<std::size_t, 4> kGaps = {31, 7, 3, 1};
@@ -40,4 +40,4 @@ void SortByNameKey(std::span<std::string> names) {
     }
 }
 
-}  // namespace tavello
+}  // namespace dos

@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace tavello {
+namespace platform {
 
 namespace {
 
@@ -304,4 +304,4 @@ CapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string&
     return run;
 }
 
-}  // namespace tavello
+}  // namespace platform

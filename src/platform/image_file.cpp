@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace tavello {
+namespace platform {
 
 SourceInspection InspectSource(const std::string& path) {
     struct stat st {};
@@ -77,4 +77,4 @@ long long ImageFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out, s
     return static_cast<long long>(done);
 }
 
-}  // namespace tavello
+}  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-namespace tavello {
+namespace platform {
 
 LoadedModule LoadModule(const std::string& path) {
     LoadedModule module;
@@ -31,4 +31,4 @@ void* ModuleSymbol(const LoadedModule& module, const char* name, std::string& er
     return address;
 }
 
-}  // namespace tavello
+}  // namespace platform

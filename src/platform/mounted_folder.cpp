@@ -14,7 +14,7 @@
 #include <cstring>
 #include <fstream>
 
-namespace tavello {
+namespace platform {
 
 namespace {
 
@@ -149,4 +149,4 @@ MountedFolder ReadMountedFolder(const std::string& folder, std::size_t max_entri
     return out;
 }
 
-}  // namespace tavello
+}  // namespace platform

@@ -8,7 +8,7 @@
 #include "dos/cp437.hpp"
 #include "platform/signals.hpp"
 
-namespace tavello {
+namespace platform {
 
 FdByteSource::FdByteSource(int fd) : fd_(fd) { InstallSignalHandlers(SignalSet::kTermination); }
 
@@ -18,7 +18,7 @@ bool FdByteSource::Read(std::string& buffer) {
     for (;;) {
         // A termination signal is honoured before more input, even when input is waiting.
         while (const int signal = TakePendingSignal()) {
-            if (IsTerminationSignal(signal)) throw TerminationRequested{signal};
+            if (IsTerminationSignal(signal)) throw console::TerminationRequested{signal};
         }
         pollfd fds[2] = {{fd_, POLLIN, 0}, {SignalPipeFd(), POLLIN, 0}};
         const int ready = poll(fds, 2, -1);
@@ -39,20 +39,20 @@ bool FdByteSource::Read(std::string& buffer) {
     }
 }
 
-std::string ScreenText(const Screen& screen) {
+std::string ScreenText(const console::Screen& screen) {
     std::string text;
-    text.reserve(Screen::kRows * (Screen::kColumns + 1));
-    for (int row = 1; row <= Screen::kRows; ++row) {
+    text.reserve(console::Screen::kRows * (console::Screen::kColumns + 1));
+    for (int row = 1; row <= console::Screen::kRows; ++row) {
         int last = 0;
-        for (int col = 1; col <= Screen::kColumns; ++col) {
+        for (int col = 1; col <= console::Screen::kColumns; ++col) {
             const std::uint8_t ch = screen.At(row, col).ch;
             if (ch != ' ' && ch != 0) last = col;
         }
         for (int col = 1; col <= last; ++col)
-            AppendUtf8(text, Cp437ToUnicode(screen.At(row, col).ch));
+            dos::AppendUtf8(text, dos::Cp437ToUnicode(screen.At(row, col).ch));
         text += '\n';
     }
     return text;
 }
 
-}  // namespace tavello
+}  // namespace platform

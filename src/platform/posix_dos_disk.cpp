@@ -14,7 +14,7 @@
 #include "console/keyboard.hpp"
 #include "platform/signals.hpp"
 
-namespace tavello {
+namespace platform {
 
 namespace {
 
@@ -60,22 +60,24 @@ int DosErrorFromErrno(int err, FileOp op) {
     const bool reading = op == FileOp::kOpenRead || op == FileOp::kRead;
     switch (err) {
         case ENOENT:
-            return op == FileOp::kOpenRead ? dos_error::kFileNotFound : dos_error::kPathError;
+            return op == FileOp::kOpenRead ? dos::dos_error::kFileNotFound
+                                           : dos::dos_error::kPathError;
         case ENOSPC:
         case EDQUOT:
             // No room for another file is a full directory; no room for its records a full disk.
-            return op == FileOp::kCreate ? dos_error::kCannotCreate : dos_error::kDiskFull;
-        case EFBIG: return dos_error::kDiskFull;
+            return op == FileOp::kCreate ? dos::dos_error::kCannotCreate
+                                         : dos::dos_error::kDiskFull;
+        case EFBIG: return dos::dos_error::kDiskFull;
         case EMFILE:
-        case ENFILE: return dos_error::kCannotCreate;
-        case EROFS: return dos_error::kWriteProtected;
+        case ENFILE: return dos::dos_error::kCannotCreate;
+        case EROFS: return dos::dos_error::kWriteProtected;
         case EACCES:
-        case EPERM: return reading ? dos_error::kPathError : dos_error::kWriteProtected;
+        case EPERM: return reading ? dos::dos_error::kPathError : dos::dos_error::kWriteProtected;
         case ENXIO:
         case ENODEV:
-        case ENOMEDIUM: return dos_error::kNotReady;
-        case EIO: return dos_error::kDiskFault;
-        default: return dos_error::kPathError;
+        case ENOMEDIUM: return dos::dos_error::kNotReady;
+        case EIO: return dos::dos_error::kDiskFault;
+        default: return dos::dos_error::kPathError;
     }
 }
 
@@ -89,14 +91,14 @@ PosixDosDisk::~PosixDosDisk() {
 std::string PosixDosDisk::Path(const std::string& entry) const { return folder_ + "/" + entry; }
 
 std::vector<std::string> PosixDosDisk::FindEntries(std::string_view dos_name) const {
-    const std::string upper = DosName(dos_name);
+    const std::string upper = dos::DosName(dos_name);
     std::vector<std::string> found;
     struct stat st {};
     if (::lstat(Path(upper).c_str(), &st) == 0) found.push_back(upper);
     if (DIR* dir = ::opendir(folder_.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
             const std::string name = entry->d_name;
-            if (name != upper && DosName(name) == upper) found.push_back(name);
+            if (name != upper && dos::DosName(name) == upper) found.push_back(name);
         }
         ::closedir(dir);
     }
@@ -115,11 +117,11 @@ int PosixDosDisk::OpenForReading(std::string_view name) {
     if (fd_ >= 0) Close();
     // The exact upper-case name is the one read when it is there; only without it is the
     // folder searched for another spelling.
-    std::string entry = DosName(name);
+    std::string entry = dos::DosName(name);
     struct stat exact {};
     if (::lstat(Path(entry).c_str(), &exact) != 0) {
         const std::vector<std::string> entries = FindEntries(name);
-        if (entries.empty()) return dos_error::kFileNotFound;
+        if (entries.empty()) return dos::dos_error::kFileNotFound;
         entry = entries.front();
     }
     const int fd = ::open(Path(entry).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -128,7 +130,7 @@ int PosixDosDisk::OpenForReading(std::string_view name) {
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         // A folder, a device or a pipe where a work file should be.
         ::close(fd);
-        return dos_error::kPathError;
+        return dos::dos_error::kPathError;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
@@ -142,7 +144,8 @@ int PosixDosDisk::OpenForReading(std::string_view name) {
 
 int PosixDosDisk::Refill() {
     if (pending_signal_) {
-        if (const int signal = pending_signal_(); signal != 0) throw TerminationRequested{signal};
+        if (const int signal = pending_signal_(); signal != 0)
+            throw console::TerminationRequested{signal};
     }
     buffer_pos_ = buffer_end_ = 0;
     for (;;) {
@@ -157,12 +160,12 @@ int PosixDosDisk::Refill() {
     }
 }
 
-int PosixDosDisk::ReadRecord(Record& record, bool& got) {
+int PosixDosDisk::ReadRecord(dos::Record& record, bool& got) {
     record.fill(0);
     got = false;
-    if (fd_ < 0 || writing_) return dos_error::kPathError;
+    if (fd_ < 0 || writing_) return dos::dos_error::kPathError;
     std::size_t filled = 0;
-    while (filled < kRecordSize) {
+    while (filled < dos::kRecordSize) {
         if (buffer_pos_ == buffer_end_) {
             if (at_end_) break;
             if (const int error = Refill(); error != 0) {
@@ -171,7 +174,7 @@ int PosixDosDisk::ReadRecord(Record& record, bool& got) {
             }
             continue;
         }
-        const std::size_t n = std::min(kRecordSize - filled, buffer_end_ - buffer_pos_);
+        const std::size_t n = std::min(dos::kRecordSize - filled, buffer_end_ - buffer_pos_);
         std::memcpy(record.data() + filled, buffer_.get() + buffer_pos_, n);
         buffer_pos_ += n;
         filled += n;
@@ -184,7 +187,7 @@ int PosixDosDisk::OpenForWriting(std::string_view name) {
     if (fd_ >= 0) Close();
     // A file-size limit is a full disk here, not the end of the program.
     IgnoreFileSizeSignal();
-    target_ = DosName(name);
+    target_ = dos::DosName(name);
     const std::vector<std::string> entries = FindEntries(name);
     // Everything that would refuse the new file is found before anything is deleted.
     struct stat kept {};
@@ -192,9 +195,9 @@ int PosixDosDisk::OpenForWriting(std::string_view name) {
     for (const std::string& entry : entries) {
         struct stat st {};
         if (::lstat(Path(entry).c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) return dos_error::kPathError;
+        if (S_ISDIR(st.st_mode)) return dos::dos_error::kPathError;
         if (S_ISREG(st.st_mode)) {
-            if (!MayWrite(st)) return dos_error::kWriteProtected;
+            if (!MayWrite(st)) return dos::dos_error::kWriteProtected;
             if (!replacing) kept = st;
             replacing = true;
         }
@@ -224,11 +227,11 @@ int PosixDosDisk::OpenForWriting(std::string_view name) {
     return 0;
 }
 
-int PosixDosDisk::WriteRecord(const Record& record) {
-    if (fd_ < 0 || !writing_) return dos_error::kPathError;
+int PosixDosDisk::WriteRecord(const dos::Record& record) {
+    if (fd_ < 0 || !writing_) return dos::dos_error::kPathError;
     std::size_t done = 0;
-    while (done < kRecordSize) {
-        const ssize_t n = ::write(fd_, record.data() + done, kRecordSize - done);
+    while (done < dos::kRecordSize) {
+        const ssize_t n = ::write(fd_, record.data() + done, dos::kRecordSize - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             write_failed_ = true;
@@ -267,4 +270,4 @@ int PosixDosDisk::Close() {
     return error;
 }
 
-}  // namespace tavello
+}  // namespace platform

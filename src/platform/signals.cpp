@@ -12,7 +12,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace tavello {
+namespace platform {
 
 namespace {
 
@@ -320,4 +320,4 @@ void IgnoreFileSizeSignal() {
     sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-}  // namespace tavello
+}  // namespace platform

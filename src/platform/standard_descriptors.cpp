@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace tavello {
+namespace platform {
 
 bool FillClosedStandardDescriptors() {
     bool all = true;
@@ -20,4 +20,4 @@ bool FillClosedStandardDescriptors() {
     return all;
 }
 
-}  // namespace tavello
+}  // namespace platform

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-namespace tavello {
+namespace platform {
 
 double SteadyClock::Now() {
     using namespace std::chrono;
@@ -15,4 +15,4 @@ void SteadyClock::SleepUntil(double when) {
     if (when > now) std::this_thread::sleep_for(std::chrono::duration<double>(when - now));
 }
 
-}  // namespace tavello
+}  // namespace platform

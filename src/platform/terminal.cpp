@@ -13,7 +13,7 @@
 #include "platform/steady_clock.hpp"
 #include "platform/write_all.hpp"
 
-namespace tavello {
+namespace platform {
 
 namespace {
 
@@ -37,7 +37,7 @@ constexpr char kCancel = '\x18';
 // screen is shown on it.
 bool LargeEnough(TerminalSize size) {
     if (size.rows == 0 && size.cols == 0) return true;
-    return size.rows >= Screen::kRows && size.cols >= Screen::kColumns;
+    return size.rows >= console::Screen::kRows && size.cols >= console::Screen::kColumns;
 }
 
 // `text` in lines of at most `width` characters, broken at blanks (a longer word is cut).
@@ -89,29 +89,29 @@ std::string NoticeBytes(TerminalSize size) {
 
 class SystemTerminal;
 
-class TerminalKeyboard final : public Keyboard {
+class TerminalKeyboard final : public console::Keyboard {
   public:
     explicit TerminalKeyboard(SystemTerminal& terminal) : terminal_(terminal) {}
-    KeyRead ReadKey() override;
-    KeyDecoder& decoder() { return decoder_; }
+    console::KeyRead ReadKey() override;
+    console::KeyDecoder& decoder() { return decoder_; }
 
   private:
-    KeyDecoder::Result DecodeWaiting();
+    console::KeyDecoder::Result DecodeWaiting();
 
     SystemTerminal& terminal_;
-    KeyDecoder decoder_{KeySource::kTerminal};
-    PendingBytes pending_;
+    console::KeyDecoder decoder_{console::KeySource::kTerminal};
+    console::PendingBytes pending_;
 };
 
 class SystemTerminal final : public Terminal {
   public:
-    SystemTerminal(const Screen& screen, TerminalSystem& system, Clock& clock,
+    SystemTerminal(const console::Screen& screen, TerminalSystem& system, console::Clock& clock,
                    const TerminalTraits& traits, bool utf8)
         : screen_(screen),
           system_(system),
           clock_(clock),
           color_(traits.colors >= 8),
-          writer_(DepthForColors(traits.colors), utf8),
+          writer_(console::DepthForColors(traits.colors), utf8),
           keyboard_(*this),
           speaker_(clock, [this] { Bell(); }) {
         for (const auto& [bytes, key] : traits.keys) keyboard_.decoder().AddSequence(bytes, key);
@@ -127,15 +127,15 @@ class SystemTerminal final : public Terminal {
     SystemTerminal& operator=(const SystemTerminal&) = delete;
 
     // For Open: the real system and clock, which live as long as the terminal.
-    void Own(std::unique_ptr<TerminalSystem> system, std::unique_ptr<Clock> clock) {
+    void Own(std::unique_ptr<TerminalSystem> system, std::unique_ptr<console::Clock> clock) {
         owned_system_ = std::move(system);
         owned_clock_ = std::move(clock);
     }
 
     bool ColorDisplay() const override { return color_; }
-    Keyboard& keyboard() override { return keyboard_; }
-    Speaker& speaker() override { return speaker_; }
-    Clock& clock() { return clock_; }
+    console::Keyboard& keyboard() override { return keyboard_; }
+    console::Speaker& speaker() override { return speaker_; }
+    console::Clock& clock() { return clock_; }
 
     void Present() override {
         if (!open_ || too_small_) return;
@@ -213,7 +213,7 @@ class SystemTerminal final : public Terminal {
   private:
     [[noreturn]] void Terminate(int signal) {
         terminating_ = true;
-        throw TerminationRequested{signal};
+        throw console::TerminationRequested{signal};
     }
 
     int NextSignal() {
@@ -320,15 +320,15 @@ class SystemTerminal final : public Terminal {
         too_small_ = false;
     }
 
-    const Screen& screen_;
+    const console::Screen& screen_;
     TerminalSystem& system_;
-    Clock& clock_;
+    console::Clock& clock_;
     std::unique_ptr<TerminalSystem> owned_system_;
-    std::unique_ptr<Clock> owned_clock_;
+    std::unique_ptr<console::Clock> owned_clock_;
     bool color_;
-    ScreenWriter writer_;
+    console::ScreenWriter writer_;
     TerminalKeyboard keyboard_;
-    TimedSpeaker speaker_;
+    console::TimedSpeaker speaker_;
     std::deque<int> deferred_;  // signals that came while a write waited
     bool open_ = false;
     bool too_small_ = false;
@@ -340,7 +340,7 @@ class SystemTerminal final : public Terminal {
     int late_signal_ = 0;       // a termination signal that came while Close waited
 };
 
-KeyRead TerminalKeyboard::ReadKey() {
+console::KeyRead TerminalKeyboard::ReadKey() {
     bool waited = false;
     for (;;) {
         // Keys already read are decoded without asking the system: a paste costs no system
@@ -350,24 +350,24 @@ KeyRead TerminalKeyboard::ReadKey() {
             terminal_.ReadAvailable(pending_.ForAppend());
         }
         while (!pending_.Empty()) {
-            const KeyDecoder::Result result = DecodeWaiting();
+            const console::KeyDecoder::Result result = DecodeWaiting();
             pending_.Consume(result.consumed);
-            if (result.kind == KeyDecoder::Result::Kind::kKey) return result.key;
+            if (result.kind == console::KeyDecoder::Result::Kind::kKey) return result.key;
         }
         // Input arrived but made no key (an ignored sequence), or a signal was dealt with:
         // the program's loop asks again.
-        if (waited) return KeyRead::None();
+        if (waited) return console::KeyRead::None();
         terminal_.Present();
         terminal_.WaitForInput(-1);
         waited = true;
     }
 }
 
-KeyDecoder::Result TerminalKeyboard::DecodeWaiting() {
-    Clock& clock = terminal_.clock();
-    KeyDecoder::Result result = decoder_.Decode(pending_.View(), false);
+console::KeyDecoder::Result TerminalKeyboard::DecodeWaiting() {
+    console::Clock& clock = terminal_.clock();
+    console::KeyDecoder::Result result = decoder_.Decode(pending_.View(), false);
     double deadline = clock.Now() + kEscWaitSeconds;
-    while (result.kind == KeyDecoder::Result::Kind::kNeedMore) {
+    while (result.kind == console::KeyDecoder::Result::Kind::kNeedMore) {
         const auto left_ms = static_cast<int>(std::lround((deadline - clock.Now()) * 1000));
         const Wake wake = left_ms > 0 ? terminal_.WaitForInput(left_ms) : Wake::kTimeout;
         if (wake == Wake::kReady && terminal_.ReadAvailable(pending_.ForAppend())) {
@@ -384,9 +384,9 @@ KeyDecoder::Result TerminalKeyboard::DecodeWaiting() {
 
 }  // namespace
 
-std::unique_ptr<Terminal> Terminal::Start(const Screen& screen, TerminalSystem& system,
-                                          Clock& clock, const TerminalTraits& traits, bool utf8,
-                                          std::string& error) {
+std::unique_ptr<Terminal> Terminal::Start(const console::Screen& screen, TerminalSystem& system,
+                                          console::Clock& clock, const TerminalTraits& traits,
+                                          bool utf8, std::string& error) {
     if (traits.known && !traits.cursor_addressing) {
         error = "the terminal type cannot place the cursor, which a full-screen program needs";
         return nullptr;
@@ -396,7 +396,7 @@ std::unique_ptr<Terminal> Terminal::Start(const Screen& screen, TerminalSystem& 
     return terminal;
 }
 
-std::unique_ptr<Terminal> Terminal::Open(const Screen& screen, int in_fd, int out_fd,
+std::unique_ptr<Terminal> Terminal::Open(const console::Screen& screen, int in_fd, int out_fd,
                                          std::string& error) {
     if (!IsTerminal(in_fd)) {
         error = "the keyboard input is not a terminal";
@@ -421,7 +421,7 @@ std::unique_ptr<Terminal> Terminal::Open(const Screen& screen, int in_fd, int ou
         }
         static_cast<SystemTerminal&>(*terminal).Own(std::move(system), std::move(clock));
         return terminal;
-    } catch (const TerminationRequested& request) {
+    } catch (const console::TerminationRequested& request) {
         // Asked to end while waiting for a larger terminal: the program has done nothing yet,
         // the terminal is put back, and the signal takes its course at once.
         RaiseWithDefaultAction(request.signal);
@@ -430,4 +430,4 @@ std::unique_ptr<Terminal> Terminal::Open(const Screen& screen, int in_fd, int ou
     }
 }
 
-}  // namespace tavello
+}  // namespace platform

@@ -12,7 +12,7 @@
 
 #include "platform/signals.hpp"
 
-namespace tavello {
+namespace platform {
 
 namespace {
 
@@ -112,7 +112,7 @@ class PosixSystem final : public TerminalSystem {
     }
 
     int TakeSignal() override { return TakePendingSignal(); }
-    void StopLikeSigtstp() override { tavello::StopLikeSigtstp(); }
+    void StopLikeSigtstp() override { platform::StopLikeSigtstp(); }
     void EndBySignal(int signal) override { RaiseWithDefaultAction(signal); }
 
   private:
@@ -147,4 +147,4 @@ std::unique_ptr<TerminalSystem> PosixTerminalSystem(int in_fd, int out_fd) {
     return std::make_unique<PosixSystem>(in_fd, out_fd);
 }
 
-}  // namespace tavello
+}  // namespace platform

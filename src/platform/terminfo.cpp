@@ -6,28 +6,39 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tavello {
+namespace platform {
 
 namespace {
 
 struct KeyCap {
     const char* name;
-    KeyRead key;
+    console::KeyRead key;
 };
 
 const KeyCap kKeyCaps[] = {
-    {"kf1", KeyRead::Extended(scan::kF1)},        {"kf2", KeyRead::Extended(scan::kF1 + 1)},
-    {"kf3", KeyRead::Extended(scan::kF1 + 2)},    {"kf4", KeyRead::Extended(scan::kF1 + 3)},
-    {"kf5", KeyRead::Extended(scan::kF1 + 4)},    {"kf6", KeyRead::Extended(scan::kF1 + 5)},
-    {"kf7", KeyRead::Extended(scan::kF1 + 6)},    {"kf8", KeyRead::Extended(scan::kF1 + 7)},
-    {"kf9", KeyRead::Extended(scan::kF1 + 8)},    {"kf10", KeyRead::Extended(scan::kF10)},
-    {"kf11", KeyRead::Extended(scan::kF11)},      {"kf12", KeyRead::Extended(scan::kF12)},
-    {"khome", KeyRead::Extended(scan::kHome)},    {"kend", KeyRead::Extended(scan::kEnd)},
-    {"kcuu1", KeyRead::Extended(scan::kUp)},      {"kcud1", KeyRead::Extended(scan::kDown)},
-    {"kcub1", KeyRead::Extended(scan::kLeft)},    {"kcuf1", KeyRead::Extended(scan::kRight)},
-    {"kpp", KeyRead::Extended(scan::kPgUp)},      {"knp", KeyRead::Extended(scan::kPgDn)},
-    {"kich1", KeyRead::Extended(scan::kIns)},     {"kdch1", KeyRead::Extended(scan::kDel)},
-    {"kcbt", KeyRead::Extended(scan::kShiftTab)},
+    {"kf1", console::KeyRead::Extended(console::scan::kF1)},
+    {"kf2", console::KeyRead::Extended(console::scan::kF1 + 1)},
+    {"kf3", console::KeyRead::Extended(console::scan::kF1 + 2)},
+    {"kf4", console::KeyRead::Extended(console::scan::kF1 + 3)},
+    {"kf5", console::KeyRead::Extended(console::scan::kF1 + 4)},
+    {"kf6", console::KeyRead::Extended(console::scan::kF1 + 5)},
+    {"kf7", console::KeyRead::Extended(console::scan::kF1 + 6)},
+    {"kf8", console::KeyRead::Extended(console::scan::kF1 + 7)},
+    {"kf9", console::KeyRead::Extended(console::scan::kF1 + 8)},
+    {"kf10", console::KeyRead::Extended(console::scan::kF10)},
+    {"kf11", console::KeyRead::Extended(console::scan::kF11)},
+    {"kf12", console::KeyRead::Extended(console::scan::kF12)},
+    {"khome", console::KeyRead::Extended(console::scan::kHome)},
+    {"kend", console::KeyRead::Extended(console::scan::kEnd)},
+    {"kcuu1", console::KeyRead::Extended(console::scan::kUp)},
+    {"kcud1", console::KeyRead::Extended(console::scan::kDown)},
+    {"kcub1", console::KeyRead::Extended(console::scan::kLeft)},
+    {"kcuf1", console::KeyRead::Extended(console::scan::kRight)},
+    {"kpp", console::KeyRead::Extended(console::scan::kPgUp)},
+    {"knp", console::KeyRead::Extended(console::scan::kPgDn)},
+    {"kich1", console::KeyRead::Extended(console::scan::kIns)},
+    {"kdch1", console::KeyRead::Extended(console::scan::kDel)},
+    {"kcbt", console::KeyRead::Extended(console::scan::kShiftTab)},
 };
 
 bool NamesUtf8(std::string_view locale) {
@@ -74,4 +85,4 @@ bool LocaleIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang) {
     return false;
 }
 
-}  // namespace tavello
+}  // namespace platform

@@ -10,7 +10,7 @@
 
 #include "dos/dos_disk.hpp"
 
-namespace tavello {
+namespace platform {
 
 bool IsFolder(const std::string& path) {
     struct stat st {};
@@ -18,7 +18,7 @@ bool IsFolder(const std::string& path) {
 }
 
 bool RemoveDosFile(const std::string& folder, std::string_view dos_name, std::string& error) {
-    const std::string upper = DosName(dos_name);
+    const std::string upper = dos::DosName(dos_name);
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         error = std::strerror(errno);
@@ -26,7 +26,7 @@ bool RemoveDosFile(const std::string& folder, std::string_view dos_name, std::st
     }
     std::vector<std::string> matches;
     while (const dirent* entry = ::readdir(dir)) {
-        if (DosName(entry->d_name) == upper) matches.emplace_back(entry->d_name);
+        if (dos::DosName(entry->d_name) == upper) matches.emplace_back(entry->d_name);
     }
     ::closedir(dir);
     for (const std::string& name : matches) {
@@ -42,4 +42,4 @@ bool RemoveDosFile(const std::string& folder, std::string_view dos_name, std::st
     return true;
 }
 
-}  // namespace tavello
+}  // namespace platform

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstddef>
 
-namespace tavello {
+namespace platform {
 
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -27,4 +27,4 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
-}  // namespace tavello
+}  // namespace platform

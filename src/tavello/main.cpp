@@ -34,58 +34,58 @@ constexpr const char* kUsage =
 // and the run has failed.
 int OutputFailed(const char* what) {
     const int error = errno;
-    tavello::WriteAll(kStderr, std::string("tavello: cannot write ") + what +
-                                   " to standard output: " + std::strerror(error) + "\n");
+    platform::WriteAll(kStderr, std::string("tavello: cannot write ") + what +
+                                    " to standard output: " + std::strerror(error) + "\n");
     return 1;
 }
 
 [[noreturn]] void EndBySignal(int signal) {
-    tavello::RaiseWithDefaultAction(signal);
+    platform::RaiseWithDefaultAction(signal);
     std::_Exit(128 + signal);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    tavello::FillClosedStandardDescriptors();
+    platform::FillClosedStandardDescriptors();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            if (!tavello::WriteAll(kStdout, kUsage)) return OutputFailed("the help text");
+            if (!platform::WriteAll(kStdout, kUsage)) return OutputFailed("the help text");
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
             const std::string version = std::string("tavello ") + TAVELLO_VERSION + "\n";
-            if (!tavello::WriteAll(kStdout, version)) return OutputFailed("the version");
+            if (!platform::WriteAll(kStdout, version)) return OutputFailed("the version");
             return 0;
         }
         // Anything else is ignored, as the program has no use for arguments.
     }
 
-    tavello::PosixDosDisk disk(".");
-    disk.EndOnTermination(tavello::PendingTerminationSignal);
-    tavello::Screen screen;
+    platform::PosixDosDisk disk(".");
+    disk.EndOnTermination(platform::PendingTerminationSignal);
+    console::Screen screen;
 
-    if (tavello::IsTerminal(kStdin) && tavello::IsTerminal(kStdout)) {
+    if (platform::IsTerminal(kStdin) && platform::IsTerminal(kStdout)) {
         std::string error;
-        auto terminal = tavello::Terminal::Open(screen, kStdin, kStdout, error);
+        auto terminal = platform::Terminal::Open(screen, kStdin, kStdout, error);
         if (!terminal) {
-            tavello::WriteAll(kStderr, "tavello: " + error + "\n");
+            platform::WriteAll(kStderr, "tavello: " + error + "\n");
             return 1;
         }
-        tavello::Console console{screen, terminal->keyboard(), terminal->speaker()};
+        console::Console console{screen, terminal->keyboard(), terminal->speaker()};
         const auto outcome = tavello::RunTavello(console, disk, {terminal->ColorDisplay()});
         terminal->Close();
         if (outcome.signal != 0) EndBySignal(outcome.signal);
         return outcome.exit_status;
     }
 
-    tavello::FdByteSource source(kStdin);
-    tavello::ByteKeyboard keyboard(source);
-    tavello::SilentSpeaker speaker;
-    tavello::Console console{screen, keyboard, speaker};
+    platform::FdByteSource source(kStdin);
+    console::ByteKeyboard keyboard(source);
+    console::SilentSpeaker speaker;
+    console::Console console{screen, keyboard, speaker};
     const auto outcome = tavello::RunTavello(console, disk, {true});
-    if (outcome.keyboard_ended) tavello::WriteAll(kStderr, "tavello: keyboard input ended\n");
-    const bool written = tavello::WriteAll(kStdout, tavello::ScreenText(screen));
+    if (outcome.keyboard_ended) platform::WriteAll(kStderr, "tavello: keyboard input ended\n");
+    const bool written = platform::WriteAll(kStdout, platform::ScreenText(screen));
     if (!written) OutputFailed("the last screen");
     if (outcome.signal != 0) EndBySignal(outcome.signal);
     return written ? outcome.exit_status : std::max(outcome.exit_status, 1);

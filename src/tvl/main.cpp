@@ -31,8 +31,8 @@ int RunTvl(int argc, char** argv) {
     app.require_subcommand(0, 1);
     // A termination signal takes the temporary files of half-written work files and labels
     // with it; the handlers that see to it are set up once for the whole command.
-    tavello::RemoveMarkedFilesOnTermination();
-    tavello::HoldRemovalHandlers();
+    platform::RemoveMarkedFilesOnTermination();
+    platform::HoldRemovalHandlers();
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -11,19 +11,19 @@
 #include "support/script_keyboard.hpp"
 #include "support/scripted_run.hpp"
 
-namespace tavello {
+namespace console {
 namespace {
 
-using testing::Blanks;
-using testing::Cells;
-using testing::CountingSpeaker;
-using testing::Dump;
-using testing::ExpectCursor;
-using testing::Row;
-using testing::TestName;
+using tavello::testing::Blanks;
+using tavello::testing::Cells;
+using tavello::testing::CountingSpeaker;
+using tavello::testing::Dump;
+using tavello::testing::ExpectCursor;
+using tavello::testing::Row;
+using tavello::testing::TestName;
 
 // The squares of an empty field.
-std::string Bar(int n) { return testing::Repeat("■", n); }
+std::string Bar(int n) { return tavello::testing::Repeat("■", n); }
 
 constexpr std::uint8_t kFieldColours = 0x1E;  // yellow on blue, the entry screens' colours
 
@@ -52,7 +52,7 @@ struct FieldRun {
         field.FieldExtKey = 1;
         screen.Locate(row, col);
 
-        ScriptKeyboard keyboard(screen, std::move(chunks));
+        tavello::ScriptKeyboard keyboard(screen, std::move(chunks));
         Console console{screen, keyboard, speaker};
         try {
             FieldEditor(console, field);
@@ -404,4 +404,4 @@ TEST(FieldEditor, AWideFieldEndingInColumn79) {
 }
 
 }  // namespace
-}  // namespace tavello
+}  // namespace console

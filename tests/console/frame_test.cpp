@@ -8,14 +8,14 @@
 
 #include "support/scripted_run.hpp"
 
-namespace tavello {
+namespace console {
 namespace {
 
-using testing::Blanks;
-using testing::Cells;
-using testing::Dump;
-using testing::Repeat;
-using testing::Row;
+using tavello::testing::Blanks;
+using tavello::testing::Cells;
+using tavello::testing::Dump;
+using tavello::testing::Repeat;
+using tavello::testing::Row;
 
 constexpr FrameGeometry kTitleFrame{9, 71, 5, 19};
 
@@ -135,4 +135,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClearRestOfLineFrom, ::testing::ValuesIn(kClearC
                          [](const auto& test_info) { return std::string(test_info.param.name); });
 
 }  // namespace
-}  // namespace tavello
+}  // namespace console

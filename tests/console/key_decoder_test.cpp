@@ -8,7 +8,7 @@
 #include "platform/terminfo.hpp"
 #include "support/script_keyboard.hpp"
 
-namespace tavello {
+namespace console {
 namespace {
 
 struct Decoded {
@@ -32,7 +32,7 @@ Decoded DecodeAll(KeyDecoder& decoder, std::string bytes, bool final) {
         }
         if (result.kind == KeyDecoder::Result::Kind::kKey) {
             if (!out.keys.empty()) out.keys += ' ';
-            out.keys += KeyName(result.key);
+            out.keys += tavello::KeyName(result.key);
         }
         bytes.erase(0, result.consumed);
     }
@@ -110,7 +110,7 @@ std::string DecodeTyped(const std::vector<std::string>& pieces) {
                 return;
             }
             if (result.kind == KeyDecoder::Result::Kind::kKey)
-                keys += (keys.empty() ? "" : " ") + KeyName(result.key);
+                keys += (keys.empty() ? "" : " ") + tavello::KeyName(result.key);
             pending.erase(0, result.consumed);
         }
     };
@@ -198,7 +198,8 @@ TEST(KeyDecoder, OverlongSequencesAreDroppedWhole) {
                     const KeyDecoder::Result result = decoder.Decode(pending, false);
                     if (result.kind == KeyDecoder::Result::Kind::kNeedMore) break;
                     ASSERT_GT(result.consumed, 0u) << c.name;
-                    if (result.kind == KeyDecoder::Result::Kind::kKey) keys += KeyName(result.key);
+                    if (result.kind == KeyDecoder::Result::Kind::kKey)
+                        keys += tavello::KeyName(result.key);
                     pending.erase(0, result.consumed);
                     if (pending.empty()) break;
                 }
@@ -375,7 +376,7 @@ TEST(KeyDecoder, TerminfoKeyStrings) {
         {"vt220", "\x1bOP\x1b[2~\x1b[3~", "E59 E82 E83"},
     };
     for (const Entry& entry : entries) {
-        const TerminalTraits traits = ReadTerminalTraits(entry.term, -1);
+        const platform::TerminalTraits traits = platform::ReadTerminalTraits(entry.term, -1);
         if (!traits.known) {
             ADD_FAILURE() << "no terminfo entry for " << entry.term;
             continue;
@@ -389,15 +390,15 @@ TEST(KeyDecoder, TerminfoKeyStrings) {
 
 TEST(KeyDecoder, TerminfoOfUnsetOrUnknownTerminal) {
     for (const char* term : {static_cast<const char*>(nullptr), "", "no-such-terminal-type"}) {
-        const TerminalTraits traits = ReadTerminalTraits(term, -1);
+        const platform::TerminalTraits traits = platform::ReadTerminalTraits(term, -1);
         EXPECT_FALSE(traits.known) << (term ? term : "(unset)");
         EXPECT_EQ(traits.colors, 0);
         EXPECT_TRUE(traits.keys.empty());
     }
-    EXPECT_EQ(ReadTerminalTraits("xterm-256color", -1).colors, 256);
-    EXPECT_EQ(ReadTerminalTraits("vt100", -1).colors, 0);
-    EXPECT_EQ(ReadTerminalTraits("linux", -1).colors, 8);
+    EXPECT_EQ(platform::ReadTerminalTraits("xterm-256color", -1).colors, 256);
+    EXPECT_EQ(platform::ReadTerminalTraits("vt100", -1).colors, 0);
+    EXPECT_EQ(platform::ReadTerminalTraits("linux", -1).colors, 8);
 }
 
 }  // namespace
-}  // namespace tavello
+}  // namespace console

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tavello {
+namespace console {
 namespace {
 
 TEST(StringByteSource, GivesEverythingOnceThenEnds) {
@@ -40,4 +40,4 @@ TEST(StringByteSource, KeysUntilTheEnd) {
 }
 
 }  // namespace
-}  // namespace tavello
+}  // namespace console

@@ -13,15 +13,15 @@
 #include "support/script_keyboard.hpp"
 #include "support/scripted_run.hpp"
 
-namespace tavello {
+namespace console {
 namespace {
 
-using testing::Blanks;
-using testing::CountingSpeaker;
-using testing::Dump;
-using testing::ExpectCursor;
-using testing::Row;
-using testing::TestName;
+using tavello::testing::Blanks;
+using tavello::testing::CountingSpeaker;
+using tavello::testing::Dump;
+using tavello::testing::ExpectCursor;
+using tavello::testing::Row;
+using tavello::testing::TestName;
 
 // Letters a to z over and over, so that a misplaced piece of a long line shows.
 std::string Letters(int n) {
@@ -49,7 +49,7 @@ struct LineRun {
     int keys_read = 0;
 
     void Run(std::string_view prompt, std::vector<std::string> chunks) {
-        ScriptKeyboard keyboard(screen, std::move(chunks));
+        tavello::ScriptKeyboard keyboard(screen, std::move(chunks));
         Console console{screen, keyboard, speaker};
         try {
             answer = LineEntry(console, prompt);
@@ -523,4 +523,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineEntryAnswerOf, ::testing::ValuesIn(kAnswerCa
                          [](const auto& test_info) { return TestName(test_info.param.what); });
 
 }  // namespace
-}  // namespace tavello
+}  // namespace console

@@ -11,12 +11,12 @@
 
 #include "support/scripted_run.hpp"
 
-namespace tavello {
+namespace console {
 namespace {
 
-using testing::Blanks;
-using testing::Dump;
-using testing::Row;
+using tavello::testing::Blanks;
+using tavello::testing::Dump;
+using tavello::testing::Row;
 
 std::string Dots(int n) { return std::string(static_cast<std::size_t>(n), '.'); }
 
@@ -406,4 +406,4 @@ TEST(ScreenText, RowTextGivesTheCodePage437Bytes) {
 }
 
 }  // namespace
-}  // namespace tavello
+}  // namespace console

@@ -9,7 +9,7 @@
 
 #include "platform/terminfo.hpp"
 
-namespace tavello {
+namespace console {
 namespace {
 
 // The bytes with ESC shown as \e, for readable differences.
@@ -401,11 +401,11 @@ TEST(ScreenWriter, DepthAndLocale) {
         {nullptr, nullptr, nullptr, false},
     };
     for (const LocaleCase& c : cases) {
-        EXPECT_EQ(LocaleIsUtf8(c.lc_all, c.lc_ctype, c.lang), c.utf8)
+        EXPECT_EQ(platform::LocaleIsUtf8(c.lc_all, c.lc_ctype, c.lang), c.utf8)
             << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
             << (c.lang ? c.lang : "-");
     }
 }
 
 }  // namespace
-}  // namespace tavello
+}  // namespace console

@@ -12,10 +12,10 @@
 
 #include "support/fake_clock.hpp"
 
-namespace tavello {
+namespace console {
 namespace {
 
-using testing::FakeClock;
+using tavello::testing::FakeClock;
 
 constexpr double kStart = 1000.0;  // where the fake clock begins
 constexpr double kFourTicks = 4 * kSecondsPerTick;
@@ -132,4 +132,4 @@ TEST(SpeakerTones, WarningToneIs1000HertzThen500HertzTwoTicksEach) {
 }
 
 }  // namespace
-}  // namespace tavello
+}  // namespace console

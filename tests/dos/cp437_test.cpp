@@ -12,10 +12,10 @@
 
 #include "support/text.hpp"
 
-namespace tavello {
+namespace dos {
 namespace {
 
-using testing::TestName;
+using tavello::testing::TestName;
 
 TEST(Cp437, EveryCodeComesBackFromItsGlyph) {
     for (int code = 1; code < 256; ++code) {
@@ -209,4 +209,4 @@ INSTANTIATE_TEST_SUITE_P(Lengths, Utf8, ::testing::ValuesIn(kUtf8Cases),
                          [](const auto& test_info) { return TestName(test_info.param.what); });
 
 }  // namespace
-}  // namespace tavello
+}  // namespace dos

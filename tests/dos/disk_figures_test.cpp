@@ -11,10 +11,10 @@
 
 #include "support/text.hpp"
 
-namespace tavello {
+namespace dos {
 namespace {
 
-using testing::TestName;
+using tavello::testing::TestName;
 
 struct FiguresCase {
     const char* what;
@@ -69,4 +69,4 @@ INSTANTIATE_TEST_SUITE_P(Diskettes, DiskFiguresOf, ::testing::ValuesIn(kFiguresC
                          [](const auto& test_info) { return TestName(test_info.param.what); });
 
 }  // namespace
-}  // namespace tavello
+}  // namespace dos

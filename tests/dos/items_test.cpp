@@ -19,7 +19,7 @@
 #include "support/memory_disk.hpp"
 #include "support/text.hpp"
 
-namespace tavello {
+namespace dos {
 namespace {
 
 using namespace std::string_literals;
@@ -152,7 +152,7 @@ TEST_P(TextItems, ReadAsTheFileListReadsThem) {
 
 INSTANTIATE_TEST_SUITE_P(Syntax, TextItems, ::testing::ValuesIn(TextCases()),
                          [](const ::testing::TestParamInfo<TextCase>& test_info) {
-                             return testing::TestName(test_info.param.what);
+                             return tavello::testing::TestName(test_info.param.what);
                          });
 
 TEST(TextItems, EndOfDataBeforeTheFirstNonBlankIsError62) {
@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
             "signs, points and exponents", "-3 +.5 1.5E+2 2.5e-1" + kEof, {-3, 0.5f, 150, 0.25f}},
         NumberCase{"anything after the fourth is not read", "1,2,3,4,junk" + kEof, {1, 2, 3, 4}}),
     [](const ::testing::TestParamInfo<NumberCase>& test_info) {
-        return testing::TestName(test_info.param.what);
+        return tavello::testing::TestName(test_info.param.what);
     });
 
 struct ParseCase {
@@ -334,10 +334,10 @@ TEST(NumberItems, WorkFilesSetNoneOfTheValuesWhenOneFails) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.bytes));
-        testing::MemoryDisk disk;
+        tavello::testing::MemoryDisk disk;
         disk.Put("TEMPSTAT.ZQW", c.bytes);
-        ErrorTrap trap;
-        WorkFiles files(disk, trap);
+        tavello::ErrorTrap trap;
+        tavello::WorkFiles files(disk, trap);
         files.OpenForReading("TEMPSTAT.ZQW", 1020);
         ASSERT_EQ(trap.ErrorCode, 0);
         std::array<float, 4> stats = {-1, -1, -1, -1};
@@ -457,4 +457,4 @@ TEST(WrittenLines, PlainLineIsTheBytesAndCrLf) {
 }
 
 }  // namespace
-}  // namespace tavello
+}  // namespace dos

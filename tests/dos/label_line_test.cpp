@@ -10,10 +10,10 @@
 #include "dos/items.hpp"
 #include "support/text.hpp"
 
-namespace tavello {
+namespace dos {
 namespace {
 
-using testing::TestName;
+using tavello::testing::TestName;
 
 struct LabelCase {
     const char* what;
@@ -61,4 +61,4 @@ INSTANTIATE_TEST_SUITE_P(Lines, LabelLineOf, ::testing::ValuesIn(kLabelCases),
                          [](const auto& test_info) { return TestName(test_info.param.what); });
 
 }  // namespace
-}  // namespace tavello
+}  // namespace dos

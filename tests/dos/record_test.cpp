@@ -10,13 +10,13 @@
 
 #include "support/text.hpp"
 
-namespace tavello {
+namespace dos {
 namespace {
 
 using namespace std::string_literals;
-using testing::Repeat;
-using testing::TestName;
-using testing::Zeros;
+using tavello::testing::Repeat;
+using tavello::testing::TestName;
+using tavello::testing::Zeros;
 
 std::string Bytes(const std::vector<Record>& records) {
     std::string bytes;
@@ -101,4 +101,4 @@ TEST(RecordPacker, ResetDropsAPartRecordAndFinishStartsAFreshFile) {
 }
 
 }  // namespace
-}  // namespace tavello
+}  // namespace dos

@@ -14,12 +14,12 @@
 
 #include "support/text.hpp"
 
-namespace tavello {
+namespace dos {
 namespace {
 
 using namespace std::string_literals;
+using tavello::testing::TestName;
 using ::testing::ElementsAreArray;
-using testing::TestName;
 
 TEST(NameKeyLess, ComparesTwelveUnsignedBytes) {
     EXPECT_TRUE(NameKeyLess("AB", "ABC"));
@@ -208,4 +208,4 @@ TEST(SortByNameKey, MatchesThePassesWrittenOutOnRandomLists) {
 }
 
 }  // namespace
-}  // namespace tavello
+}  // namespace dos

@@ -32,7 +32,7 @@ constexpr int kFieldRow = 5;
 constexpr int kFieldColumn = 20;
 constexpr int kFieldWidth = 17;
 
-void DrawScreen(tavello::Screen& screen) {
+void DrawScreen(console::Screen& screen) {
     // The bottom right cell first: writing it scrolls rows 1-24 of the PC screen, still blank
     // then. On the terminal it must scroll nothing.
     screen.SetColors(12, 0);
@@ -60,7 +60,7 @@ void DrawScreen(tavello::Screen& screen) {
     screen.Locate(8, 1);
 }
 
-std::string KeyName(const tavello::KeyRead& key) {
+std::string KeyName(const console::KeyRead& key) {
     return (key.IsExtended() ? "E" : "C") + std::to_string(key.IsExtended() ? key.scan : key.code);
 }
 
@@ -120,9 +120,9 @@ int main(int argc, char** argv) {
         return 127;
     }
 
-    tavello::Screen screen;
+    console::Screen screen;
     std::string error;
-    auto terminal = tavello::Terminal::Open(screen, STDIN_FILENO, STDOUT_FILENO, error);
+    auto terminal = platform::Terminal::Open(screen, STDIN_FILENO, STDOUT_FILENO, error);
     if (!terminal) {
         std::fprintf(stderr, "term_demo: %s\n", error.c_str());
         return 1;
@@ -133,10 +133,10 @@ int main(int argc, char** argv) {
     int typed = 0;
     try {
         for (;;) {
-            const tavello::KeyRead key = terminal->keyboard().ReadKey();
+            const console::KeyRead key = terminal->keyboard().ReadKey();
             if (key.count == 0) continue;
             if (!key.IsExtended() && key.code == 'Q') break;
-            if (!key.IsExtended() && key.code == 'B') tavello::PromptBeep(terminal->speaker());
+            if (!key.IsExtended() && key.code == 'B') console::PromptBeep(terminal->speaker());
             if (!key.IsExtended() && key.code == 'K') {
                 const rlimit no_core = {0, 0};
                 setrlimit(RLIMIT_CORE, &no_core);
@@ -157,9 +157,9 @@ int main(int argc, char** argv) {
                 screen.PutChar(key.code);
             }
         }
-    } catch (const tavello::TerminationRequested& request) {
+    } catch (const console::TerminationRequested& request) {
         terminal->Close();
-        tavello::RaiseWithDefaultAction(request.signal);
+        platform::RaiseWithDefaultAction(request.signal);
         return 128 + request.signal;
     }
     screen.SetColors(7, 0);

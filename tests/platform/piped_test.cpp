@@ -11,11 +11,11 @@
 
 #include "console/keyboard.hpp"
 
-namespace tavello {
+namespace platform {
 namespace {
 
 TEST(ScreenText, RowsAsUtf8WithoutTrailingBlanks) {
-    Screen screen;
+    console::Screen screen;
     screen.Locate(1, 1);
     screen.Print("\xc9\xcd\xcd\xbb");  // a double-line box corner, edge and corner
     screen.Locate(2, 1);
@@ -42,7 +42,7 @@ TEST(ScreenText, RowsAsUtf8WithoutTrailingBlanks) {
 }
 
 TEST(ScreenText, BlankScreenIs25EmptyLines) {
-    EXPECT_EQ(ScreenText(Screen()), std::string(25, '\n'));
+    EXPECT_EQ(ScreenText(console::Screen()), std::string(25, '\n'));
 }
 
 class Pipe {
@@ -93,14 +93,14 @@ TEST(FdByteSource, ReadsAppendsAndEnds) {
 TEST(FdByteSource, KeysFromAPipeUntilTheEnd) {
     Pipe pipe;
     FdByteSource source(pipe.read_end());
-    ByteKeyboard keyboard(source);
+    console::ByteKeyboard keyboard(source);
     pipe.Send("a\r\n\x1b[11~\x1b");  // the last ESC is settled as Esc when the input ends
     pipe.CloseWrite();
-    EXPECT_EQ(keyboard.ReadKey(), KeyRead::Char('a'));
-    EXPECT_EQ(keyboard.ReadKey(), KeyRead::Char(key::kEnter));
-    EXPECT_EQ(keyboard.ReadKey(), KeyRead::Extended(scan::kF1));
-    EXPECT_EQ(keyboard.ReadKey(), KeyRead::Char(key::kEsc));
-    EXPECT_THROW(keyboard.ReadKey(), KeyboardEnded);
+    EXPECT_EQ(keyboard.ReadKey(), console::KeyRead::Char('a'));
+    EXPECT_EQ(keyboard.ReadKey(), console::KeyRead::Char(console::key::kEnter));
+    EXPECT_EQ(keyboard.ReadKey(), console::KeyRead::Extended(console::scan::kF1));
+    EXPECT_EQ(keyboard.ReadKey(), console::KeyRead::Char(console::key::kEsc));
+    EXPECT_THROW(keyboard.ReadKey(), console::KeyboardEnded);
 }
 
 TEST(FdByteSource, TerminationSignalWhileWaitingThrows) {
@@ -122,7 +122,7 @@ TEST(FdByteSource, TerminationSignalWhileWaitingThrows) {
         try {
             source.Read(buffer);
             ADD_FAILURE() << "Read returned instead of throwing; buffer: " << buffer;
-        } catch (const TerminationRequested& request) {
+        } catch (const console::TerminationRequested& request) {
             EXPECT_EQ(request.signal, SIGTERM);
         }
         done = true;
@@ -143,7 +143,7 @@ TEST(FdByteSource, SignalAlreadyWaitingIsHonouredBeforeInput) {
     try {
         source.Read(buffer);
         ADD_FAILURE() << "Read returned " << buffer;
-    } catch (const TerminationRequested& request) {
+    } catch (const console::TerminationRequested& request) {
         EXPECT_EQ(request.signal, SIGHUP);
     }
     // The input is still there afterwards.
@@ -152,4 +152,4 @@ TEST(FdByteSource, SignalAlreadyWaitingIsHonouredBeforeInput) {
 }
 
 }  // namespace
-}  // namespace tavello
+}  // namespace platform

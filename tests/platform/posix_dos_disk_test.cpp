@@ -29,20 +29,20 @@
 #include "run/work_files.hpp"
 #include "support/disk_images.hpp"
 
-namespace tavello {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+using tavello::testing::ScratchFolder;
 using ::testing::ElementsAre;
-using testing::ScratchFolder;
 
-Record Filled(char c) {
-    Record record;
+dos::Record Filled(char c) {
+    dos::Record record;
     record.fill(static_cast<std::uint8_t>(c));
     return record;
 }
 
-std::string AsText(const Record& record) {
+std::string AsText(const dos::Record& record) {
     return std::string(reinterpret_cast<const char*>(record.data()), record.size());
 }
 
@@ -52,8 +52,8 @@ TEST(PosixDosDisk, OpensAnExistingFileWhateverTheCaseOfItsName) {
         ScratchFolder folder;
         folder.Put(stored, "A.COM\r\nB.COM\r\n\x1A");
         PosixDosDisk disk(folder.path());
-        ErrorTrap trap;
-        WorkFiles files(disk, trap);
+        tavello::ErrorTrap trap;
+        tavello::WorkFiles files(disk, trap);
         files.OpenForReading("TEMPLIB.ZQW", 1450);
         ASSERT_EQ(trap.ErrorCode, 0);
         std::string first, second;
@@ -74,7 +74,7 @@ TEST(PosixDosDisk, ReadsRecordsOf128BytesTheLastCompletedWithZeros) {
     folder.Put("TEMPSTAT.ZQW", bytes);
     PosixDosDisk disk(folder.path());
     ASSERT_EQ(disk.OpenForReading("tempstat.zqw"), 0);
-    Record record;
+    dos::Record record;
     bool got = false;
     EXPECT_EQ(disk.ReadRecord(record, got), 0);
     EXPECT_TRUE(got);
@@ -183,8 +183,8 @@ TEST(PosixDosDisk, AFailedWriteIsDiskFullAndLeavesNoFileOfThatName) {
     ScratchFolder folder;
     folder.Put("TEMPFILE.ZQW", "old names\r\n\x1A");
     PosixDosDisk disk(folder.path());
-    ErrorTrap trap;
-    WorkFiles files(disk, trap);
+    tavello::ErrorTrap trap;
+    tavello::WorkFiles files(disk, trap);
     files.OpenForWriting("TEMPFILE.ZQW", 400);
     ASSERT_EQ(trap.ErrorCode, 0);
 
@@ -192,7 +192,7 @@ TEST(PosixDosDisk, AFailedWriteIsDiskFullAndLeavesNoFileOfThatName) {
     rlimit old_limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
     rlimit small = old_limit;
-    small.rlim_cur = 2 * kRecordSize;
+    small.rlim_cur = 2 * dos::kRecordSize;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     for (int i = 0; i < 4; ++i) files.WritePlainLine(std::string(98, 'N'), 430);
     const int error = trap.ErrorCode;
@@ -214,8 +214,8 @@ TEST(PosixDosDisk, AFailedWriteIsDiskFullAndLeavesNoFileOfThatName) {
 TEST(PosixDosDisk, WritesTheWholeWorkFileThroughTheWorkFiles) {
     ScratchFolder folder;
     PosixDosDisk disk(folder.path());
-    ErrorTrap trap;
-    WorkFiles files(disk, trap);
+    tavello::ErrorTrap trap;
+    tavello::WorkFiles files(disk, trap);
     files.OpenForWriting("TEMPFILE.ZQW", 400);
     files.WritePlainLine("A.COM", 430);
     files.WritePlainLine("C.COM", 430);
@@ -393,7 +393,7 @@ TEST(PosixDosDisk, ReadsAheadInLargeBlocksAndGivesTheSameRecords) {
     const std::string path = fs::canonical(folder.path() + "/TEMPLIB.ZQW").string();
     PosixDosDisk disk(folder.path());
     ASSERT_EQ(disk.OpenForReading("TEMPLIB.ZQW"), 0);
-    Record record;
+    dos::Record record;
     bool got = false;
     ASSERT_EQ(disk.ReadRecord(record, got), 0);
     // One read has fetched a whole block of records, not one record.
@@ -415,8 +415,8 @@ TEST(PosixDosDisk, ALongReadEndsWhenATerminationIsPending) {
         PosixDosDisk disk(folder.path());
         int asked = 0;
         disk.EndOnTermination([&] { return ++asked == 3 ? SIGHUP : 0; });
-        ErrorTrap trap;
-        WorkFiles files(disk, trap);
+        tavello::ErrorTrap trap;
+        tavello::WorkFiles files(disk, trap);
         files.OpenForReading("TEMPSTAT.ZQW", 1020);
         ASSERT_EQ(trap.ErrorCode, 0);
         float a = 0, b = 0, c = 0, d = 0;
@@ -424,7 +424,7 @@ TEST(PosixDosDisk, ALongReadEndsWhenATerminationIsPending) {
         int signal = 0;
         try {
             files.ReadNumberItems(targets, 1040);
-        } catch (const TerminationRequested& request) {
+        } catch (const console::TerminationRequested& request) {
             signal = request.signal;
         }
         EXPECT_EQ(signal, SIGHUP);
@@ -438,7 +438,7 @@ TEST(PosixDosDisk, ALongReadEndsWhenATerminationIsPending) {
         PosixDosDisk disk(folder.path());
         disk.EndOnTermination(PendingTerminationSignal);
         ASSERT_EQ(disk.OpenForReading("TEMPSTAT.ZQW"), 0);
-        Record record;
+        dos::Record record;
         bool got = false;
         EXPECT_EQ(disk.ReadRecord(record, got), 0);
         ASSERT_EQ(::raise(SIGTERM), 0);
@@ -446,7 +446,7 @@ TEST(PosixDosDisk, ALongReadEndsWhenATerminationIsPending) {
         try {
             for (int i = 0; i < (1 << 23) && disk.ReadRecord(record, got) == 0 && got; ++i) {
             }
-        } catch (const TerminationRequested& request) {
+        } catch (const console::TerminationRequested& request) {
             signal = request.signal;
         }
         EXPECT_EQ(signal, SIGTERM);
@@ -518,7 +518,7 @@ TEST(PosixDosDisk, WithoutATerminalATerminationSignalRemovesTheFileBeingWritten)
     });
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(folder.Read("NAMEDISK.ZQW"), std::string(kRecordSize, 'n'));
+    EXPECT_EQ(folder.Read("NAMEDISK.ZQW"), std::string(dos::kRecordSize, 'n'));
 }
 
 TEST(PosixDosDisk, TheSignalHandlersAreInPlaceOnlyWhileAFileIsWritten) {
@@ -550,7 +550,7 @@ TEST(PosixDosDisk, AFileSizeLimitIsADiskFullNotTheEnd) {
     folder.Put("TEMPFILE.ZQW", "earlier names");
     const int status = InChild([&] {
         ::signal(SIGXFSZ, SIG_DFL);
-        rlimit small{kRecordSize, kRecordSize};
+        rlimit small{dos::kRecordSize, dos::kRecordSize};
         if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return 4;
         PosixDosDisk disk(folder.path());
         if (disk.OpenForWriting("TEMPFILE.ZQW") != 0) return 2;
@@ -564,10 +564,10 @@ TEST(PosixDosDisk, AFileSizeLimitIsADiskFullNotTheEnd) {
 }
 
 TEST(DosName, UpperCasesLettersOnly) {
-    EXPECT_EQ(DosName("namedisk.zqw"), "NAMEDISK.ZQW");
-    EXPECT_EQ(DosName("TempLib.Zqw"), "TEMPLIB.ZQW");
-    EXPECT_EQ(DosName("a1_\x81z"), "A1_\x81Z");
+    EXPECT_EQ(dos::DosName("namedisk.zqw"), "NAMEDISK.ZQW");
+    EXPECT_EQ(dos::DosName("TempLib.Zqw"), "TEMPLIB.ZQW");
+    EXPECT_EQ(dos::DosName("a1_\x81z"), "A1_\x81Z");
 }
 
 }  // namespace
-}  // namespace tavello
+}  // namespace platform

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace tavello {
+namespace platform {
 namespace {
 
 // Runs `body` in a child; its exit status (0 when every check in it held), -1 when it died.
@@ -69,4 +69,4 @@ TEST(StandardDescriptors, ClosedOnesGetDevNullOpenOnesStay) {
 }
 
 }  // namespace
-}  // namespace tavello
+}  // namespace platform

@@ -15,11 +15,11 @@
 #include "support/fake_terminal_system.hpp"
 #include "support/script_keyboard.hpp"
 
-namespace tavello {
+namespace platform {
 namespace {
 
-using testing::FakeClock;
-using testing::FakeTerminalSystem;
+using tavello::testing::FakeClock;
+using tavello::testing::FakeTerminalSystem;
 
 TerminalTraits ColourTraits() {
     TerminalTraits traits;
@@ -48,14 +48,14 @@ class TerminalTest : public ::testing::Test {
         Typed typed;
         try {
             for (;;) {
-                const KeyRead key = terminal.keyboard().ReadKey();
+                const console::KeyRead key = terminal.keyboard().ReadKey();
                 if (key.count == 0) continue;
                 if (!typed.keys.empty()) typed.keys += ' ';
-                typed.keys += KeyName(key);
+                typed.keys += tavello::KeyName(key);
                 typed.times.push_back(system.Elapsed());
             }
         } catch (const FakeTerminalSystem::Idle&) {
-        } catch (const TerminationRequested& request) {
+        } catch (const console::TerminationRequested& request) {
             typed.ended_by = request.signal;
         }
         return typed;
@@ -63,7 +63,7 @@ class TerminalTest : public ::testing::Test {
 
     FakeClock clock;
     FakeTerminalSystem system{clock};
-    Screen screen;
+    console::Screen screen;
 };
 
 struct TimedInput {
@@ -107,8 +107,8 @@ TEST_F(TerminalTest, TheEscWaitTellsAltKeysAndSequencesFromEsc) {
         std::string keys;
         try {
             for (;;) {
-                const KeyRead key = terminal->keyboard().ReadKey();
-                if (key.count != 0) keys += (keys.empty() ? "" : " ") + KeyName(key);
+                const console::KeyRead key = terminal->keyboard().ReadKey();
+                if (key.count != 0) keys += (keys.empty() ? "" : " ") + tavello::KeyName(key);
             }
         } catch (const FakeTerminalSystem::Idle&) {
         }
@@ -134,13 +134,13 @@ TEST_F(TerminalTest, AltKeyEndsAFieldAsAnExtendedKey) {
                  "\x1b"
                  "d");
     auto terminal = Open();
-    Console console{screen, terminal->keyboard(), terminal->speaker()};
-    FieldState field;
+    console::Console console{screen, terminal->keyboard(), terminal->speaker()};
+    console::FieldState field;
     field.FieldWidth = 17;
     field.FieldColumn = 27;
     field.FieldRow = 9;
     screen.Locate(9, 27);
-    FieldEditor(console, field);
+    console::FieldEditor(console, field);
     EXPECT_EQ(field.FieldText, "abc");
     EXPECT_EQ(field.FieldExtKey, 1);
     EXPECT_EQ(screen.At(9, 30).ch, 0xFE);  // no d: the squares after the text stay
@@ -276,7 +276,7 @@ TEST_F(TerminalTest, TerminationSignalWhileWaitingForALargerTerminal) {
     try {
         Terminal::Start(screen, small, clock, ColourTraits(), true, error);
         ADD_FAILURE() << "no termination";
-    } catch (const TerminationRequested& request) {
+    } catch (const console::TerminationRequested& request) {
         EXPECT_EQ(request.signal, SIGTERM);
     }
     EXPECT_FALSE(small.raw());
@@ -343,7 +343,7 @@ TEST_F(TerminalTest, TerminationSignalEndsAWriteThatDoesNotDrain) {
     try {
         Terminal::Start(screen, system, clock, ColourTraits(), true, error);
         ADD_FAILURE() << "no termination";
-    } catch (const TerminationRequested& request) {
+    } catch (const console::TerminationRequested& request) {
         EXPECT_EQ(request.signal, SIGTERM);
     }
     EXPECT_LT(system.Elapsed() - 2.0, 0.1);
@@ -358,13 +358,13 @@ TEST_F(TerminalTest, ScreenWrittenWhileTheProgramRunsAndTheTerminalStalls) {
     system.Signal(0.5, SIGWINCH);  // waits its turn
     system.Signal(1.0, SIGTERM);
     auto terminal = Open();
-    EXPECT_EQ(terminal->keyboard().ReadKey(), KeyRead::Char('a'));
+    EXPECT_EQ(terminal->keyboard().ReadKey(), console::KeyRead::Char('a'));
     screen.Locate(10, 10);
     screen.Print("changed");
     try {
         terminal->keyboard().ReadKey();  // presents the change first: the write waits
         ADD_FAILURE() << "no termination";
-    } catch (const TerminationRequested& request) {
+    } catch (const console::TerminationRequested& request) {
         EXPECT_EQ(request.signal, SIGTERM);
     }
     EXPECT_NEAR(system.Elapsed(), 1.0, 1e-9);
@@ -382,7 +382,7 @@ TEST_F(TerminalTest, AStallThatDrainsLosesNothing) {
     system.Signal(0.5, SIGWINCH);
     system.Input(4.0, "b");
     auto terminal = Open();
-    EXPECT_EQ(terminal->keyboard().ReadKey(), KeyRead::Char('a'));
+    EXPECT_EQ(terminal->keyboard().ReadKey(), console::KeyRead::Char('a'));
     screen.Locate(10, 10);
     screen.Print("changed");
     const std::size_t before = system.output().size();
@@ -413,12 +413,12 @@ TEST_F(TerminalTest, CloseOnAStalledTerminalEndsByTheSignalThatCame) {
 TEST_F(TerminalTest, BellWaitsForTheToneBeforeAndRings) {
     auto terminal = Open();
     const std::size_t started = system.output().size();
-    PromptBeep(terminal->speaker());
-    PromptBeep(terminal->speaker());
+    console::PromptBeep(terminal->speaker());
+    console::PromptBeep(terminal->speaker());
     const std::string rung = system.OutputFrom(started);
     EXPECT_EQ(std::count(rung.begin(), rung.end(), '\x07'), 2);
-    EXPECT_NEAR(system.Elapsed(), 4 * kSecondsPerTick, 1e-9);  // the second waited
+    EXPECT_NEAR(system.Elapsed(), 4 * console::kSecondsPerTick, 1e-9);  // the second waited
 }
 
 }  // namespace
-}  // namespace tavello
+}  // namespace platform

@@ -13,24 +13,24 @@
 
 #include "support/text.hpp"
 
-namespace tavello {
+namespace platform {
 namespace {
 
-using testing::TestName;
+using tavello::testing::TestName;
 
 struct TermCase {
     const char* what;
     const char* term;  // null: TERM unset
     bool known;
     int colors;
-    std::vector<std::pair<std::string, KeyRead>> keys;  // among the entry's keys
-    std::vector<std::uint8_t> absent;                   // scan codes the entry has no key for
+    std::vector<std::pair<std::string, console::KeyRead>> keys;  // among the entry's keys
+    std::vector<std::uint8_t> absent;  // scan codes the entry has no key for
 };
 
 void PrintTo(const TermCase& c, std::ostream* os) { *os << c.what; }
 
 // The key a string stands for, or nothing when the entry lacks the string.
-std::optional<KeyRead> KeyOf(const TerminalTraits& traits, const std::string& bytes) {
+std::optional<console::KeyRead> KeyOf(const TerminalTraits& traits, const std::string& bytes) {
     for (const auto& [sequence, key] : traits.keys)
         if (sequence == bytes) return key;
     return std::nullopt;
@@ -56,14 +56,16 @@ TEST_P(TerminalType, GivesItsColoursAndKeys) {
     }
 }
 
-KeyRead Ext(std::uint8_t scan) { return KeyRead::Extended(scan); }
+console::KeyRead Ext(std::uint8_t scan) { return console::KeyRead::Extended(scan); }
 
-const std::vector<std::pair<std::string, KeyRead>> kXtermKeys = {
-    {"\x1bOP", Ext(scan::kF1)},    {"\x1b[21~", Ext(scan::kF10)},    {"\x1b[24~", Ext(scan::kF12)},
-    {"\x1bOH", Ext(scan::kHome)},  {"\x1bOF", Ext(scan::kEnd)},      {"\x1bOA", Ext(scan::kUp)},
-    {"\x1bOB", Ext(scan::kDown)},  {"\x1bOD", Ext(scan::kLeft)},     {"\x1bOC", Ext(scan::kRight)},
-    {"\x1b[5~", Ext(scan::kPgUp)}, {"\x1b[6~", Ext(scan::kPgDn)},    {"\x1b[2~", Ext(scan::kIns)},
-    {"\x1b[3~", Ext(scan::kDel)},  {"\x1b[Z", Ext(scan::kShiftTab)},
+const std::vector<std::pair<std::string, console::KeyRead>> kXtermKeys = {
+    {"\x1bOP", Ext(console::scan::kF1)},    {"\x1b[21~", Ext(console::scan::kF10)},
+    {"\x1b[24~", Ext(console::scan::kF12)}, {"\x1bOH", Ext(console::scan::kHome)},
+    {"\x1bOF", Ext(console::scan::kEnd)},   {"\x1bOA", Ext(console::scan::kUp)},
+    {"\x1bOB", Ext(console::scan::kDown)},  {"\x1bOD", Ext(console::scan::kLeft)},
+    {"\x1bOC", Ext(console::scan::kRight)}, {"\x1b[5~", Ext(console::scan::kPgUp)},
+    {"\x1b[6~", Ext(console::scan::kPgDn)}, {"\x1b[2~", Ext(console::scan::kIns)},
+    {"\x1b[3~", Ext(console::scan::kDel)},  {"\x1b[Z", Ext(console::scan::kShiftTab)},
 };
 
 const TermCase kTermCases[] = {
@@ -73,18 +75,20 @@ const TermCase kTermCases[] = {
      "vt100",
      true,
      0,
-     {{"\x1bOP", Ext(scan::kF1)}, {"\x1bOx", Ext(scan::kF10)}, {"\x1bOA", Ext(scan::kUp)}},
-     {scan::kShiftTab}},
+     {{"\x1bOP", Ext(console::scan::kF1)},
+      {"\x1bOx", Ext(console::scan::kF10)},
+      {"\x1bOA", Ext(console::scan::kUp)}},
+     {console::scan::kShiftTab}},
     {"linux console: eight colours, keys of its own",
      "linux",
      true,
      8,
-     {{"\x1b[[A", Ext(scan::kF1)},
-      {"\x1b[[E", Ext(scan::kF1 + 4)},
-      {"\x1b[1~", Ext(scan::kHome)},
-      {"\x1b[4~", Ext(scan::kEnd)},
-      {"\x1b[A", Ext(scan::kUp)},
-      {"\x1b\t", Ext(scan::kShiftTab)}},
+     {{"\x1b[[A", Ext(console::scan::kF1)},
+      {"\x1b[[E", Ext(console::scan::kF1 + 4)},
+      {"\x1b[1~", Ext(console::scan::kHome)},
+      {"\x1b[4~", Ext(console::scan::kEnd)},
+      {"\x1b[A", Ext(console::scan::kUp)},
+      {"\x1b\t", Ext(console::scan::kShiftTab)}},
      {}},
     {"unknown type: plain, no keys", "no-such-terminal-type", false, 0, {}, {}},
     {"TERM unset", nullptr, false, 0, {}, {}},
@@ -103,7 +107,7 @@ TEST(TerminalType, ReadingOneAfterAnotherGivesEachItsOwnTraits) {
     EXPECT_FALSE(ReadTerminalTraits("no-such-terminal-type", -1).known);
     const TerminalTraits linux_console = ReadTerminalTraits("linux", -1);
     EXPECT_EQ(linux_console.colors, 8);
-    EXPECT_EQ(KeyOf(linux_console, "\x1b[[A"), Ext(scan::kF1));
+    EXPECT_EQ(KeyOf(linux_console, "\x1b[[A"), Ext(console::scan::kF1));
 }
 
 struct LocaleCase {
@@ -144,4 +148,4 @@ INSTANTIATE_TEST_SUITE_P(Settings, Locale, ::testing::ValuesIn(kLocaleCases),
                          [](const auto& test_info) { return TestName(test_info.param.what); });
 
 }  // namespace
-}  // namespace tavello
+}  // namespace platform

@@ -56,7 +56,7 @@ std::u32string Utf32(std::string_view text) {
 std::string PcText(std::u32string_view text) {
     std::string out;
     for (const char32_t c : text) {
-        const auto pc = UnicodeToCp437(c);
+        const auto pc = dos::UnicodeToCp437(c);
         out += pc ? static_cast<char>(*pc) : '?';
     }
     return out;
@@ -125,12 +125,12 @@ ShellResult RunShell(const std::string& command) {
     return result;
 }
 
-tavello::CapturedRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                                const std::string& folder, std::string_view input,
-                                double timeout_seconds) {
+platform::CapturedRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& folder, std::string_view input,
+                                 double timeout_seconds) {
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
-    return tavello::RunCaptured(argv, folder, input, timeout_seconds);
+    return platform::RunCaptured(argv, folder, input, timeout_seconds);
 }
 
 std::string Quote(std::string_view text) {
@@ -147,7 +147,7 @@ std::string Quote(std::string_view text) {
 
 std::string DosFile(std::string_view text) {
     std::string bytes;
-    for (const Record& record : FileRecords(text))
+    for (const dos::Record& record : dos::FileRecords(text))
         bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
     return bytes;
 }
@@ -222,7 +222,7 @@ MtoolsView Mtools(const std::string& image) {
         std::string name = ext.empty() ? base : base + "." + ext;
         // mdir shows short names in small letters when their case flags say so; they are
         // stored in capitals.
-        view.names.push_back(DosName(name));
+        view.names.push_back(dos::DosName(name));
     }
     const ShellResult info = RunShell("minfo -i " + Quote(image) + " ::");
     EXPECT_EQ(info.status, 0) << info.err;

@@ -7,7 +7,7 @@
 
 namespace tavello::testing {
 
-class FakeClock : public Clock {
+class FakeClock : public console::Clock {
   public:
     double Now() override { return now_; }
     void SleepUntil(double when) override {

@@ -4,7 +4,7 @@
 
 namespace tavello::testing {
 
-FakeTerminalSystem::FakeTerminalSystem(FakeClock& clock, TerminalSize size)
+FakeTerminalSystem::FakeTerminalSystem(FakeClock& clock, platform::TerminalSize size)
     : clock_(clock), origin_(clock.Now()), size_(size) {}
 
 void FakeTerminalSystem::Add(Event event) {
@@ -93,7 +93,7 @@ void FakeTerminalSystem::SetSavedModes() {
     Log("saved");
 }
 
-TerminalSystem::Wake FakeTerminalSystem::WaitFor(Await what, int timeout_ms) {
+platform::TerminalSystem::Wake FakeTerminalSystem::WaitFor(Await what, int timeout_ms) {
     const double until = clock_.Now() + (timeout_ms < 0 ? 0 : timeout_ms / 1000.0);
     for (;;) {
         Catch();
@@ -108,7 +108,7 @@ TerminalSystem::Wake FakeTerminalSystem::WaitFor(Await what, int timeout_ms) {
     }
 }
 
-TerminalSystem::Read FakeTerminalSystem::ReadInput(std::string& buffer) {
+platform::TerminalSystem::Read FakeTerminalSystem::ReadInput(std::string& buffer) {
     Catch();
     if (input_.empty()) return gone_ ? Read::kGone : Read::kNothing;
     buffer += input_;

@@ -12,12 +12,12 @@
 
 namespace tavello::testing {
 
-class FakeTerminalSystem : public TerminalSystem {
+class FakeTerminalSystem : public platform::TerminalSystem {
   public:
     // The terminal waits with no time limit while nothing more is scripted: the test is over.
     struct Idle {};
 
-    explicit FakeTerminalSystem(FakeClock& clock, TerminalSize size = {25, 80});
+    explicit FakeTerminalSystem(FakeClock& clock, platform::TerminalSize size = {25, 80});
 
     // What happens `at` seconds after the fake was made.
     void Input(double at, std::string bytes);
@@ -41,7 +41,7 @@ class FakeTerminalSystem : public TerminalSystem {
     void Detach() override;
     void SetRawModes() override;
     void SetSavedModes() override;
-    TerminalSize Size() override { return size_; }
+    platform::TerminalSize Size() override { return size_; }
     Wake WaitFor(Await what, int timeout_ms) override;
     Read ReadInput(std::string& buffer) override;
     long WriteOutput(std::string_view bytes) override;
@@ -58,7 +58,7 @@ class FakeTerminalSystem : public TerminalSystem {
         double at;  // on the fake clock
         std::string bytes;
         int signal = 0;
-        TerminalSize size;
+        platform::TerminalSize size;
     };
 
     void Add(Event event);
@@ -70,7 +70,7 @@ class FakeTerminalSystem : public TerminalSystem {
 
     FakeClock& clock_;
     double origin_;
-    TerminalSize size_;
+    platform::TerminalSize size_;
     std::vector<Event> events_;  // in time order, not yet applied
     std::string input_;
     std::vector<int> signals_;

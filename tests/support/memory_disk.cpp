@@ -19,20 +19,20 @@ const char* OpName(MemoryDisk::Op op) {
     return "?";
 }
 
-FileOp FileOpOf(MemoryDisk::Op op) {
+platform::FileOp FileOpOf(MemoryDisk::Op op) {
     switch (op) {
-        case MemoryDisk::Op::kOpenRead: return FileOp::kOpenRead;
-        case MemoryDisk::Op::kReadRecord: return FileOp::kRead;
-        case MemoryDisk::Op::kOpenWrite: return FileOp::kCreate;
-        case MemoryDisk::Op::kWriteRecord: return FileOp::kWrite;
-        case MemoryDisk::Op::kClose: return FileOp::kClose;
+        case MemoryDisk::Op::kOpenRead: return platform::FileOp::kOpenRead;
+        case MemoryDisk::Op::kReadRecord: return platform::FileOp::kRead;
+        case MemoryDisk::Op::kOpenWrite: return platform::FileOp::kCreate;
+        case MemoryDisk::Op::kWriteRecord: return platform::FileOp::kWrite;
+        case MemoryDisk::Op::kClose: return platform::FileOp::kClose;
     }
-    return FileOp::kRead;
+    return platform::FileOp::kRead;
 }
 }  // namespace
 
 std::string MemoryDisk::Get(const std::string& name) const {
-    auto it = files_.find(DosName(name));
+    auto it = files_.find(dos::DosName(name));
     return it == files_.end() ? std::string() : it->second;
 }
 
@@ -41,7 +41,7 @@ int MemoryDisk::Check(Op op, const std::string& name) {
     const int count = ++counts_[{static_cast<int>(op), name}];
     for (const Fault& fault : faults_) {
         if (fault.op == op && fault.name == name && (fault.nth == 0 || fault.nth == count)) {
-            return fault.os_error != 0 ? DosErrorFromErrno(fault.os_error, FileOpOf(op))
+            return fault.os_error != 0 ? platform::DosErrorFromErrno(fault.os_error, FileOpOf(op))
                                        : fault.error;
         }
     }
@@ -50,11 +50,11 @@ int MemoryDisk::Check(Op op, const std::string& name) {
 
 int MemoryDisk::OpenForReading(std::string_view name) {
     if (open_) Close();
-    const std::string upper = DosName(name);
+    const std::string upper = dos::DosName(name);
     if (int error = Check(Op::kOpenRead, upper)) return error;
-    if (folders_.count(upper)) return dos_error::kPathError;
+    if (folders_.count(upper)) return dos::dos_error::kPathError;
     auto it = files_.find(upper);
-    if (it == files_.end()) return dos_error::kFileNotFound;
+    if (it == files_.end()) return dos::dos_error::kFileNotFound;
     open_ = true;
     writing_ = false;
     name_ = upper;
@@ -63,12 +63,13 @@ int MemoryDisk::OpenForReading(std::string_view name) {
     return 0;
 }
 
-int MemoryDisk::ReadRecord(Record& record, bool& got) {
+int MemoryDisk::ReadRecord(dos::Record& record, bool& got) {
     record.fill(0);
     got = false;
-    if (!open_ || writing_) return dos_error::kPathError;
+    if (!open_ || writing_) return dos::dos_error::kPathError;
     if (int error = Check(Op::kReadRecord, name_)) return error;
-    const std::size_t n = std::min(kRecordSize, data_.size() - std::min(offset_, data_.size()));
+    const std::size_t n =
+        std::min(dos::kRecordSize, data_.size() - std::min(offset_, data_.size()));
     std::memcpy(record.data(), data_.data() + offset_, n);
     offset_ += n;
     got = n > 0;
@@ -77,17 +78,17 @@ int MemoryDisk::ReadRecord(Record& record, bool& got) {
 
 int MemoryDisk::OpenForWriting(std::string_view name) {
     if (open_) Close();
-    const std::string upper = DosName(name);
+    const std::string upper = dos::DosName(name);
     if (int error = Check(Op::kOpenWrite, upper)) {
         // A disk that refuses the opening keeps the old file; one that fails to create the
         // new file has deleted the old one first.
-        if (error != dos_error::kWriteProtected && error != dos_error::kNotReady &&
-            error != dos_error::kPathError)
+        if (error != dos::dos_error::kWriteProtected && error != dos::dos_error::kNotReady &&
+            error != dos::dos_error::kPathError)
             files_.erase(upper);
         return error;
     }
-    if (folders_.count(upper)) return dos_error::kPathError;
-    if (read_only_.count(upper) && files_.count(upper)) return dos_error::kWriteProtected;
+    if (folders_.count(upper)) return dos::dos_error::kPathError;
+    if (read_only_.count(upper) && files_.count(upper)) return dos::dos_error::kWriteProtected;
     // The old file is deleted first; the new one has the name only once it is closed whole.
     files_.erase(upper);
     open_ = true;
@@ -98,13 +99,13 @@ int MemoryDisk::OpenForWriting(std::string_view name) {
     return 0;
 }
 
-int MemoryDisk::WriteRecord(const Record& record) {
-    if (!open_ || !writing_) return dos_error::kPathError;
+int MemoryDisk::WriteRecord(const dos::Record& record) {
+    if (!open_ || !writing_) return dos::dos_error::kPathError;
     if (int error = Check(Op::kWriteRecord, name_)) {
         write_failed_ = true;
         return error;
     }
-    data_.append(reinterpret_cast<const char*>(record.data()), kRecordSize);
+    data_.append(reinterpret_cast<const char*>(record.data()), dos::kRecordSize);
     return 0;
 }
 

@@ -12,7 +12,7 @@
 
 namespace tavello::testing {
 
-class MemoryDisk : public DosDisk {
+class MemoryDisk : public dos::DosDisk {
   public:
     enum class Op { kOpenRead, kReadRecord, kOpenWrite, kWriteRecord, kClose };
     struct Fault {
@@ -26,14 +26,14 @@ class MemoryDisk : public DosDisk {
     };
 
     void Put(const std::string& name, std::string bytes) {
-        files_[DosName(name)] = std::move(bytes);
+        files_[dos::DosName(name)] = std::move(bytes);
     }
-    void PutFolder(const std::string& name) { folders_.insert(DosName(name)); }
+    void PutFolder(const std::string& name) { folders_.insert(dos::DosName(name)); }
     // A file that may not be written: opening it for writing is refused (70) and keeps it.
-    void SetReadOnly(const std::string& name) { read_only_.insert(DosName(name)); }
+    void SetReadOnly(const std::string& name) { read_only_.insert(dos::DosName(name)); }
     void AddFault(Fault fault) { faults_.push_back(std::move(fault)); }
 
-    bool Has(const std::string& name) const { return files_.count(DosName(name)) != 0; }
+    bool Has(const std::string& name) const { return files_.count(dos::DosName(name)) != 0; }
     // The bytes of a file; empty when it does not exist.
     std::string Get(const std::string& name) const;
     const std::map<std::string, std::string>& files() const { return files_; }
@@ -41,9 +41,9 @@ class MemoryDisk : public DosDisk {
     const std::vector<std::string>& log() const { return log_; }
 
     int OpenForReading(std::string_view name) override;
-    int ReadRecord(Record& record, bool& got) override;
+    int ReadRecord(dos::Record& record, bool& got) override;
     int OpenForWriting(std::string_view name) override;
-    int WriteRecord(const Record& record) override;
+    int WriteRecord(const dos::Record& record) override;
     int Close() override;
     bool IsOpen() const override { return open_; }
 

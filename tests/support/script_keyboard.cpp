@@ -2,7 +2,7 @@
 
 namespace tavello {
 
-ScriptKeyboard::ScriptKeyboard(const Screen& screen, std::vector<std::string> chunks)
+ScriptKeyboard::ScriptKeyboard(const console::Screen& screen, std::vector<std::string> chunks)
     : screen_(screen), chunks_(std::move(chunks)) {}
 
 bool ScriptKeyboard::ChunkSource::Read(std::string& buffer) {
@@ -17,8 +17,8 @@ bool ScriptKeyboard::ChunkSource::Read(std::string& buffer) {
     return false;
 }
 
-KeyRead ScriptKeyboard::ReadKey() {
-    KeyRead key = keys_.ReadKey();
+console::KeyRead ScriptKeyboard::ReadKey() {
+    console::KeyRead key = keys_.ReadKey();
     if (key.count != 0) ++keys_read_;
     return key;
 }

@@ -15,7 +15,7 @@ void ScriptedRun::PutUsualFiles(const std::vector<std::string>& names, const std
 
 RunOutcome ScriptedRun::Run(std::vector<std::string> chunks, bool colour) {
     ScriptKeyboard keyboard(screen, std::move(chunks));
-    Console console{screen, keyboard, speaker};
+    console::Console console{screen, keyboard, speaker};
     outcome = RunTavello(console, disk, DisplayInfo{colour});
     screens = keyboard.screens();
     return outcome;

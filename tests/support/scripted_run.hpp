@@ -17,9 +17,9 @@
 namespace tavello::testing {
 
 // A speaker that counts the sounds it was asked for.
-class CountingSpeaker : public Speaker {
+class CountingSpeaker : public console::Speaker {
   public:
-    void Sound(std::span<const Tone> tones) override {
+    void Sound(std::span<const console::Tone> tones) override {
         ++sounds_;
         if (!tones.empty() && tones[0].hertz == 800) ++beeps_;
     }
@@ -33,10 +33,10 @@ class CountingSpeaker : public Speaker {
 
 struct ScriptedRun {
     MemoryDisk disk;
-    Screen screen;
+    console::Screen screen;
     CountingSpeaker speaker;
     RunOutcome outcome;
-    std::vector<Screen> screens;  // the screen as the program began to read each key chunk
+    std::vector<console::Screen> screens;  // the screen as the program began to read each key chunk
 
     // The usual set of work files left by the directory program.
     void PutUsualFiles(const std::vector<std::string>& names, const std::string& drive = "A:",

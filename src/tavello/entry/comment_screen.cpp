@@ -15,9 +15,9 @@ constexpr int kPauseCount = 500;
 
 // Returns CommentCount: the fields the user went through before the entry ended.
 int EnterComments(Program& program) {
-    Screen& screen = program.console.screen;
+    console::Screen& screen = program.console.screen;
     ProgramState& state = program.state;
-    FieldState& field = state.field;
+    console::FieldState& field = state.field;
 
     screen.Clear();
     screen.Locate(3, state.NameColumn);
@@ -25,9 +25,9 @@ int EnterComments(Program& program) {
     screen.EndLine();
     for (int i = 1; i <= 8; ++i) state.CommentLines[static_cast<std::size_t>(i)].clear();
     screen.Locate(5, 1);
-    ClearRestOfLine(screen);
+    console::ClearRestOfLine(screen);
     screen.Locate(5, 1);
-    PromptBeep(program.console.speaker);
+    console::PromptBeep(program.console.speaker);
     screen.Print("COMMENTS: ");
 
     for (int i = 1; i <= 8; ++i) {
@@ -36,7 +36,7 @@ int EnterComments(Program& program) {
         field.FieldColumn = kCommentColumn;
         field.FieldRow = 4 + i;
         screen.Locate(field.FieldRow, field.FieldColumn);
-        FieldEditor(program.console, field);
+        console::FieldEditor(program.console, field);
         if (field.FieldText.empty()) return i - 1;
         if (field.FieldExtKey == 0)
             state.CommentLines[static_cast<std::size_t>(i)] = field.FieldText;
@@ -44,14 +44,14 @@ int EnterComments(Program& program) {
     return 8;
 }
 
-void MessageLine(Screen& screen, int col, std::string_view text) {
+void MessageLine(console::Screen& screen, int col, std::string_view text) {
     screen.Tab(col);
     screen.Print(text);
     screen.EndLine();
 }
 
 // The number of comment lines offered, at column 36 in the screen's number form, then `unit`.
-void OfferedLines(Screen& screen, int count, std::string_view unit) {
+void OfferedLines(console::Screen& screen, int count, std::string_view unit) {
     screen.Tab(36);
     screen.PrintNumber(count);
     screen.Print(unit);
@@ -60,7 +60,7 @@ void OfferedLines(Screen& screen, int count, std::string_view unit) {
 
 // Shows the one-label message and asks; true when the user wants the comments limited.
 bool AskForOneLabel(Program& program, int file_rows) {
-    Screen& screen = program.console.screen;
+    console::Screen& screen = program.console.screen;
     screen.EndLine();
     MessageLine(screen, 17, "The comments are too long to fit on ONE label.");
     MessageLine(screen, 25, "You must limit the comments to ");
@@ -72,20 +72,20 @@ bool AskForOneLabel(Program& program, int file_rows) {
         screen.EndLine();
         screen.Tab(18);
         screen.Print("Do you want to limit it to ONE label (Y/N)");
-        const std::string answer = LineEntry(program.console, "");
+        const std::string answer = console::LineEntry(program.console, "");
         if (answer == "Y" || answer == "y") return true;
         if (answer == "N" || answer == "n") return false;
     }
 }
 
 void ShowOverallLimit(Program& program, int file_rows) {
-    Screen& screen = program.console.screen;
+    console::Screen& screen = program.console.screen;
     MessageLine(screen, 18, "Comments are too long, they can only contain ");
     screen.EndLine();
     OfferedLines(screen, kOverallLimit - file_rows, " LINES");
     screen.Tab(28);
     screen.Print("Hit <ENTER> to continue");
-    LineEntry(program.console, "");
+    console::LineEntry(program.console, "");
 }
 
 // The short pause before the label record is written: an empty count to 500, which shows

@@ -14,7 +14,7 @@ constexpr int kMasterPrompt = 48;
 constexpr int kMasterField = 77;
 
 void Header(Program& program) {
-    Screen& screen = program.console.screen;
+    console::Screen& screen = program.console.screen;
     screen.Clear();
     screen.Locate(1, 20);
     screen.Print(kTitleLine);
@@ -31,13 +31,13 @@ void Header(Program& program) {
 }
 
 void RunField(Program& program, int width, int col, const char* refused) {
-    FieldState& field = program.state.field;
+    console::FieldState& field = program.state.field;
     field.FieldRefused = refused;
     field.FieldWidth = width;
     field.FieldColumn = col;
     field.FieldRow = kNameRow;
     program.console.screen.Locate(kNameRow, col);
-    FieldEditor(program.console, field);
+    console::FieldEditor(program.console, field);
 }
 
 }  // namespace
@@ -49,16 +49,16 @@ std::string UpperCaseName(std::string name) {
 }
 
 void NameScreen(Program& program) {
-    Screen& screen = program.console.screen;
+    console::Screen& screen = program.console.screen;
     ProgramState& state = program.state;
-    FieldState& field = state.field;
+    console::FieldState& field = state.field;
     Header(program);
 
     for (;;) {
         screen.Locate(kNameRow, 1);
-        ClearRestOfLine(screen);
+        console::ClearRestOfLine(screen);
         screen.Locate(kNameRow, 10);
-        PromptBeep(program.console.speaker);
+        console::PromptBeep(program.console.speaker);
         screen.Print("DISKETTE NAME: ");
         RunField(program, kNameWidth, kNameField, kNotInLabelRecord);
         if (field.FieldText == " ") field.FieldText = "NO NAME";
@@ -72,9 +72,9 @@ void NameScreen(Program& program) {
 
     for (;;) {
         screen.Locate(kNameRow, kMasterPrompt);
-        ClearRestOfLine(screen);
+        console::ClearRestOfLine(screen);
         screen.Locate(kNameRow, kMasterPrompt);
-        PromptBeep(program.console.speaker);
+        console::PromptBeep(program.console.speaker);
         screen.Print("IS THIS A MASTER DISK (Y/N)");
         RunField(program, 1, kMasterField, "");
         if (field.FieldText == "Y" || field.FieldText == "y") {

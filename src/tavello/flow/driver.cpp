@@ -31,7 +31,7 @@ void ReadDriveSpec(Program& program) {
 
 [[noreturn]] void PreconditionScreen(Program& program) {
     program.state.precondition_shown = true;
-    Screen& screen = program.console.screen;
+    console::Screen& screen = program.console.screen;
     AlertColors(program);
     screen.Tab(20);
     screen.Print("Disk directory program has not been run.");
@@ -43,7 +43,7 @@ void ReadDriveSpec(Program& program) {
     screen.EndLine();
     screen.Tab(10);
     screen.Print("Hit <ENTER> to return to DOS.");
-    LineEntry(program.console, "");
+    console::LineEntry(program.console, "");
     ProgramEnd(program);
 }
 
@@ -61,7 +61,7 @@ void CheckPrecondition(Program& program) {
 
 [[noreturn]] void RunStages(Program& program, DisplayInfo display) {
     ProgramState& state = program.state;
-    Screen& screen = program.console.screen;
+    console::Screen& screen = program.console.screen;
 
     // A cleared screen in the colours of the title, when the display shows colour.
     screen.Clear();
@@ -71,8 +71,8 @@ void CheckPrecondition(Program& program) {
     // The error trap is in force from here: every work-file step below reports to it.
     ReadDriveSpec(program);
     // The title screen in its double frame; a key goes on.
-    state.frame = FrameGeometry{9, 71, 5, 19};
-    DrawFrame(screen, state.frame);
+    state.frame = console::FrameGeometry{9, 71, 5, 19};
+    console::DrawFrame(screen, state.frame);
     TitleScreen(program);
     // The entry screens are yellow on blue.
     if (state.ColorDisplay == 1) {
@@ -93,25 +93,25 @@ void CheckPrecondition(Program& program) {
 
 void AlertColors(Program& program) { SetColorsIfColour(program, 15, 4); }
 
-RunOutcome RunTavello(Console& console, DosDisk& disk, DisplayInfo display) {
+RunOutcome RunTavello(console::Console& console, dos::DosDisk& disk, DisplayInfo display) {
     Program program(console, disk);
     RunOutcome outcome;
     try {
         try {
             RunStages(program, display);
-        } catch (const LineEntryBreak&) {
+        } catch (const console::LineEntryBreak&) {
             ProgramEnd(program);
         }
     } catch (const ProgramEnded& end) {
         outcome.exit_status = end.exit_status;
-    } catch (const KeyboardEnded&) {
+    } catch (const console::KeyboardEnded&) {
         // The keys ran out before the program was done: it ends as at the Program end, but
         // the caller learns that the run did not finish.
         console.screen.EndLine();
         program.files.Close(step::kCloseAtEnd);
         outcome.exit_status = 1;
         outcome.keyboard_ended = true;
-    } catch (const TerminationRequested& request) {
+    } catch (const console::TerminationRequested& request) {
         program.files.Close(step::kCloseAtEnd);
         outcome.exit_status = 128 + request.signal;
         outcome.signal = request.signal;

@@ -24,7 +24,7 @@ struct DisplayInfo {
     bool colour = true;
 };
 
-RunOutcome RunTavello(Console& console, DosDisk& disk, DisplayInfo display);
+RunOutcome RunTavello(console::Console& console, dos::DosDisk& disk, DisplayInfo display);
 
 struct Program;
 // When ColorDisplay is 1: bright white on red, for the precondition screen.

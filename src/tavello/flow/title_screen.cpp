@@ -33,7 +33,7 @@ constexpr std::array<TitleLine, 12> kTitleLines = {{
 }  // namespace
 
 void TitleScreen(Program& program) {
-    Screen& screen = program.console.screen;
+    console::Screen& screen = program.console.screen;
     for (const TitleLine& line : kTitleLines) {
         screen.Locate(line.row, line.col);
         screen.Print(line.text);

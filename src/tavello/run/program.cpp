@@ -13,7 +13,7 @@ void ProgramEnd(Program& program) {
 void FatalReport(Program& program) {
     program.state.reported_error = program.state.trap.ErrorCode;
     program.state.reported_step = program.state.trap.ErrorStep;
-    Screen& screen = program.console.screen;
+    console::Screen& screen = program.console.screen;
     screen.Print("fatal error ");
     screen.PrintNumber(program.state.trap.ErrorCode);
     screen.Print(" occurred at line ");

@@ -22,10 +22,10 @@ inline constexpr int kMaxFileNames = 300;
 inline constexpr std::string_view kTitleLine = "----------T A V E L L O----------";
 
 struct ProgramState {
-    int ColorDisplay = 0;   // set by the display detection at start
-    std::string DriveSpec;  // set from DISKLTR.ZQW at start
-    ErrorTrap trap;         // ErrorCode, ErrorStep: set by the trap; cleared by the driver
-    FrameGeometry frame;    // set at start, read by DrawFrame
+    int ColorDisplay = 0;          // set by the display detection at start
+    std::string DriveSpec;         // set from DISKLTR.ZQW at start
+    ErrorTrap trap;                // ErrorCode, ErrorStep: set by the trap; cleared by the driver
+    console::FrameGeometry frame;  // set at start, read by DrawFrame
     // How the run ended, as the caller learns it: set by FatalReport and the precondition
     // screen, read at the end of the run.
     int reported_error = 0, reported_step = 0;
@@ -40,7 +40,7 @@ struct ProgramState {
     std::int16_t NameColumn = 0;              // set by the name screen
     std::array<std::string, 9> CommentLines;  // lines 1-8, set by the comment screen
 
-    FieldState field;  // inputs set by each caller of FieldEditor, results set by it
+    console::FieldState field;  // inputs set by each caller of FieldEditor, results set by it
 
     // Set by the disk figures step.
     float DiskStat1 = 0, DiskStat2 = 0, DiskStat3 = 0, DiskStat4 = 0;
@@ -49,11 +49,12 @@ struct ProgramState {
 };
 
 struct Program {
-    Program(Console& console_in, DosDisk& disk) : console(console_in), files(disk, state.trap) {}
+    Program(console::Console& console_in, dos::DosDisk& disk)
+        : console(console_in), files(disk, state.trap) {}
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    Console& console;
+    console::Console& console;
     ProgramState state;
     WorkFiles files;
 };

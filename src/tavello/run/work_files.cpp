@@ -10,15 +10,15 @@ void WorkFiles::OpenForReading(std::string_view name, int step) {
         trap_.Trap(error, step);
         return;
     }
-    data_.emplace([this](Record& record, bool& got) { return disk_.ReadRecord(record, got); });
+    data_.emplace([this](dos::Record& record, bool& got) { return disk_.ReadRecord(record, got); });
 }
 
 void WorkFiles::ReadTextItem(std::string& target, int step) {
     if (!data_) {
-        trap_.Trap(dos_error::kInputPastEnd, step);
+        trap_.Trap(dos::dos_error::kInputPastEnd, step);
         return;
     }
-    TextItem item = tavello::ReadTextItem(*data_);
+    dos::TextItem item = dos::ReadTextItem(*data_);
     if (item.error != 0) {
         trap_.Trap(item.error, step);
         return;
@@ -28,12 +28,12 @@ void WorkFiles::ReadTextItem(std::string& target, int step) {
 
 void WorkFiles::ReadNumberItems(std::span<float* const> targets, int step) {
     if (!data_) {
-        trap_.Trap(dos_error::kInputPastEnd, step);
+        trap_.Trap(dos::dos_error::kInputPastEnd, step);
         return;
     }
     std::vector<float> values;
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        const NumberItem item = ReadNumberItem(*data_);
+        const dos::NumberItem item = dos::ReadNumberItem(*data_);
         if (item.error != 0) {
             trap_.Trap(item.error, step);
             return;
@@ -43,7 +43,7 @@ void WorkFiles::ReadNumberItems(std::span<float* const> targets, int step) {
     for (std::size_t i = 0; i < targets.size(); ++i) *targets[i] = values[i];
 }
 
-bool WorkFiles::EndOfData() { return !data_ || tavello::EndOfData(*data_); }
+bool WorkFiles::EndOfData() { return !data_ || dos::EndOfData(*data_); }
 
 void WorkFiles::OpenForWriting(std::string_view name, int step) {
     Close(step);
@@ -57,25 +57,27 @@ void WorkFiles::OpenForWriting(std::string_view name, int step) {
 
 void WorkFiles::Write(std::string_view bytes, int step) {
     if (!writing_) {
-        trap_.Trap(dos_error::kPathError, step);
+        trap_.Trap(dos::dos_error::kPathError, step);
         return;
     }
-    packer_.Add(bytes, [&](const Record& record) { WriteRecord(record, step); });
+    packer_.Add(bytes, [&](const dos::Record& record) { WriteRecord(record, step); });
 }
 
-void WorkFiles::WriteRecord(const Record& record, int step) {
+void WorkFiles::WriteRecord(const dos::Record& record, int step) {
     if (const int error = disk_.WriteRecord(record); error != 0) trap_.Trap(error, step);
 }
 
-void WorkFiles::WritePlainLine(std::string_view text, int step) { Write(PlainLine(text), step); }
+void WorkFiles::WritePlainLine(std::string_view text, int step) {
+    Write(dos::PlainLine(text), step);
+}
 
-void WorkFiles::WriteFieldLine(std::span<const LineField> fields, int step) {
-    Write(FieldLine(fields), step);
+void WorkFiles::WriteFieldLine(std::span<const dos::LineField> fields, int step) {
+    Write(dos::FieldLine(fields), step);
 }
 
 void WorkFiles::Close(int step) {
     if (writing_) {
-        packer_.Finish([&](const Record& record) { WriteRecord(record, step); });
+        packer_.Finish([&](const dos::Record& record) { WriteRecord(record, step); });
         writing_ = false;
     }
     data_.reset();

@@ -17,7 +17,7 @@ namespace tavello {
 
 class WorkFiles {
   public:
-    WorkFiles(DosDisk& disk, ErrorTrap& trap) : disk_(disk), trap_(trap) {}
+    WorkFiles(dos::DosDisk& disk, ErrorTrap& trap) : disk_(disk), trap_(trap) {}
 
     void OpenForReading(std::string_view name, int step);
     void ReadTextItem(std::string& target, int step);
@@ -27,7 +27,7 @@ class WorkFiles {
 
     void OpenForWriting(std::string_view name, int step);
     void WritePlainLine(std::string_view text, int step);
-    void WriteFieldLine(std::span<const LineField> fields, int step);
+    void WriteFieldLine(std::span<const dos::LineField> fields, int step);
 
     // A written file gets its end-of-file byte and zero filler; closing when nothing is open
     // does nothing.
@@ -35,13 +35,13 @@ class WorkFiles {
 
   private:
     void Write(std::string_view bytes, int step);
-    void WriteRecord(const Record& record, int step);
+    void WriteRecord(const dos::Record& record, int step);
 
-    DosDisk& disk_;
+    dos::DosDisk& disk_;
     ErrorTrap& trap_;
-    std::optional<DataCursor> data_;  // while a file is open for reading
+    std::optional<dos::DataCursor> data_;  // while a file is open for reading
     bool writing_ = false;
-    RecordPacker packer_;
+    dos::RecordPacker packer_;
 };
 
 }  // namespace tavello

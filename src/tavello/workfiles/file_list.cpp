@@ -34,15 +34,15 @@ void ReadFileList(Program& program) {
 }
 
 void Alphabetize(Program& program) {
-    Screen& screen = program.console.screen;
+    console::Screen& screen = program.console.screen;
     screen.Clear();
     screen.EndLine();
     screen.Print("ALPHABETIZING --");
     screen.EndLine();
 
     // Slot 0 is unused: the names are slots 1 to FileCount.
-    SortByNameKey(std::span(program.state.FileNameList)
-                      .subspan(1, static_cast<std::size_t>(program.state.FileCount)));
+    dos::SortByNameKey(std::span(program.state.FileNameList)
+                           .subspan(1, static_cast<std::size_t>(program.state.FileCount)));
 }
 
 void WriteSortedNames(Program& program) {

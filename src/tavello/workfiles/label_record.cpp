@@ -9,8 +9,8 @@
 namespace tavello {
 
 void ComputeDiskFigures(ProgramState& state) {
-    const DiskFigures figures =
-        ComputeDiskFigures(state.DiskStat1, state.DiskStat2, state.DiskStat3, state.DiskStat4);
+    const dos::DiskFigures figures =
+        dos::ComputeDiskFigures(state.DiskStat1, state.DiskStat2, state.DiskStat3, state.DiskStat4);
     state.SidesCode = figures.sides_code;
     // A figure beyond single precision fails its step with error 6 and stays as it was, as
     // any failed step leaves its target; the test after opening NAMEDISK.ZQW then reports it.
@@ -40,11 +40,13 @@ void WriteLabelRecord(Program& program) {
 
     files.OpenForWriting("NAMEDISK.ZQW", step::kOpenNameDisk);
     if (state.trap.ErrorCode != 0) FatalReport(program);
-    const auto label_line = LabelLineFields({state.DiskName, state.FileCountText, state.DiskFigure1,
-                                             state.DiskFigure2, state.SidesCode});
+    const auto label_line =
+        dos::LabelLineFields({state.DiskName, state.FileCountText, state.DiskFigure1,
+                              state.DiskFigure2, state.SidesCode});
     files.WriteFieldLine(label_line, step::kWriteLabelLine);
-    for (int i = 1; i <= kCommentLines; ++i) {
-        const std::array<LineField, 1> comment = {state.CommentLines[static_cast<std::size_t>(i)]};
+    for (int i = 1; i <= dos::kCommentLines; ++i) {
+        const std::array<dos::LineField, 1> comment = {
+            state.CommentLines[static_cast<std::size_t>(i)]};
         files.WriteFieldLine(comment, step::kWriteComment);
     }
     files.Close(step::kCloseNameDisk);

@@ -19,8 +19,8 @@
 #include "platform/child_process.hpp"
 #include "platform/signals.hpp"
 #include "platform/write_all.hpp"
-#include "stages/messages.hpp"
-#include "stages/tavello_ends.hpp"
+#include "shared/messages.hpp"
+#include "shared/tavello_ends.hpp"
 
 namespace tvl {
 
@@ -87,8 +87,8 @@ std::string TavelloFailure(const TavelloRun& run) {
 // Every row writes its work files through temporary ones marked for removal on a fatal
 // signal; the handlers for that are set up once for the whole batch, not for each file.
 struct RemovalHandlersHeld {
-    RemovalHandlersHeld() { tavello::HoldRemovalHandlers(); }
-    ~RemovalHandlersHeld() { tavello::ReleaseRemovalHandlers(); }
+    RemovalHandlersHeld() { platform::HoldRemovalHandlers(); }
+    ~RemovalHandlersHeld() { platform::ReleaseRemovalHandlers(); }
     RemovalHandlersHeld(const RemovalHandlersHeld&) = delete;
     RemovalHandlersHeld& operator=(const RemovalHandlersHeld&) = delete;
 };
@@ -176,8 +176,7 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         return outcome;
     }
     const LabelRecord& record = label.input->record;
-    report.name =
-        tavello::Cp437TextToUtf8(Trimmed(record.disk_name.substr(0, kDiskNameLength - 1)));
+    report.name = dos::Cp437TextToUtf8(Trimmed(record.disk_name.substr(0, kDiskNameLength - 1)));
     report.master = record.disk_name.size() >= kDiskNameLength && record.disk_name.back() == 'M';
     report.files = record.file_count;
     report.free_bytes = record.free_bytes;
@@ -185,7 +184,7 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
     report.sides = record.sides;
     report.labels = static_cast<int>(LayOutLabels(record, label.input->names).size());
     for (std::size_t i = 0; i < report.comments.size(); ++i)
-        report.comments[i] = tavello::Cp437TextToUtf8(record.comments[i]);
+        report.comments[i] = dos::Cp437TextToUtf8(record.comments[i]);
     report.status = "ok";
     outcome.label = std::move(label.input);
     return outcome;
@@ -218,8 +217,8 @@ int RunBatch(const BatchOptions& options) {
 
     const auto start = std::chrono::steady_clock::now();
     Progress progress(
-        static_cast<int>(catalog.rows.size()), tavello::IsTerminal(kStderr),
-        [](std::string_view text) { tavello::WriteAll(kStderr, text); },
+        static_cast<int>(catalog.rows.size()), platform::IsTerminal(kStderr),
+        [](std::string_view text) { platform::WriteAll(kStderr, text); },
         [start] {
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         });
@@ -240,7 +239,7 @@ int RunBatch(const BatchOptions& options) {
                                  status == "ok" ? std::string() : status);
         }
     };
-    const int processors = tavello::AvailableProcessors();
+    const int processors = platform::AvailableProcessors();
     const std::size_t jobs = std::min<std::size_t>(
         std::max<std::size_t>(1, catalog.rows.size()),
         static_cast<std::size_t>(options.jobs > 0 ? options.jobs : processors));
@@ -280,7 +279,7 @@ int RunBatch(const BatchOptions& options) {
         return 1;
     }
     if (options.output != "-") {
-        tavello::WriteAll(
+        platform::WriteAll(
             kStdout,
             "tvl batch: " + Counted(labels, "label") + " of " +
                 Counted(diskettes.size(), "diskette") + " written to " + options.output +

@@ -275,8 +275,8 @@ std::string PcFieldProblem(std::string_view utf8, std::size_t max_length, std::s
     for (const char32_t c : code_points) {
         if (c < 0x20 || c == 0x7F) return std::string(what) + " holds " + ControlCharacterName(c);
         std::string glyph;
-        tavello::AppendUtf8(glyph, c);
-        const auto pc = tavello::UnicodeToCp437(c);
+        dos::AppendUtf8(glyph, c);
+        const auto pc = dos::UnicodeToCp437(c);
         if (!pc) {
             return std::string(what) + " holds " + Quoted(glyph) +
                    ", which the PC character set does not have";
@@ -303,7 +303,7 @@ Catalog ReadCatalog(std::string_view bytes) {
         text = std::string(bytes);
     } else {
         catalog.encoding = CatalogEncoding::kCp437;
-        text = tavello::Cp437TextToUtf8(bytes);
+        text = dos::Cp437TextToUtf8(bytes);
     }
 
     const std::vector<RawRecord> records = ParseRecords(text);

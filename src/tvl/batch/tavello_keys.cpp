@@ -22,12 +22,12 @@ bool AppendTyped(std::string& keys, std::string_view utf8) {
     std::u32string code_points;
     if (!DecodeUtf8(utf8, code_points)) return false;
     for (const char32_t c : code_points) {
-        const auto pc = tavello::UnicodeToCp437(c);
+        const auto pc = dos::UnicodeToCp437(c);
         if (!pc || *pc < 0x20 || *pc == 0x7F) return false;
         if (*pc < 0x80) {
             keys += static_cast<char>(*pc);
         } else {
-            tavello::AppendUtf8(keys, tavello::Cp437ToUnicode(*pc));
+            dos::AppendUtf8(keys, dos::Cp437ToUnicode(*pc));
         }
     }
     return true;
@@ -109,15 +109,15 @@ KeyScript KeysFor(const LabelAnswers& answers, int file_count) {
 }
 
 TavelloRun RunTavelloInFolder(const std::string& folder, std::string keys) {
-    tavello::PosixDosDisk disk(folder);
-    tavello::StringByteSource source(std::move(keys));
-    tavello::ByteKeyboard keyboard(source);
-    tavello::SilentSpeaker speaker;
-    tavello::Screen screen;
-    tavello::Console console{screen, keyboard, speaker};
+    platform::PosixDosDisk disk(folder);
+    console::StringByteSource source(std::move(keys));
+    console::ByteKeyboard keyboard(source);
+    console::SilentSpeaker speaker;
+    console::Screen screen;
+    console::Console console{screen, keyboard, speaker};
     TavelloRun run;
     run.outcome = tavello::RunTavello(console, disk, {true});
-    run.screen = tavello::ScreenText(screen);
+    run.screen = platform::ScreenText(screen);
     return run;
 }
 

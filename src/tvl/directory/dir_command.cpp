@@ -5,7 +5,7 @@
 
 #include "directory/dir_stage.hpp"
 #include "platform/write_all.hpp"
-#include "stages/messages.hpp"
+#include "shared/messages.hpp"
 
 namespace tvl {
 
@@ -37,7 +37,7 @@ int RunDir(const DirArguments& args) {
         Complain(written.error);
         return 1;
     }
-    tavello::WriteAll(kStdout, SummaryLine(args.source, read.listing) + "\n");
+    platform::WriteAll(kStdout, SummaryLine(args.source, read.listing) + "\n");
     return 0;
 }
 

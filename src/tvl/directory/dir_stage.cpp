@@ -18,7 +18,7 @@ constexpr std::size_t kMaxFolderEntries = 65535;
 
 class FileImage : public ImageReader {
   public:
-    explicit FileImage(tavello::ImageFile& file) : file_(file) {}
+    explicit FileImage(platform::ImageFile& file) : file_(file) {}
     std::uint64_t Size() const override { return file_.size(); }
     long long ReadAt(std::uint64_t offset, std::span<std::uint8_t> out,
                      std::string& error) override {
@@ -26,7 +26,7 @@ class FileImage : public ImageReader {
     }
 
   private:
-    tavello::ImageFile& file_;
+    platform::ImageFile& file_;
 };
 
 DirResult Failed(DirFailure failure, std::string error) {
@@ -61,7 +61,7 @@ std::string ToPcCharacters(std::string_view text) {
             ++i;
             continue;
         }
-        const auto pc = tavello::UnicodeToCp437(code);
+        const auto pc = dos::UnicodeToCp437(code);
         out += pc ? static_cast<char>(*pc) : '_';
         i += static_cast<std::size_t>(extra) + 1;
     }
@@ -73,9 +73,9 @@ void AddNameWarnings(DirListing& listing) {
         bool changed = false;
         const std::string line = NameLine(name, changed);
         if (changed)
-            listing.warnings.push_back("the name \"" + tavello::Cp437GlyphsToUtf8(name) +
+            listing.warnings.push_back("the name \"" + dos::Cp437GlyphsToUtf8(name) +
                                        "\" holds bytes a work file cannot; written as " +
-                                       tavello::Cp437GlyphsToUtf8(line.substr(0, line.size() - 2)));
+                                       dos::Cp437GlyphsToUtf8(line.substr(0, line.size() - 2)));
     }
     if (listing.names.size() > kTavelloMaxNames)
         listing.warnings.push_back(std::to_string(listing.names.size()) + " names, more than the " +
@@ -86,14 +86,14 @@ void AddNameWarnings(DirListing& listing) {
 
 DirResult ReadFolder(const DirOptions& options) {
     std::string error;
-    if (!tavello::IsMountPoint(options.source, error)) {
+    if (!platform::IsMountPoint(options.source, error)) {
         if (!error.empty()) return Failed(DirFailure::kUnreadable, "cannot open: " + error);
         return Failed(DirFailure::kNotADiskette,
                       "a folder that is not a mount point; its figures would be those of the "
                       "disk it is on (give the folder where the diskette is mounted)");
     }
-    const tavello::MountedFolder folder =
-        tavello::ReadMountedFolder(options.source, kMaxFolderEntries);
+    const platform::MountedFolder folder =
+        platform::ReadMountedFolder(options.source, kMaxFolderEntries);
     if (!folder.error.empty())
         return Failed(DirFailure::kUnreadable, "cannot read: " + folder.error);
 
@@ -102,11 +102,11 @@ DirResult ReadFolder(const DirOptions& options) {
     listing.format =
         folder.fat ? "mounted FAT file system" : "mounted file system without DOS names";
     if (!folder.sector_size_known) listing.format += " (512 bytes per sector taken)";
-    for (const tavello::FolderEntry& entry : folder.entries) {
+    for (const platform::FolderEntry& entry : folder.entries) {
         if ((entry.hidden || entry.system) && !options.hidden) continue;
         std::string name = ToPcCharacters(entry.short_name.empty() ? entry.name : entry.short_name);
         // Short names are stored in capitals; the system may show them in small letters.
-        if (!entry.short_name.empty()) name = tavello::DosName(name);
+        if (!entry.short_name.empty()) name = dos::DosName(name);
         listing.names.push_back(std::move(name));
     }
     if (folder.cut)
@@ -156,26 +156,26 @@ DirResult ReadDisketteImage(ImageReader& image, bool hidden) {
 }
 
 DirResult ReadDiskette(const DirOptions& options) {
-    const tavello::SourceInspection inspection = tavello::InspectSource(options.source);
+    const platform::SourceInspection inspection = platform::InspectSource(options.source);
     switch (inspection.kind) {
-        case tavello::SourceKind::kMissing:
+        case platform::SourceKind::kMissing:
             return Failed(DirFailure::kSourceMissing, "no such file or folder");
-        case tavello::SourceKind::kUnreadable:
+        case platform::SourceKind::kUnreadable:
             return Failed(DirFailure::kUnreadable, "cannot open: " + LowerFirst(inspection.error));
-        case tavello::SourceKind::kFifo:
+        case platform::SourceKind::kFifo:
             return Failed(DirFailure::kNotADiskette, "a named pipe, not a diskette image or drive");
-        case tavello::SourceKind::kCharDevice:
+        case platform::SourceKind::kCharDevice:
             return Failed(DirFailure::kNotADiskette,
                           "a character device, not a diskette image or a block device");
-        case tavello::SourceKind::kSocket:
+        case platform::SourceKind::kSocket:
             return Failed(DirFailure::kNotADiskette, "a socket, not a diskette image or drive");
-        case tavello::SourceKind::kFolder: return ReadFolder(options);
-        case tavello::SourceKind::kRegularFile:
-        case tavello::SourceKind::kBlockDevice: break;
+        case platform::SourceKind::kFolder: return ReadFolder(options);
+        case platform::SourceKind::kRegularFile:
+        case platform::SourceKind::kBlockDevice: break;
     }
     std::string error;
-    const std::unique_ptr<tavello::ImageFile> file =
-        tavello::ImageFile::Open(options.source, error);
+    const std::unique_ptr<platform::ImageFile> file =
+        platform::ImageFile::Open(options.source, error);
     if (!file) return Failed(DirFailure::kUnreadable, "cannot open: " + LowerFirst(error));
     FileImage image(*file);
     return ReadDisketteImage(image, options.hidden);
@@ -183,11 +183,11 @@ DirResult ReadDiskette(const DirOptions& options) {
 
 DirWrite WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,
                                 const DirListing& listing) {
-    if (!tavello::IsFolder(folder)) return {folder + ": no such folder"};
+    if (!platform::IsFolder(folder)) return {folder + ": no such folder"};
     std::string error;
-    if (!tavello::RemoveDosFile(folder, "TEMPLIB.ZQW", error))
+    if (!platform::RemoveDosFile(folder, "TEMPLIB.ZQW", error))
         return {folder + "/TEMPLIB.ZQW: cannot replace it: " + LowerFirst(error)};
-    tavello::PosixDosDisk disk(folder);
+    platform::PosixDosDisk disk(folder);
     const WriteOutcome outcome = WriteWorkFiles(disk, drive, listing.names, listing.stats);
     if (outcome.dos_error != 0)
         return {folder + "/" + outcome.file +
@@ -199,7 +199,7 @@ std::string SummaryLine(std::string_view source, const DirListing& listing) {
     std::string line(source);
     line += ": " + listing.format;
     if (!listing.volume_label.empty())
-        line += " \"" + tavello::Cp437GlyphsToUtf8(listing.volume_label) + "\"";
+        line += " \"" + dos::Cp437GlyphsToUtf8(listing.volume_label) + "\"";
     const std::size_t n = listing.names.size();
     line += ", " + std::to_string(n) + (n == 1 ? " name, " : " names, ");
     line += std::to_string(listing.stats.FreeBytes()) + " of " +
@@ -212,7 +212,7 @@ std::string NormalizeDrive(std::string_view text) {
     const char letter = text[0];
     const bool is_letter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
     if (!is_letter || (text.size() == 2 && text[1] != ':')) return {};
-    return tavello::DosName(std::string(1, letter)) + ":";
+    return dos::DosName(std::string(1, letter)) + ":";
 }
 
 }  // namespace tvl

@@ -9,14 +9,14 @@ namespace tvl {
 namespace {
 
 bool Unholdable(char c) {
-    return c == '\r' || c == '\n' || c == '\0' || c == static_cast<char>(tavello::kEndOfFileByte);
+    return c == '\r' || c == '\n' || c == '\0' || c == static_cast<char>(dos::kEndOfFileByte);
 }
 
-int WriteFile(tavello::DosDisk& disk, std::string_view name, std::string_view text) {
+int WriteFile(dos::DosDisk& disk, std::string_view name, std::string_view text) {
     if (int error = disk.OpenForWriting(name)) return error;
     int error = 0;
-    tavello::RecordPacker packer;
-    const auto write = [&](const tavello::Record& record) {
+    dos::RecordPacker packer;
+    const auto write = [&](const dos::Record& record) {
         if (error == 0) error = disk.WriteRecord(record);
     };
     packer.Add(text, write);
@@ -39,7 +39,7 @@ std::string NameLine(std::string_view name, bool& changed) {
     const bool needs_quotes = text.find(',') != std::string::npos || text.empty() ||
                               text.front() == ' ' || text.front() == '\t' || text.front() == '"' ||
                               text.back() == ' ';
-    if (!needs_quotes) return tavello::PlainLine(text);
+    if (!needs_quotes) return dos::PlainLine(text);
     // Inside quotes only a double quote ends the item early.
     for (char& c : text) {
         if (c == '"') {
@@ -47,11 +47,11 @@ std::string NameLine(std::string_view name, bool& changed) {
             changed = true;
         }
     }
-    const tavello::LineField field = text;
-    return tavello::FieldLine(std::span(&field, 1));
+    const dos::LineField field = text;
+    return dos::FieldLine(std::span(&field, 1));
 }
 
-std::string DriveText(std::string_view drive) { return tavello::PlainLine(drive); }
+std::string DriveText(std::string_view drive) { return dos::PlainLine(drive); }
 
 std::string NameListText(const std::vector<std::string>& names) {
     std::string text;
@@ -59,18 +59,17 @@ std::string NameListText(const std::vector<std::string>& names) {
         bool changed = false;
         text += NameLine(name, changed);
     }
-    text += tavello::PlainLine(kClosingItem);
+    text += dos::PlainLine(kClosingItem);
     return text;
 }
 
 std::string StatsText(const DiskStats& stats) {
-    const auto number = [](std::uint64_t v) { return tavello::NumberText(static_cast<float>(v)); };
-    return tavello::PlainLine(number(stats.sectors_per_unit) + "," +
-                              number(stats.bytes_per_sector) + "," + number(stats.free_units) +
-                              "," + number(stats.total_units));
+    const auto number = [](std::uint64_t v) { return dos::NumberText(static_cast<float>(v)); };
+    return dos::PlainLine(number(stats.sectors_per_unit) + "," + number(stats.bytes_per_sector) +
+                          "," + number(stats.free_units) + "," + number(stats.total_units));
 }
 
-WriteOutcome WriteWorkFiles(tavello::DosDisk& disk, std::string_view drive,
+WriteOutcome WriteWorkFiles(dos::DosDisk& disk, std::string_view drive,
                             const std::vector<std::string>& names, const DiskStats& stats) {
     // TEMPLIB.ZQW last: it is the file tavello looks for first, so a set cut short by a
     // failure is never taken for a whole one (the caller removes the old TEMPLIB.ZQW).
@@ -89,7 +88,7 @@ WriteOutcome WriteWorkFiles(tavello::DosDisk& disk, std::string_view drive,
 }
 
 std::string DosErrorWords(int dos_error) {
-    namespace e = tavello::dos_error;
+    namespace e = dos::dos_error;
     switch (dos_error) {
         case e::kDiskFull: return "the disk is full";
         case e::kCannotCreate: return "the file cannot be created";

@@ -10,7 +10,7 @@
 #include "label/label_text.hpp"
 #include "platform/signals.hpp"
 #include "platform/write_all.hpp"
-#include "stages/messages.hpp"
+#include "shared/messages.hpp"
 
 namespace tvl {
 
@@ -48,10 +48,10 @@ std::string ReadSourceDateEpoch(std::optional<std::int64_t>& time) {
 std::string WriteFile(const std::string& path, const std::string& bytes) {
     const std::string temporary = path + ".part";
     // A signal that ends tvl while the label is written takes the half-written file with it.
-    const int removal = tavello::MarkForRemovalOnSignal(temporary);
+    const int removal = platform::MarkForRemovalOnSignal(temporary);
     struct Unmark {
         int slot;
-        ~Unmark() { tavello::UnmarkForRemoval(slot); }
+        ~Unmark() { platform::UnmarkForRemoval(slot); }
     } unmark{removal};
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -78,7 +78,7 @@ std::string WriteOutput(const std::string& path, const std::vector<std::string>&
         if (documents.size() > 1)
             return "the labels take " + std::to_string(documents.size()) +
                    " sheets, one file each in this format: give -o FILE";
-        if (!tavello::WriteAll(kStdout, documents.front()))
+        if (!platform::WriteAll(kStdout, documents.front()))
             return "cannot write to standard output";
         return {};
     }
@@ -127,7 +127,7 @@ std::string PlanLabels(const LabelOptions& options, const std::string& path, Lab
                ": give --format text, cp437, pdf, svg, png or ps";
     }
 
-    if (IsStandardOutput(path) && tavello::IsTerminal(kStdout)) {
+    if (IsStandardOutput(path) && platform::IsTerminal(kStdout)) {
         if (plan.format == LabelFormat::kCp437)
             return "the PC code page is for a printer or a file, not the terminal: give -o FILE "
                    "or send it through a pipe";
@@ -196,7 +196,7 @@ std::string TextLabels(const LabelInput& diskette) {
 int RunLabelCommand(const std::string& folder, const std::string& output,
                     const LabelOptions& options) {
     if (options.stock == "list") {
-        return tavello::WriteAll(kStdout, StockList()) ? 0 : 1;
+        return platform::WriteAll(kStdout, StockList()) ? 0 : 1;
     }
     // Options first: a wrong option is told before any file is looked at.
     LabelPlan plan;

@@ -20,13 +20,13 @@ DrawModuleLoad LoadDrawModule(const std::vector<std::string>& places) {
     for (const std::string& place : places) {
         std::error_code ec;
         if (!std::filesystem::exists(place, ec)) continue;
-        const tavello::LoadedModule module = tavello::LoadModule(place);
+        const platform::LoadedModule module = platform::LoadModule(place);
         if (!module.handle) {
             load.error = module.error;
             return load;
         }
         const auto* entry = static_cast<const DrawModuleEntry*>(
-            tavello::ModuleSymbol(module, kDrawModuleSymbol, load.error));
+            platform::ModuleSymbol(module, kDrawModuleSymbol, load.error));
         if (entry == nullptr) return load;
         if (entry->version == nullptr || std::string_view(entry->version) != TAVELLO_VERSION) {
             load.error = place + " belongs to tvl " +
@@ -48,7 +48,7 @@ const DrawModuleLoad& DrawModule() {
     static std::once_flag once;
     static DrawModuleLoad load;
     std::call_once(once, [] {
-        const std::string executable = tavello::OwnExecutablePath();
+        const std::string executable = platform::OwnExecutablePath();
         if (executable.empty()) {
             load.error = "the folder of the running program cannot be told (no /proc/self/exe)";
             return;

@@ -10,16 +10,6 @@
 
 namespace tvl {
 
-using tavello::AppendUtf8;
-using tavello::Cp437GlyphsToUtf8;
-using tavello::DataCursor;
-using tavello::kMaxItemLength;
-using tavello::NumberItem;
-using tavello::PosixDosDisk;
-using tavello::Record;
-using tavello::TextItem;
-namespace dos_error = tavello::dos_error;
-
 namespace {
 
 constexpr int kMaxFileCount = 32767;  // the count is a 16-bit number in tavello
@@ -28,8 +18,8 @@ constexpr std::size_t kShownLength = 24;
 // File bytes as a message may show them: PC glyphs in UTF-8, so that a control byte or an
 // escape sequence in a hostile file never reaches the terminal raw.
 std::string Shown(std::string_view bytes) {
-    std::string out = "\"" + Cp437GlyphsToUtf8(bytes.substr(0, kShownLength));
-    if (bytes.size() > kShownLength) AppendUtf8(out, U'\u2026');
+    std::string out = "\"" + dos::Cp437GlyphsToUtf8(bytes.substr(0, kShownLength));
+    if (bytes.size() > kShownLength) dos::AppendUtf8(out, U'\u2026');
     out += '"';
     return out;
 }
@@ -40,12 +30,12 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
-DataCursor::RecordSource DiskSource(tavello::DosDisk& disk) {
-    return [&disk](Record& record, bool& got) { return disk.ReadRecord(record, got); };
+dos::DataCursor::RecordSource DiskSource(dos::DosDisk& disk) {
+    return [&disk](dos::Record& record, bool& got) { return disk.ReadRecord(record, got); };
 }
 
 std::string ReadFailure(const char* file, int error) {
-    if (error == dos_error::kInputPastEnd) return std::string(file) + " ends early";
+    if (error == dos::dos_error::kInputPastEnd) return std::string(file) + " ends early";
     return std::string(file) + " cannot be read (DOS error " + std::to_string(error) + ")";
 }
 
@@ -56,10 +46,10 @@ struct RecordLine {
     std::string text;
     std::size_t length = 0;
 };
-constexpr std::size_t kRecordLines = 1 + kCommentLines;
+constexpr std::size_t kRecordLines = 1 + dos::kCommentLines;
 constexpr std::size_t kMaxLineKept = 1024;
 
-std::vector<RecordLine> RecordLines(DataCursor& data) {
+std::vector<RecordLine> RecordLines(dos::DataCursor& data) {
     std::vector<RecordLine> lines;
     RecordLine line;
     bool open = false;
@@ -86,12 +76,12 @@ std::vector<RecordLine> RecordLines(DataCursor& data) {
 std::string CommentText(const std::string& line) {
     if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
         return line.substr(1, line.size() - 2);
-    DataCursor data = DataCursor::FromBytes(line);
-    TextItem item = ReadTextItem(data);
+    dos::DataCursor data = dos::DataCursor::FromBytes(line);
+    dos::TextItem item = dos::ReadTextItem(data);
     return item.error == 0 ? std::move(item.text) : std::string();
 }
 
-RecordParse ParseRecord(DataCursor& data) {
+RecordParse ParseRecord(dos::DataCursor& data) {
     RecordParse parse;
     LabelRecord& record = parse.record;
     const auto fail = [&](std::string what) {
@@ -99,7 +89,7 @@ RecordParse ParseRecord(DataCursor& data) {
         return parse;
     };
     const auto ends_early = [&](int error, const std::string& field) {
-        if (error == dos_error::kInputPastEnd)
+        if (error == dos::dos_error::kInputPastEnd)
             return fail(
                 "the label record ends early, before the " + field +
                 (field == "diskette name" ? " (tavello did not write a label record)" : ""));
@@ -109,7 +99,7 @@ RecordParse ParseRecord(DataCursor& data) {
 
     const std::vector<RecordLine> lines = RecordLines(data);
     if (data.error() != 0) return ends_early(data.error(), "diskette name");
-    if (lines.empty()) return ends_early(dos_error::kInputPastEnd, "diskette name");
+    if (lines.empty()) return ends_early(dos::dos_error::kInputPastEnd, "diskette name");
 
     // The first line as tavello writes it begins with the 19 characters of the name between
     // double quotes, whatever they hold; otherwise the name is the line's first item.
@@ -117,12 +107,12 @@ RecordParse ParseRecord(DataCursor& data) {
     const bool written_shape = first.size() > kDiskNameLength + 2 && first[0] == '"' &&
                                first[kDiskNameLength + 1] == '"' &&
                                first[kDiskNameLength + 2] == ',';
-    DataCursor fields =
-        DataCursor::FromBytes(written_shape ? first.substr(kDiskNameLength + 3) : first);
+    dos::DataCursor fields =
+        dos::DataCursor::FromBytes(written_shape ? first.substr(kDiskNameLength + 3) : first);
     if (written_shape) {
         record.disk_name = first.substr(1, kDiskNameLength);
     } else {
-        TextItem name = ReadTextItem(fields);
+        dos::TextItem name = dos::ReadTextItem(fields);
         if (name.error != 0) return ends_early(name.error, "diskette name");
         if (name.text.size() > kDiskNameLength)
             return fail("the diskette name " + Shown(name.text) + " is " +
@@ -132,7 +122,7 @@ RecordParse ParseRecord(DataCursor& data) {
         record.disk_name.resize(kDiskNameLength, ' ');
     }
 
-    TextItem count = ReadTextItem(fields);
+    dos::TextItem count = dos::ReadTextItem(fields);
     if (count.error != 0) return ends_early(count.error, "file count");
     const std::string_view digits = TrimBlanks(count.text);
     int value = 0;
@@ -149,22 +139,22 @@ RecordParse ParseRecord(DataCursor& data) {
         std::pair{&record.free_bytes, "free bytes figure"},
         std::pair{&record.used_bytes, "used bytes figure"}};
     for (const auto& [target, field] : figures) {
-        const NumberItem figure = ReadNumberItem(fields);
-        if (figure.error == dos_error::kInputPastEnd) return ends_early(figure.error, field);
+        const dos::NumberItem figure = dos::ReadNumberItem(fields);
+        if (figure.error == dos::dos_error::kInputPastEnd) return ends_early(figure.error, field);
         if (figure.error != 0 || !std::isfinite(figure.value))
             return fail(std::string("the ") + field + " is not a number");
         *target = figure.value;
     }
 
-    TextItem sides = ReadTextItem(fields);
+    dos::TextItem sides = dos::ReadTextItem(fields);
     if (sides.error != 0) return ends_early(sides.error, "sides code");
     if (sides.text != "1S" && sides.text != "2S")
         return fail("the sides code " + Shown(sides.text) + " is neither 1S nor 2S");
     record.sides = sides.text;
 
-    for (std::size_t i = 0; i < kCommentLines; ++i) {
+    for (std::size_t i = 0; i < dos::kCommentLines; ++i) {
         const std::string field = "comment line " + std::to_string(i + 1);
-        if (lines.size() < i + 2) return ends_early(dos_error::kInputPastEnd, field);
+        if (lines.size() < i + 2) return ends_early(dos::dos_error::kInputPastEnd, field);
         std::string comment = CommentText(lines[i + 1].text);
         const RecordLine& line = lines[i + 1];
         const std::size_t length = line.length > kMaxLineKept
@@ -178,7 +168,7 @@ RecordParse ParseRecord(DataCursor& data) {
     return parse;
 }
 
-NamesParse ParseNames(DataCursor& data, std::size_t limit) {
+NamesParse ParseNames(dos::DataCursor& data, std::size_t limit) {
     NamesParse parse;
     std::string line;
     bool in_line = false;  // a line has begun that no line end has closed
@@ -202,7 +192,7 @@ NamesParse ParseNames(DataCursor& data, std::size_t limit) {
         } else if (c != 0) {
             in_line = true;
             // No name is longer than an item; the rest of a hostile line is dropped.
-            if (line.size() < kMaxItemLength) line += static_cast<char>(c);
+            if (line.size() < dos::kMaxItemLength) line += static_cast<char>(c);
         }
     }
     if (in_line) end_line();
@@ -212,26 +202,26 @@ NamesParse ParseNames(DataCursor& data, std::size_t limit) {
 }  // namespace
 
 RecordParse ParseLabelRecord(const std::string& bytes) {
-    DataCursor data = DataCursor::FromBytes(bytes);
+    dos::DataCursor data = dos::DataCursor::FromBytes(bytes);
     return ParseRecord(data);
 }
 
 NamesParse ParseNameList(const std::string& bytes, std::size_t limit) {
-    DataCursor data = DataCursor::FromBytes(bytes);
+    dos::DataCursor data = dos::DataCursor::FromBytes(bytes);
     return ParseNames(data, limit);
 }
 
-LabelRead ReadLabelFiles(tavello::DosDisk& disk, const std::string& folder_for_messages) {
+LabelRead ReadLabelFiles(dos::DosDisk& disk, const std::string& folder_for_messages) {
     LabelRead read;
     const std::string where = folder_for_messages.empty() ? "" : " in " + folder_for_messages;
 
     if (const int error = disk.OpenForReading("NAMEDISK.ZQW"); error != 0) {
-        read.error = error == dos_error::kFileNotFound
+        read.error = error == dos::dos_error::kFileNotFound
                          ? "NAMEDISK.ZQW not found" + where + ": run tavello first"
                          : ReadFailure("NAMEDISK.ZQW", error) + where;
         return read;
     }
-    DataCursor record_data(DiskSource(disk));
+    dos::DataCursor record_data(DiskSource(disk));
     RecordParse record = ParseRecord(record_data);
     disk.Close();
     if (!record.error.empty()) {
@@ -240,12 +230,12 @@ LabelRead ReadLabelFiles(tavello::DosDisk& disk, const std::string& folder_for_m
     }
 
     if (const int error = disk.OpenForReading("TEMPFILE.ZQW"); error != 0) {
-        read.error = error == dos_error::kFileNotFound
+        read.error = error == dos::dos_error::kFileNotFound
                          ? "TEMPFILE.ZQW not found" + where + ": run tavello first"
                          : ReadFailure("TEMPFILE.ZQW", error) + where;
         return read;
     }
-    DataCursor names_data(DiskSource(disk));
+    dos::DataCursor names_data(DiskSource(disk));
     const std::size_t count = static_cast<std::size_t>(record.record.file_count);
     NamesParse names = ParseNames(names_data, count);
     disk.Close();
@@ -266,7 +256,7 @@ LabelRead ReadLabelFiles(tavello::DosDisk& disk, const std::string& folder_for_m
 }
 
 LabelRead ReadLabelFolder(const std::string& folder) {
-    PosixDosDisk disk(folder.empty() ? std::string(".") : folder);
+    platform::PosixDosDisk disk(folder.empty() ? std::string(".") : folder);
     return ReadLabelFiles(disk, folder.empty() ? std::string(".") : folder);
 }
 

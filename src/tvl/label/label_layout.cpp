@@ -4,8 +4,6 @@
 
 namespace tvl {
 
-using tavello::NumberText;
-
 namespace {
 
 void TrimTrailingBlanks(std::string& line) {
@@ -34,8 +32,8 @@ std::vector<std::string> Label::Lines() const {
 
 std::string LabelHeading(const LabelRecord& record, std::size_t width) {
     const std::string count = std::to_string(record.file_count);
-    const std::string free = NumberText(record.free_bytes);
-    const std::string used = NumberText(record.used_bytes);
+    const std::string free = dos::NumberText(record.free_bytes);
+    const std::string used = dos::NumberText(record.used_bytes);
     std::string name = record.disk_name;
     name.resize(kDiskNameLength, ' ');
 
@@ -58,7 +56,7 @@ std::string LabelHeading(const LabelRecord& record, std::size_t width) {
 std::vector<std::string> LabelBody(const LabelRecord& record,
                                    const std::vector<std::string>& names) {
     std::vector<std::string> body;
-    body.reserve((names.size() + kNamesPerLine - 1) / kNamesPerLine + kCommentLines);
+    body.reserve((names.size() + kNamesPerLine - 1) / kNamesPerLine + dos::kCommentLines);
     for (std::size_t first = 0; first < names.size(); first += kNamesPerLine) {
         std::string line;
         line.reserve(kNamesPerLine * kNameSlot);

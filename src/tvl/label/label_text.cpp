@@ -6,16 +6,12 @@
 
 namespace tvl {
 
-using tavello::AppendUtf8;
-using tavello::Cp437GlyphsToUtf8;
-using tavello::Cp437ToAscii;
-
 namespace {
 
 void AppendRule(std::string& out, char32_t left, char32_t right) {
-    AppendUtf8(out, left);
-    for (std::size_t i = 0; i < kLabelColumns; ++i) AppendUtf8(out, U'\u2500');
-    AppendUtf8(out, right);
+    dos::AppendUtf8(out, left);
+    for (std::size_t i = 0; i < kLabelColumns; ++i) dos::AppendUtf8(out, U'\u2500');
+    dos::AppendUtf8(out, right);
     out += '\n';
 }
 
@@ -23,7 +19,7 @@ bool IsControl(std::uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
 
 }  // namespace
 
-std::string LabelLineUtf8(std::string_view line) { return Cp437GlyphsToUtf8(line); }
+std::string LabelLineUtf8(std::string_view line) { return dos::Cp437GlyphsToUtf8(line); }
 
 std::string LabelsAsUtf8(const std::vector<Label>& labels) {
     std::string out;
@@ -31,10 +27,10 @@ std::string LabelsAsUtf8(const std::vector<Label>& labels) {
         if (n > 0) out += '\n';
         AppendRule(out, U'\u250C', U'\u2510');
         for (const std::string& line : labels[n].Lines()) {
-            AppendUtf8(out, U'\u2502');
+            dos::AppendUtf8(out, U'\u2502');
             out += LabelLineUtf8(line);
             out.append(kLabelColumns - std::min(line.size(), kLabelColumns), ' ');
-            AppendUtf8(out, U'\u2502');
+            dos::AppendUtf8(out, U'\u2502');
             out += '\n';
         }
         AppendRule(out, U'\u2514', U'\u2518');
@@ -48,7 +44,7 @@ std::string LabelsAsCp437(const std::vector<Label>& labels) {
         for (const std::string& line : label.Lines()) {
             for (const char c : line) {
                 const auto byte = static_cast<std::uint8_t>(c);
-                out += IsControl(byte) ? Cp437ToAscii(byte) : c;
+                out += IsControl(byte) ? dos::Cp437ToAscii(byte) : c;
             }
             out += "\r\n";
         }

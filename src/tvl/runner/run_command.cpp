@@ -12,8 +12,8 @@
 #include "platform/child_process.hpp"
 #include "platform/signals.hpp"
 #include "platform/write_all.hpp"
-#include "stages/messages.hpp"
-#include "stages/tavello_ends.hpp"
+#include "shared/messages.hpp"
+#include "shared/tavello_ends.hpp"
 
 namespace tvl {
 
@@ -48,7 +48,7 @@ int RunSuite(const SuiteOptions& options) {
         Complain(problem);
         return 2;
     }
-    const std::string tavello = tavello::FindProgram("tavello");
+    const std::string tavello = platform::FindProgram("tavello");
     if (tavello.empty()) {
         Complain("tavello not found beside tvl or on PATH");
         return 1;
@@ -71,7 +71,7 @@ int RunSuite(const SuiteOptions& options) {
         return 1;
     }
 
-    const tavello::ForegroundRun run = tavello::RunInForeground({tavello}, folder);
+    const platform::ForegroundRun run = platform::RunInForeground({tavello}, folder);
     if (!run.error.empty()) {
         Complain(run.error);
         return 1;
@@ -79,7 +79,7 @@ int RunSuite(const SuiteOptions& options) {
     if (run.exit.signaled || run.signal != 0) {
         const int signal = run.exit.signaled ? run.exit.signal : run.signal;
         Complain("no label: tavello was ended by " + SignalName(signal));
-        tavello::RaiseWithDefaultAction(signal);
+        platform::RaiseWithDefaultAction(signal);
         return 128 + signal;
     }
     if (run.exit.code != 0) {
@@ -98,7 +98,7 @@ int RunSuite(const SuiteOptions& options) {
     }
     if (options.output.empty() || options.output == "-") {
         if (plan.format == LabelFormat::kText) {
-            tavello::WriteAll(kStdout, TextLabels(*label.input));
+            platform::WriteAll(kStdout, TextLabels(*label.input));
             return 0;
         }
     }
@@ -109,9 +109,9 @@ int RunSuite(const SuiteOptions& options) {
     }
     if (!options.output.empty() && options.output != "-") {
         const std::size_t labels = LayOutLabels(label.input->record, label.input->names).size();
-        tavello::WriteAll(kStdout, "tvl: " + std::to_string(labels) +
-                                       (labels == 1 ? " label" : " labels") + " written to " +
-                                       options.output + "\n");
+        platform::WriteAll(kStdout, "tvl: " + std::to_string(labels) +
+                                        (labels == 1 ? " label" : " labels") + " written to " +
+                                        options.output + "\n");
     }
     return 0;
 }

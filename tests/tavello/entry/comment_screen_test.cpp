@@ -46,7 +46,8 @@ std::vector<std::string> ExpectedComments(int n) {
 }
 
 // The rows of a screen from row `first` on, one text a row ("" for a blank one).
-void ExpectRowsFrom(const Screen& screen, int first, const std::vector<std::string>& rows) {
+void ExpectRowsFrom(const console::Screen& screen, int first,
+                    const std::vector<std::string>& rows) {
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const int row = first + static_cast<int>(k);
         EXPECT_EQ(Row(screen, row), rows[k]) << "row " << row << "\n" << Dump(screen);
@@ -107,7 +108,7 @@ TEST(OneLabel, MessageOffersWhatFitsAndYesStartsTheCommentsAfresh) {
                        Blanks(17) + "Do you want to limit it to ONE label (Y/N)?",
                    });
     // The fresh comment screen shows the name again and no old comment.
-    const Screen& fresh = run.screens[3 + 8 + 1];
+    const console::Screen& fresh = run.screens[3 + 8 + 1];
     EXPECT_EQ(Row(fresh, 3), Blanks(36) + "GAMES");
     EXPECT_EQ(Row(fresh, 6), "");
     EXPECT_EQ(Row(fresh, 13), "");
@@ -127,7 +128,7 @@ TEST(OneLabel, AnyOtherAnswerAsksAgainBelowThePreviousOne) {
     run.PutUsualFiles(ManyNames(55));
     run.Run(Keys({CommentKeys(2), {"yes\r", "a,b\r", "N\r"}}));
     ASSERT_EQ(run.outcome.exit_status, 0) << Dump(run.screen);
-    const Screen& asked = run.screens[3 + 3];
+    const console::Screen& asked = run.screens[3 + 3];
     EXPECT_EQ(Row(asked, 11), Blanks(35) + " 1 LINES");
     ExpectRowsFrom(run.screen, 15,
                    {
@@ -161,7 +162,7 @@ TEST(OverallLimit, OneHundredTwentyNamesWithThreeLinesOffersOne) {
     run.PutUsualFiles(ManyNames(120));
     run.Run(Keys({CommentKeys(3), {"\r"}, CommentKeys(1)}));
     ASSERT_EQ(run.outcome.exit_status, 0) << Dump(run.screen);
-    const Screen& shown = run.screens[3 + 4];
+    const console::Screen& shown = run.screens[3 + 4];
     EXPECT_EQ(Row(shown, 9), Blanks(17) + "Comments are too long, they can only contain");
     EXPECT_EQ(Row(shown, 11), Blanks(35) + " 1  LINES");
     EXPECT_EQ(RecordedComments(run.disk), ExpectedComments(1));

@@ -86,7 +86,7 @@ TEST(NameScreen, MasterQuestionAsksAgainForAnyOtherAnswer) {
     run.Run({"x", "games\r", "q", "\r", "\x1b[D", "n", "\r"});
     ASSERT_EQ(run.outcome.exit_status, 0);
     // After a wrong answer, columns 48-78 were cleared and the question written again.
-    const Screen& again = run.screens[3];
+    const console::Screen& again = run.screens[3];
     EXPECT_EQ(Cells(again, 9, 48, 80), "IS THIS A MASTER DISK (Y/N)  ■   ");
     EXPECT_EQ(Cells(again, 9, 10, 31), "DISKETTE NAME:   games");
     EXPECT_EQ(run.speaker.beeps(), 1 + 4 + 1);

@@ -34,7 +34,7 @@ const std::vector<std::string> kTypicalKeys = {
     "x", "games\r", "n", "Arcade and adventure\r", "Shareware, 1986\r", "\r"};
 
 // The attribute of every cell of a row from `from` to `to` is `attr`.
-::testing::AssertionResult RowColours(const Screen& screen, int row, int from, int to,
+::testing::AssertionResult RowColours(const console::Screen& screen, int row, int from, int to,
                                       std::uint8_t attr) {
     for (int col = from; col <= to; ++col) {
         if (screen.At(row, col).attr != attr) {
@@ -54,7 +54,7 @@ TEST(TypicalRun, ShowsEachScreenAndWritesBothFilesByteForByte) {
     ASSERT_FALSE(run.outcome.keyboard_ended);
     ASSERT_EQ(run.screens.size(), kTypicalKeys.size());
 
-    const Screen& title = run.screens[0];
+    const console::Screen& title = run.screens[0];
     EXPECT_EQ(Row(title, 1), Blanks(19) + "----------T A V E L L O----------");
     EXPECT_EQ(Row(title, 3), Blanks(28) + "USER SUPPORTED SOFTWARE");
     EXPECT_EQ(Row(title, 5), Blanks(8) + "╔" + Repeat("═", 62) + "╗");
@@ -67,7 +67,7 @@ TEST(TypicalRun, ShowsEachScreenAndWritesBothFilesByteForByte) {
     EXPECT_TRUE(RowColours(title, 1, 1, 80, kTitleColours));
     EXPECT_TRUE(RowColours(title, 25, 1, 80, kTitleColours));
 
-    const Screen& name = run.screens[1];
+    const console::Screen& name = run.screens[1];
     EXPECT_EQ(Row(name, 1), Blanks(19) + "----------T A V E L L O----------");
     EXPECT_EQ(Row(name, 3), Blanks(26) + "DOS 2.0 OPERATING SYSTEM");
     EXPECT_EQ(Row(name, 5), Blanks(20) + "The disk being labeled is in drive A:");
@@ -76,11 +76,11 @@ TEST(TypicalRun, ShowsEachScreenAndWritesBothFilesByteForByte) {
     EXPECT_TRUE(RowColours(name, 9, 1, 80, kEntryColours));
     EXPECT_TRUE(RowColours(name, 25, 1, 80, kEntryColours));
 
-    const Screen& master = run.screens[2];
+    const console::Screen& master = run.screens[2];
     EXPECT_EQ(Row(master, 9),
               Blanks(9) + "DISKETTE NAME:   games" + Blanks(16) + "IS THIS A MASTER DISK (Y/N)  ■");
 
-    const Screen& comments = run.screens[3];
+    const console::Screen& comments = run.screens[3];
     EXPECT_EQ(Row(comments, 3), Blanks(36) + "GAMES");
     EXPECT_EQ(Row(comments, 5), "COMMENTS: " + Repeat("■", 64));
     EXPECT_EQ(Row(comments, 6), "");
@@ -112,7 +112,7 @@ TEST(TypicalRun, MonochromeDisplayKeepsLightGreyOnBlackEverywhere) {
     PutSample(run.disk);
     run.Run(kTypicalKeys, /*colour=*/false);
     ASSERT_EQ(run.outcome.exit_status, 0);
-    for (const Screen& screen : run.screens) {
+    for (const console::Screen& screen : run.screens) {
         for (int row = 1; row <= 25; ++row) EXPECT_TRUE(RowColours(screen, row, 1, 80, 0x07));
     }
     EXPECT_EQ(run.disk.Get("NAMEDISK.ZQW").substr(0, 21), "\"GAMES              \"");
@@ -174,7 +174,7 @@ TEST(Precondition, MissingTempLibShowsTheAlertScreenAndEndsOnEnter) {
     run.disk.Put("DISKLTR.ZQW", AsWrittenFile("A:\r\n"));
     run.Run({"x", "anything\r"});
     EXPECT_EQ(run.outcome.exit_status, 0);
-    const Screen& s = run.screen;
+    const console::Screen& s = run.screen;
     EXPECT_EQ(Row(s, 1), Blanks(19) + "Disk directory program has not been run.");
     EXPECT_EQ(Row(s, 2), "");
     EXPECT_EQ(Row(s, 3), Blanks(21) + "Return to DOS and run TVL.BAT.");

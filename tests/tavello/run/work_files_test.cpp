@@ -87,10 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WorkFilesTest, FieldLinesAreWrittenAsTheyAreMade) {
     files.OpenForWriting("NAMEDISK.ZQW", 1090);
-    const std::vector<LineField> label = {std::string("DISK 1            M"), std::string(" 0"),
-                                          0.0f, -512.0f, std::string("1S")};
+    const std::vector<dos::LineField> label = {std::string("DISK 1            M"),
+                                               std::string(" 0"), 0.0f, -512.0f, std::string("1S")};
     files.WriteFieldLine(label, 1110);
-    const std::vector<LineField> comment = {std::string("a \"quoted\" word")};
+    const std::vector<dos::LineField> comment = {std::string("a \"quoted\" word")};
     files.WriteFieldLine(comment, 1120);
     files.Close(1130);
     EXPECT_EQ(trap.ErrorCode, 0);
@@ -252,7 +252,7 @@ TEST_F(WorkFilesTest, AnOpenedFileHoldsThisRunsContentOrNothing) {
             // While it is written the name holds nothing of the earlier run.
             EXPECT_FALSE(disk_of_case.Has("NAMEDISK.ZQW"));
             if (c.write_line) {
-                const std::vector<LineField> fields = {std::string("NEW")};
+                const std::vector<dos::LineField> fields = {std::string("NEW")};
                 files_of_case.WriteFieldLine(fields, 1110);
             }
             files_of_case.Close(1130);

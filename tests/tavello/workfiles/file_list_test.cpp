@@ -29,10 +29,10 @@ using testing::Zeros;
 // A program with a disk in memory and a console that is never asked for a key.
 struct ListRun {
     testing::MemoryDisk disk;
-    Screen screen;
+    console::Screen screen;
     ScriptKeyboard keyboard{screen, {}};
-    SilentSpeaker speaker;
-    Console console{screen, keyboard, speaker};
+    console::SilentSpeaker speaker;
+    console::Console console{screen, keyboard, speaker};
     Program program{console, disk};
 
     ProgramState& state() { return program.state; }

@@ -56,7 +56,7 @@ TEST(ComputeDiskFigures, SidesCodeAndBothFigures) {
     for (const FigureCase& c : cases) {
         SCOPED_TRACE(c.what);
         ProgramState state = WithDiskStats(c.s1, c.s2, c.s3, c.s4);
-        ComputeDiskFigures(state);
+        tavello::ComputeDiskFigures(state);
         EXPECT_EQ(state.SidesCode, c.sides);
         EXPECT_EQ(state.DiskFigure1, c.figure1);
         EXPECT_EQ(state.DiskFigure2, c.figure2);
@@ -68,7 +68,7 @@ TEST(ComputeDiskFigures, SidesCodeAndBothFigures) {
 // For these values one rounding at the end, or another order, gives another last bit.
 TEST(ComputeDiskFigures, RoundsEachOperationToSinglePrecisionInOrder) {
     ProgramState state = WithDiskStats(51.0f, 99.8f, 67.4f, 18.2f);
-    ComputeDiskFigures(state);
+    tavello::ComputeDiskFigures(state);
 
     volatile float s1 = state.DiskStat1, s2 = state.DiskStat2, s3 = state.DiskStat3,
                    s4 = state.DiskStat4;
@@ -111,7 +111,7 @@ TEST(ComputeDiskFigures, AFigureBeyondSinglePrecisionIsError6AndKeepsItsValue) {
         ProgramState state = WithDiskStats(c.s1, c.s2, c.s3, c.s4);
         state.DiskFigure1 = -1;
         state.DiskFigure2 = -1;
-        ComputeDiskFigures(state);
+        tavello::ComputeDiskFigures(state);
         EXPECT_EQ(state.trap.ErrorCode, 6);
         EXPECT_EQ(state.trap.ErrorStep, c.step);
         EXPECT_EQ(state.DiskFigure1, c.figure1);

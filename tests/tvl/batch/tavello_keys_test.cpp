@@ -163,7 +163,7 @@ std::string PcBytes(const std::string& utf8) {
         const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
         char32_t code = n == 1 ? lead : lead & (0x7F >> n);
         for (std::size_t k = 1; k < n; ++k) code = (code << 6) | (utf8[i + k] & 0x3F);
-        out += static_cast<char>(*tavello::UnicodeToCp437(code));
+        out += static_cast<char>(*dos::UnicodeToCp437(code));
         i += n;
     }
     return out;

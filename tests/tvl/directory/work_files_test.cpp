@@ -22,14 +22,14 @@ std::string Records(std::string text) {
 }
 
 std::vector<std::string> ReadItems(const std::string& bytes) {
-    tavello::DataCursor data = tavello::DataCursor::FromBytes(bytes);
+    dos::DataCursor data = dos::DataCursor::FromBytes(bytes);
     std::vector<std::string> items;
     do {
-        const tavello::TextItem item = tavello::ReadTextItem(data);
+        const dos::TextItem item = dos::ReadTextItem(data);
         EXPECT_EQ(item.error, 0);
         if (item.error != 0) break;
         items.push_back(item.text);
-    } while (!tavello::EndOfData(data));
+    } while (!dos::EndOfData(data));
     return items;
 }
 
@@ -79,11 +79,10 @@ TEST(WorkFiles, EveryNameReadsBackAsOneItemThenTheClosingItem) {
 }
 
 TEST(WorkFiles, StatsReadBackAsFourNumbers) {
-    tavello::DataCursor data =
-        tavello::DataCursor::FromBytes(Records(StatsText({1, 512, 10, 351})));
+    dos::DataCursor data = dos::DataCursor::FromBytes(Records(StatsText({1, 512, 10, 351})));
     const float expected[] = {1, 512, 10, 351};
     for (const float value : expected) {
-        const tavello::NumberItem item = tavello::ReadNumberItem(data);
+        const dos::NumberItem item = dos::ReadNumberItem(data);
         EXPECT_EQ(item.error, 0);
         EXPECT_EQ(item.value, value);
     }
@@ -117,12 +116,10 @@ TEST(WorkFiles, AFailureStopsBeforeTheNameList) {
         int error;
     } cases[] = {
         {tavello::testing::MemoryDisk::Op::kOpenWrite, "DISKLTR.ZQW",
-         tavello::dos_error::kWriteProtected},
-        {tavello::testing::MemoryDisk::Op::kWriteRecord, "TEMPSTAT.ZQW",
-         tavello::dos_error::kDiskFull},
-        {tavello::testing::MemoryDisk::Op::kClose, "TEMPSTAT.ZQW", tavello::dos_error::kDiskFault},
-        {tavello::testing::MemoryDisk::Op::kWriteRecord, "TEMPLIB.ZQW",
-         tavello::dos_error::kDiskFull},
+         dos::dos_error::kWriteProtected},
+        {tavello::testing::MemoryDisk::Op::kWriteRecord, "TEMPSTAT.ZQW", dos::dos_error::kDiskFull},
+        {tavello::testing::MemoryDisk::Op::kClose, "TEMPSTAT.ZQW", dos::dos_error::kDiskFault},
+        {tavello::testing::MemoryDisk::Op::kWriteRecord, "TEMPLIB.ZQW", dos::dos_error::kDiskFull},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -135,7 +132,7 @@ TEST(WorkFiles, AFailureStopsBeforeTheNameList) {
             EXPECT_FALSE(disk.Has("TEMPLIB.ZQW"));
         }
     }
-    EXPECT_EQ(DosErrorWords(tavello::dos_error::kDiskFull), "the disk is full");
+    EXPECT_EQ(DosErrorWords(dos::dos_error::kDiskFull), "the disk is full");
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ class LabelCommandTest : public ::testing::Test {
         argv.push_back(TVL_EXECUTABLE);
         argv.push_back("label");
         argv.insert(argv.end(), args.begin(), args.end());
-        const tavello::CapturedRun run = tavello::RunCaptured(argv, folder_.string(), "", 60);
+        const platform::CapturedRun run = platform::RunCaptured(argv, folder_.string(), "", 60);
         EXPECT_EQ(run.error, "");
         EXPECT_FALSE(run.timed_out);
         return {run.exit.signaled ? -1 : run.exit.code, run.out, run.err};
@@ -92,8 +92,8 @@ TEST_F(LabelCommandTest, PrintsTheFramedLabelOfTheFolder) {
         << result.out;
 
     // The same through -C from elsewhere, and into a file.
-    const tavello::CapturedRun elsewhere =
-        tavello::RunCaptured({TVL_EXECUTABLE, "label", "-C", folder_.string()}, "/", "", 60);
+    const platform::CapturedRun elsewhere =
+        platform::RunCaptured({TVL_EXECUTABLE, "label", "-C", folder_.string()}, "/", "", 60);
     EXPECT_EQ(elsewhere.exit.code, 0);
     EXPECT_EQ(elsewhere.out, result.out);
     EXPECT_EQ(Tvl({"-o", "label.txt"}).status, 0);
@@ -281,9 +281,9 @@ TEST_F(LabelCommandTest, HostileFilesNeverPutARawControlByteOnTheTerminal) {
         EXPECT_LT(result.err.size(), 400u);
         if (c.status == 0) {
             EXPECT_EQ(Tvl({"-o", "hostile.pdf"}).status, 0);
-            EXPECT_EQ(tavello::RunCaptured({tavello::FindProgram("qpdf"), "--check",
-                                            (folder_ / "hostile.pdf").string()},
-                                           ".", "", 60)
+            EXPECT_EQ(platform::RunCaptured({platform::FindProgram("qpdf"), "--check",
+                                             (folder_ / "hostile.pdf").string()},
+                                            ".", "", 60)
                           .exit.code,
                       0);
         }

@@ -38,9 +38,9 @@ struct Tool {
 
 Tool RunTool(const std::vector<std::string>& argv) {
     std::vector<std::string> command = argv;
-    command[0] = tavello::FindProgram(argv[0]);
+    command[0] = platform::FindProgram(argv[0]);
     EXPECT_NE(command[0], "") << argv[0] << " is not installed (tools/deps)";
-    const tavello::CapturedRun run = tavello::RunCaptured(command, ".", "", 60);
+    const platform::CapturedRun run = platform::RunCaptured(command, ".", "", 60);
     return {run.error.empty() && !run.exit.signaled ? run.exit.code : -1, run.out, run.err};
 }
 

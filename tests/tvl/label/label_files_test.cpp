@@ -146,7 +146,7 @@ TEST(ParseNameList, StopsAtTheLimitAndCutsLinesLongerThanAnItem) {
     EXPECT_TRUE(limited.more);
     const NamesParse long_line = ParseNameList(std::string(10'000'000, 'N') + "\r\n", 5);
     ASSERT_EQ(long_line.names.size(), 1u);
-    EXPECT_EQ(long_line.names[0].size(), tavello::kMaxItemLength);
+    EXPECT_EQ(long_line.names[0].size(), dos::kMaxItemLength);
 }
 
 class ReadLabelFilesTest : public ::testing::Test {
@@ -198,7 +198,7 @@ TEST_F(ReadLabelFilesTest, TakesTenMegabyteFilesWithoutTrouble) {
     constexpr std::size_t kTenMegabytes = 10 << 20;
     // A huge 301st line after the 300 names the record counts.
     std::string names;
-    for (const std::string& name : Names(300)) names += tavello::PlainLine(name);
+    for (const std::string& name : Names(300)) names += dos::PlainLine(name);
     disk_.Put("TEMPFILE.ZQW", WholeFile(names + std::string(kTenMegabytes, 'x') + "\r\n"));
     disk_.Put("NAMEDISK.ZQW", RecordFile(Record("BIG", 300)) + std::string(kTenMegabytes, '\x1B'));
     LabelRead read = Read();

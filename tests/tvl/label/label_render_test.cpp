@@ -104,7 +104,7 @@ struct Outcome {
 };
 
 Outcome RunIn(const std::string& folder, const std::vector<std::string>& argv) {
-    const tavello::CapturedRun run = tavello::RunCaptured(argv, folder, "", 60);
+    const platform::CapturedRun run = platform::RunCaptured(argv, folder, "", 60);
     EXPECT_EQ(run.error, "");
     EXPECT_FALSE(run.timed_out);
     return {run.exit.signaled ? -1 : run.exit.code, run.out, run.err};
@@ -151,7 +151,7 @@ TEST_F(DrawingModuleRunTest, WithoutAGoodModuleDrawnFormatsFailClearlyAndTextSti
 
 TEST_F(DrawingModuleRunTest, TheExecutableNeedsNoDrawingLibrary) {
     const Outcome needed =
-        RunIn(scratch_.path(), {tavello::FindProgram("readelf"), "-d", TVL_EXECUTABLE});
+        RunIn(scratch_.path(), {platform::FindProgram("readelf"), "-d", TVL_EXECUTABLE});
     ASSERT_EQ(needed.status, 0) << needed.err;
     EXPECT_NE(needed.out.find("(NEEDED)"), std::string::npos);
     EXPECT_FALSE(std::regex_search(needed.out, kDrawingLibrary)) << needed.out;

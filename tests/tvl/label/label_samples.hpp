@@ -34,22 +34,20 @@ inline LabelRecord Record(const std::string& name, int count,
 
 // Whole file bytes: the text, the end-of-file byte and zero filler to a whole record.
 inline std::string WholeFile(std::string text) {
-    text += static_cast<char>(tavello::kEndOfFileByte);
-    text.resize(
-        (text.size() + tavello::kRecordSize - 1) / tavello::kRecordSize * tavello::kRecordSize,
-        '\0');
+    text += static_cast<char>(dos::kEndOfFileByte);
+    text.resize((text.size() + dos::kRecordSize - 1) / dos::kRecordSize * dos::kRecordSize, '\0');
     return text;
 }
 
 // NAMEDISK.ZQW as tavello writes it for the record.
 inline std::string RecordFile(const LabelRecord& record) {
-    const std::array<tavello::LineField, 5> line = {
-        record.disk_name, " " + std::to_string(record.file_count), record.free_bytes,
-        record.used_bytes, record.sides};
-    std::string text = tavello::FieldLine(line);
+    const std::array<dos::LineField, 5> line = {record.disk_name,
+                                                " " + std::to_string(record.file_count),
+                                                record.free_bytes, record.used_bytes, record.sides};
+    std::string text = dos::FieldLine(line);
     for (const std::string& comment : record.comments) {
-        const std::array<tavello::LineField, 1> field = {comment};
-        text += tavello::FieldLine(field);
+        const std::array<dos::LineField, 1> field = {comment};
+        text += dos::FieldLine(field);
     }
     return WholeFile(text);
 }
@@ -57,7 +55,7 @@ inline std::string RecordFile(const LabelRecord& record) {
 // TEMPFILE.ZQW as tavello writes it: one plain line a name.
 inline std::string NamesFile(const std::vector<std::string>& names) {
     std::string text;
-    for (const std::string& name : names) text += tavello::PlainLine(name);
+    for (const std::string& name : names) text += dos::PlainLine(name);
     return WholeFile(text);
 }
 

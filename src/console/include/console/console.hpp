@@ -6,7 +6,7 @@
 #include "console/screen.hpp"
 #include "console/speaker.hpp"
 
-namespace tavello {
+namespace console {
 
 struct Console {
     Screen& screen;
@@ -14,4 +14,4 @@ struct Console {
     Speaker& speaker;
 };
 
-}  // namespace tavello
+}  // namespace console

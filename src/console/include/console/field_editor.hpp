@@ -6,7 +6,7 @@
 
 #include "console/console.hpp"
 
-namespace tavello {
+namespace console {
 
 // The field's inputs, set by the caller before each call, and its results.
 struct FieldState {
@@ -23,4 +23,4 @@ struct FieldState {
 // A key that gives no code (KeyRead::NoUse) is ignored.
 void FieldEditor(Console& console, FieldState& field);
 
-}  // namespace tavello
+}  // namespace console

@@ -3,7 +3,7 @@
 
 #include "console/screen.hpp"
 
-namespace tavello {
+namespace console {
 
 struct FrameGeometry {
     int LeftColumn = 0;
@@ -18,4 +18,4 @@ void DrawFrame(Screen& screen, const FrameGeometry& frame);
 // Blanks from the cursor column through column 78, then the cursor to the start of the next row.
 void ClearRestOfLine(Screen& screen);
 
-}  // namespace tavello
+}  // namespace console

@@ -10,7 +10,7 @@
 
 #include "console/keys.hpp"
 
-namespace tavello {
+namespace console {
 
 // Where the bytes come from. A terminal sends what a user typed, so a few bytes mean what the
 // PC keyboard would have given for the same keys; piped keys keep the forms scripts rely on.
@@ -64,4 +64,4 @@ class KeyDecoder {
     Skip skip_;
 };
 
-}  // namespace tavello
+}  // namespace console

@@ -12,7 +12,7 @@
 #include "console/keys.hpp"
 #include "console/screen.hpp"
 
-namespace tavello {
+namespace console {
 
 // The keyboard has nothing more to give: the piped or scripted keys have run out.
 struct KeyboardEnded {};
@@ -84,4 +84,4 @@ class StringByteSource : public ByteSource {
     bool given_ = false;
 };
 
-}  // namespace tavello
+}  // namespace console

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace tavello {
+namespace console {
 
 struct KeyRead {
     int count = 0;          // 0: no key waiting; 1: a character key; 2: an extended key
@@ -50,4 +50,4 @@ inline constexpr std::uint8_t kF11 = 133;
 inline constexpr std::uint8_t kF12 = 134;
 }  // namespace scan
 
-}  // namespace tavello
+}  // namespace console

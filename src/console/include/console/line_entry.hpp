@@ -7,7 +7,7 @@
 
 #include "console/console.hpp"
 
-namespace tavello {
+namespace console {
 
 // Ctrl+C or Ctrl+Break was typed while a line was read; "*Break*" is already on the screen
 // and the program is to end.
@@ -23,4 +23,4 @@ std::string LineEntry(Console& console, std::string_view prompt);
 // The answer a typed line gives, or nothing when the line is refused.
 std::optional<std::string> LineEntryAnswer(std::string_view line);
 
-}  // namespace tavello
+}  // namespace console

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tavello {
+namespace console {
 
 struct Cell {
     std::uint8_t ch = ' ';
@@ -71,4 +71,4 @@ class Screen {
 // Text of a number as the screen shows it (" 7 ", "-3 ").
 std::string ScreenNumberText(long value);
 
-}  // namespace tavello
+}  // namespace console

@@ -10,7 +10,7 @@
 
 #include "console/screen.hpp"
 
-namespace tavello {
+namespace console {
 
 // How many colours the terminal shows.
 enum class ColorDepth {
@@ -78,4 +78,4 @@ class ScreenWriter {
     int cursor_shown_ = -1;  // 1 shown, 0 hidden, -1 not known
 };
 
-}  // namespace tavello
+}  // namespace console

@@ -5,7 +5,7 @@
 #include <functional>
 #include <span>
 
-namespace tavello {
+namespace console {
 
 // Seconds on a monotonic clock; injectable so that tests see the waiting without sleeping.
 class Clock {
@@ -54,4 +54,4 @@ void PromptBeep(Speaker& speaker);
 // The short two-tone warning of line entry for a key with no use: 1000 Hz, then 500 Hz.
 void WarningTone(Speaker& speaker);
 
-}  // namespace tavello
+}  // namespace console

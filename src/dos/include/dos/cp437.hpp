@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tavello {
+namespace dos {
 
 // The glyph a PC screen shows for a character; 0 shows as a blank, 1-31 and 127 as their
 // pictures, 255 as a no-break space.
@@ -25,4 +25,4 @@ std::string Cp437GlyphsToUtf8(std::string_view pc);
 // and stay as they are (line ends and tabs included), the others are their glyphs.
 std::string Cp437TextToUtf8(std::string_view pc);
 
-}  // namespace tavello
+}  // namespace dos

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace tavello {
+namespace dos {
 
 struct DiskFigures {
     std::string sides_code;           // "1S" for one sector per unit, else "2S"
@@ -18,4 +18,4 @@ struct DiskFigures {
 DiskFigures ComputeDiskFigures(float sectors_per_unit, float bytes_per_sector, float free_units,
                                float total_units);
 
-}  // namespace tavello
+}  // namespace dos

@@ -10,7 +10,7 @@
 #include "dos/dos_error.hpp"
 #include "dos/record.hpp"
 
-namespace tavello {
+namespace dos {
 
 class DosDisk {
   public:
@@ -32,4 +32,4 @@ class DosDisk {
 // created file takes the upper-case name.
 std::string DosName(std::string_view name);
 
-}  // namespace tavello
+}  // namespace dos

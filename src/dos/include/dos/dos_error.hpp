@@ -1,7 +1,7 @@
 // The DOS error numbers a file operation can end with, as the fatal report shows them.
 #pragma once
 
-namespace tavello::dos_error {
+namespace dos::dos_error {
 
 inline constexpr int kFileNotFound = 53;
 inline constexpr int kDiskFull = 61;
@@ -12,4 +12,4 @@ inline constexpr int kNotReady = 71;
 inline constexpr int kDiskFault = 72;
 inline constexpr int kPathError = 75;  // any other refusal: a folder in the way, a bad name
 
-}  // namespace tavello::dos_error
+}  // namespace dos::dos_error

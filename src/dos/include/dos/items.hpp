@@ -12,7 +12,7 @@
 #include "dos/dos_error.hpp"
 #include "dos/record.hpp"
 
-namespace tavello {
+namespace dos {
 
 inline constexpr std::size_t kMaxItemLength = 255;
 
@@ -70,4 +70,4 @@ std::string FieldLine(std::span<const LineField> fields);
 // The text's bytes as they are, then CR LF.
 std::string PlainLine(std::string_view text);
 
-}  // namespace tavello
+}  // namespace dos

@@ -7,7 +7,7 @@
 
 #include "dos/items.hpp"
 
-namespace tavello {
+namespace dos {
 
 inline constexpr std::size_t kLabelNameWidth =
     19;  // the name to 18 characters, then the master flag
@@ -24,4 +24,4 @@ struct LabelLine {
 // The line's five fields in their order.
 std::array<LineField, 5> LabelLineFields(const LabelLine& line);
 
-}  // namespace tavello
+}  // namespace dos

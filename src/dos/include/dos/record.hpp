@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tavello {
+namespace dos {
 
 inline constexpr std::size_t kRecordSize = 128;
 using Record = std::array<std::uint8_t, kRecordSize>;
@@ -55,4 +55,4 @@ class RecordPacker {
 // The records of a whole file of these bytes, end-of-file byte and filler included.
 std::vector<Record> FileRecords(std::string_view bytes);
 
-}  // namespace tavello
+}  // namespace dos

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tavello {
+namespace dos {
 
 // Names are ordered by their first 12 characters (a name and its extension).
 inline constexpr std::size_t kNameKeyLength = 12;
@@ -20,4 +20,4 @@ bool NameKeyLess(std::string_view a, std::string_view b);
 // the order the label has always shown.
 void SortByNameKey(std::span<std::string> names);
 
-}  // namespace tavello
+}  // namespace dos

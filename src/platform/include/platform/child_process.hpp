@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tavello {
+namespace platform {
 
 // How a child ended.
 struct ChildExit {
@@ -56,4 +56,4 @@ struct CapturedRun {
 CapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string& folder,
                         std::string_view input, double timeout_seconds);
 
-}  // namespace tavello
+}  // namespace platform

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-namespace tavello {
+namespace platform {
 
 // What a path names, found without opening it, so that a pipe or a terminal is never read.
 enum class SourceKind {
@@ -55,4 +55,4 @@ class ImageFile {
     std::uint64_t size_;
 };
 
-}  // namespace tavello
+}  // namespace platform

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace tavello {
+namespace platform {
 
 struct LoadedModule {
     std::string path;
@@ -21,4 +21,4 @@ LoadedModule LoadModule(const std::string& path);
 // and the module, when it has none.
 void* ModuleSymbol(const LoadedModule& module, const char* name, std::string& error);
 
-}  // namespace tavello
+}  // namespace platform

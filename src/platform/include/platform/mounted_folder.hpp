@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tavello {
+namespace platform {
 
 // Whether the folder is the top of a mounted file system (its device differs from its
 // parent's, or it is the root). `error` is set when the folder cannot be examined.
@@ -36,4 +36,4 @@ struct MountedFolder {
 // its file system. Unix dot files count as hidden on file systems without DOS attributes.
 MountedFolder ReadMountedFolder(const std::string& folder, std::size_t max_entries);
 
-}  // namespace tavello
+}  // namespace platform

@@ -6,11 +6,11 @@
 #include "console/keyboard.hpp"
 #include "console/screen.hpp"
 
-namespace tavello {
+namespace platform {
 
 // Reads the bytes of a file descriptor; throws TerminationRequested when a termination
 // signal arrives while it waits.
-class FdByteSource : public ByteSource {
+class FdByteSource : public console::ByteSource {
   public:
     explicit FdByteSource(int fd);
     ~FdByteSource() override;
@@ -21,6 +21,6 @@ class FdByteSource : public ByteSource {
 };
 
 // The screen as 25 lines of UTF-8 text, each ended by a line feed, trailing blanks removed.
-std::string ScreenText(const Screen& screen);
+std::string ScreenText(const console::Screen& screen);
 
-}  // namespace tavello
+}  // namespace platform

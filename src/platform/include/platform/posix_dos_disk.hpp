@@ -10,7 +10,7 @@
 
 #include "dos/dos_disk.hpp"
 
-namespace tavello {
+namespace platform {
 
 // The file operation an operating-system error came from: the same error is another DOS
 // error at another step (no room is "cannot create" when the file is made, "disk full" when
@@ -26,7 +26,7 @@ int DosErrorFromErrno(int err, FileOp op);
 // and after a failed write or close there is none. A file whose permission bits forbid
 // writing it is not replaced (70). A new file is created 0666 less the umask; a replaced one
 // keeps its mode and, where permitted, its owner and group.
-class PosixDosDisk : public DosDisk {
+class PosixDosDisk : public dos::DosDisk {
   public:
     explicit PosixDosDisk(std::string folder);
     ~PosixDosDisk() override;
@@ -34,9 +34,9 @@ class PosixDosDisk : public DosDisk {
     PosixDosDisk& operator=(const PosixDosDisk&) = delete;
 
     int OpenForReading(std::string_view name) override;
-    int ReadRecord(Record& record, bool& got) override;
+    int ReadRecord(dos::Record& record, bool& got) override;
     int OpenForWriting(std::string_view name) override;
-    int WriteRecord(const Record& record) override;
+    int WriteRecord(const dos::Record& record) override;
     int Close() override;
     bool IsOpen() const override { return fd_ >= 0; }
 
@@ -70,4 +70,4 @@ class PosixDosDisk : public DosDisk {
     bool at_end_ = false;
 };
 
-}  // namespace tavello
+}  // namespace platform

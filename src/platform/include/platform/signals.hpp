@@ -11,7 +11,7 @@
 
 struct termios;
 
-namespace tavello {
+namespace platform {
 
 // SIGTERM, SIGHUP, SIGINT and SIGQUIT: the program is asked to end.
 bool IsTerminationSignal(int signal);
@@ -74,4 +74,4 @@ void IgnoreFileSizeSignal();
 // ignored.
 void RemoveMarkedFilesOnTermination();
 
-}  // namespace tavello
+}  // namespace platform

@@ -1,7 +1,7 @@
 // Descriptors 0, 1 and 2 as the program expects them at its start.
 #pragma once
 
-namespace tavello {
+namespace platform {
 
 // Puts /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no file the program
 // opens later (the signal pipe, a work file) takes its number and is read as keys or written
@@ -10,4 +10,4 @@ namespace tavello {
 // Returns false when a closed one could not be filled.
 bool FillClosedStandardDescriptors();
 
-}  // namespace tavello
+}  // namespace platform

@@ -3,12 +3,12 @@
 
 #include "console/speaker.hpp"
 
-namespace tavello {
+namespace platform {
 
-class SteadyClock : public Clock {
+class SteadyClock : public console::Clock {
   public:
     double Now() override;
     void SleepUntil(double when) override;
 };
 
-}  // namespace tavello
+}  // namespace platform

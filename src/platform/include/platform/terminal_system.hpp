@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tavello {
+namespace platform {
 
 struct TerminalSize {
     int rows = 0;  // 0 and 0 when the terminal does not tell
@@ -60,4 +60,4 @@ class TerminalSystem {
 // The terminal on `in_fd` (keys, modes) and `out_fd` (the screen, the size).
 std::unique_ptr<TerminalSystem> PosixTerminalSystem(int in_fd, int out_fd);
 
-}  // namespace tavello
+}  // namespace platform

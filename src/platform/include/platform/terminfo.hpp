@@ -9,7 +9,7 @@
 
 #include "console/keys.hpp"
 
-namespace tavello {
+namespace platform {
 
 struct TerminalTraits {
     bool known = false;  // the terminfo entry was found
@@ -18,7 +18,7 @@ struct TerminalTraits {
     // terminal is taken to understand the common ANSI sequences.
     bool cursor_addressing = true;
     // The key strings of the entry, for KeyDecoder::AddSequence.
-    std::vector<std::pair<std::string, KeyRead>> keys;
+    std::vector<std::pair<std::string, console::KeyRead>> keys;
 };
 
 // The traits of terminal type `term` (the value of TERM; null or empty when unset) for the
@@ -29,4 +29,4 @@ TerminalTraits ReadTerminalTraits(const char* term, int fd);
 // null) uses UTF-8. The first one set decides, as for the C library.
 bool LocaleIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang);
 
-}  // namespace tavello
+}  // namespace platform

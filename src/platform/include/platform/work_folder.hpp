@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tavello {
+namespace platform {
 
 // Whether the path is an existing folder (after symbolic links).
 bool IsFolder(const std::string& path);
@@ -13,4 +13,4 @@ bool IsFolder(const std::string& path);
 // such file is left; `error` says why otherwise.
 bool RemoveDosFile(const std::string& folder, std::string_view dos_name, std::string& error);
 
-}  // namespace tavello
+}  // namespace platform

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace tavello {
+namespace platform {
 
 // Writes every byte, going on after an interrupted call and waiting while a non-blocking
 // descriptor is full. False when the descriptor refused the bytes (closed, full disk, gone).
@@ -12,4 +12,4 @@ bool WriteAll(int fd, std::string_view bytes);
 // Whether the descriptor is a terminal.
 bool IsTerminal(int fd);
 
-}  // namespace tavello
+}  // namespace platform

@@ -15,7 +15,7 @@ inline constexpr int kStderr = 2;
 
 // "COMMAND: TEXT" as a line on standard error.
 inline void WriteMessage(std::string_view command, const std::string& text) {
-    tavello::WriteAll(kStderr, std::string(command) + ": " + text + "\n");
+    platform::WriteAll(kStderr, std::string(command) + ": " + text + "\n");
 }
 
 }  // namespace tvl

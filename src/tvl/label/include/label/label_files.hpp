@@ -43,7 +43,7 @@ NamesParse ParseNameList(const std::string& bytes, std::size_t limit);
 // Both files of a folder (names matched in any case), read and checked against each other:
 // the count of the record must be the number of names. Messages read like
 // "NAMEDISK.ZQW not found in /some/folder: run tavello first".
-LabelRead ReadLabelFiles(tavello::DosDisk& disk, const std::string& folder_for_messages);
+LabelRead ReadLabelFiles(dos::DosDisk& disk, const std::string& folder_for_messages);
 LabelRead ReadLabelFolder(const std::string& folder);
 
 }  // namespace tvl

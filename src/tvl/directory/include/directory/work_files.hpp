@@ -49,7 +49,7 @@ struct WriteOutcome {
 
 // Writes DISKLTR.ZQW, TEMPSTAT.ZQW, then TEMPLIB.ZQW, each replacing the old one whole when
 // it is closed; stops at the first failure.
-WriteOutcome WriteWorkFiles(tavello::DosDisk& disk, std::string_view drive,
+WriteOutcome WriteWorkFiles(dos::DosDisk& disk, std::string_view drive,
                             const std::vector<std::string>& names, const DiskStats& stats);
 
 // The words for a DOS error number of a failed write ("the disk is full").

@@ -18,8 +18,8 @@ inline constexpr std::size_t kLabelBodyLines = 12;
 inline constexpr std::size_t kLabelLines = kLabelBodyLines + 1;  // the heading and the body
 inline constexpr std::size_t kNamesPerLine = 5;
 inline constexpr std::size_t kNameSlot = 13;  // 12 characters and a blank
-inline constexpr std::size_t kDiskNameLength = tavello::kLabelNameWidth;
-inline constexpr std::size_t kCommentLines = static_cast<std::size_t>(tavello::kCommentLines);
+inline constexpr std::size_t kDiskNameLength = dos::kLabelNameWidth;
+inline constexpr std::size_t kCommentLines = static_cast<std::size_t>(dos::kCommentLines);
 
 // The content of NAMEDISK.ZQW. Texts are bytes of the PC character set, as in the file.
 struct LabelRecord {
@@ -28,7 +28,7 @@ struct LabelRecord {
     float free_bytes = 0;  // the first disk figure
     float used_bytes = 0;  // the second disk figure
     std::string sides;     // "1S" or "2S"
-    std::array<std::string, kCommentLines> comments;
+    std::array<std::string, dos::kCommentLines> comments;
 };
 
 // One printed label. All lines are PC-character bytes, at most 64 of them, no trailing blank.

@@ -1,6 +1,6 @@
 // How a run of tavello ended, judged from the files it left, and the clearing of an earlier
 // diskette's label files.
-#include "stages/tavello_ends.hpp"
+#include "shared/tavello_ends.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "stages/tavello_ends.hpp"
+#include "shared/tavello_ends.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -33,7 +33,7 @@ std::vector<fs::path> AllCases(const std::string& folder, const std::string& nam
     std::vector<fs::path> found;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (tavello::DosName(it->path().filename().string()) == name) found.push_back(it->path());
+        if (dos::DosName(it->path().filename().string()) == name) found.push_back(it->path());
     }
     return found;
 }
@@ -41,7 +41,7 @@ std::vector<fs::path> AllCases(const std::string& folder, const std::string& nam
 }  // namespace
 
 std::string FindWorkFile(const std::string& folder, const std::string& name) {
-    const std::vector<fs::path> found = AllCases(folder, tavello::DosName(name));
+    const std::vector<fs::path> found = AllCases(folder, dos::DosName(name));
     return found.empty() ? std::string() : found.front().string();
 }
 
