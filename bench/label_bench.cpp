@@ -22,12 +22,11 @@ double Milliseconds(Clock::duration d) {
 
 tvl::LabelRecord SampleRecord(int n) {
     tvl::LabelRecord record;
-    record.disk_name = "GAMES " + std::to_string(n);
-    record.disk_name.resize(19, ' ');
+    record.name = "GAMES " + std::to_string(n);
     record.file_count = 23;
     record.free_bytes = 179200;
     record.used_bytes = 183296;
-    record.sides = "2S";
+    record.sides_code = "2S";
     record.comments[0] = "Arcade and adventure";
     record.comments[1] = "Shareware, 1986";
     return record;

@@ -44,8 +44,12 @@ const FiguresCase kFiguresCases[] = {
     {"320K double-sided, full", 2, 512, 0, 315, "2S", 0.0f, 322560.0f},
     {"180K single-sided, empty", 1, 512, 351, 351, "1S", 179712.0f, 0.0f},
     {"160K single-sided, part used", 1, 512, 100, 313, "1S", 51200.0f, 109056.0f},
-    {"1.2M high density, empty", 1, 512, 2371, 2371, "1S", 1213952.0f, 0.0f},
-    {"1.44M high density, empty", 1, 512, 2847, 2847, "1S", 1457664.0f, 0.0f},
+    {"1.2M high density, empty", 1, 512, 2371, 2371, "2S", 1213952.0f, 0.0f},
+    {"1.44M high density, empty", 1, 512, 2847, 2847, "2S", 1457664.0f, 0.0f},
+    {"1.72M high density, full", 1, 512, 0, 3363, "2S", 0.0f, 1721856.0f},
+    {"one sector a unit on 184320 bytes is single-sided", 1, 512, 0, 360, "1S", 0.0f, 184320.0f},
+    {"one sector a unit on a unit more is double-sided", 1, 512, 0, 361, "2S", 0.0f, 184832.0f},
+    {"one and a half sectors a unit", 1.5f, 512, 10, 20, "2S", 7680.0f, 7680.0f},
     {"a hard disk of four sectors a unit", 4, 512, 3000, 10405, "2S", 6144000.0f, 15165440.0f},
     {"no sector a unit counts as two-sided", 0, 512, 10, 20, "2S", 0.0f, 0.0f},
     // Beyond 24 bits the figures show single precision: 15330001533 rounds to 15330001920.
@@ -60,7 +64,8 @@ const FiguresCase kFiguresCases[] = {
     {"used bytes overflow: no used figure", 2, 512, 0, kHuge, "2S", 0.0f, std::nullopt},
     {"the product of the first two overflows: neither figure", 1e30f, 1e30f, 1, 2, "2S",
      std::nullopt, std::nullopt},
-    {"the difference overflows: no used figure", 1, 1, -kHuge, kHuge, "1S", -kHuge, std::nullopt},
+    // The diskette's size, not its free space, decides: 3e38 units of a byte are no diskette.
+    {"the difference overflows: no used figure", 1, 1, -kHuge, kHuge, "2S", -kHuge, std::nullopt},
     {"infinite free units: neither figure", 2, 512, -std::numeric_limits<float>::infinity(), 10,
      "2S", std::nullopt, std::nullopt},
 };

@@ -2,6 +2,7 @@
 
 #include "console/frame.hpp"
 #include "console/line_entry.hpp"
+#include "dos/label_record.hpp"
 #include "entry/name_screen.hpp"
 #include "run/program.hpp"
 
@@ -9,7 +10,8 @@ namespace tavello {
 
 namespace {
 
-constexpr int kCommentWidth = 64;
+constexpr int kCommentWidth = static_cast<int>(dos::kCommentWidth);
+constexpr int kCommentFields = static_cast<int>(dos::kCommentLines);
 constexpr int kCommentColumn = 11;
 constexpr int kPauseCount = 500;
 
@@ -23,15 +25,16 @@ int EnterComments(Program& program) {
     screen.Locate(3, state.NameColumn);
     screen.Print(state.DiskName);
     screen.EndLine();
-    for (int i = 1; i <= 8; ++i) state.CommentLines[static_cast<std::size_t>(i)].clear();
+    for (int i = 1; i <= kCommentFields; ++i)
+        state.CommentLines[static_cast<std::size_t>(i)].clear();
     screen.Locate(5, 1);
     console::ClearRestOfLine(screen);
     screen.Locate(5, 1);
     console::PromptBeep(program.console.speaker);
     screen.Print("COMMENTS: ");
 
-    for (int i = 1; i <= 8; ++i) {
-        field.FieldRefused = kNotInLabelRecord;
+    for (int i = 1; i <= kCommentFields; ++i) {
+        field.FieldRefused = std::string(dos::kRefusedCharacters);
         field.FieldWidth = kCommentWidth;
         field.FieldColumn = kCommentColumn;
         field.FieldRow = 4 + i;
@@ -41,7 +44,7 @@ int EnterComments(Program& program) {
         if (field.FieldExtKey == 0)
             state.CommentLines[static_cast<std::size_t>(i)] = field.FieldText;
     }
-    return 8;
+    return kCommentFields;
 }
 
 void MessageLine(console::Screen& screen, int col, std::string_view text) {
@@ -59,13 +62,13 @@ void OfferedLines(console::Screen& screen, int count, std::string_view unit) {
 }
 
 // Shows the one-label message and asks; true when the user wants the comments limited.
-bool AskForOneLabel(Program& program, int file_rows) {
+bool AskForOneLabel(Program& program, int lines_left) {
     console::Screen& screen = program.console.screen;
     screen.EndLine();
     MessageLine(screen, 17, "The comments are too long to fit on ONE label.");
     MessageLine(screen, 25, "You must limit the comments to ");
     screen.EndLine();
-    OfferedLines(screen, kOneLabelLimit - file_rows, "LINES");
+    OfferedLines(screen, lines_left, "LINES");
     screen.EndLine();
     MessageLine(screen, 26, "to have it fit on ONE label.");
     for (;;) {
@@ -78,11 +81,11 @@ bool AskForOneLabel(Program& program, int file_rows) {
     }
 }
 
-void ShowOverallLimit(Program& program, int file_rows) {
+void ShowOverallLimit(Program& program, int lines_left) {
     console::Screen& screen = program.console.screen;
     MessageLine(screen, 18, "Comments are too long, they can only contain ");
     screen.EndLine();
-    OfferedLines(screen, kOverallLimit - file_rows, " LINES");
+    OfferedLines(screen, lines_left, " LINES");
     screen.Tab(28);
     screen.Print("Hit <ENTER> to continue");
     console::LineEntry(program.console, "");
@@ -97,19 +100,17 @@ void ShortPause() {
 
 }  // namespace
 
-int FileRowsFor(int file_count) {
-    return (file_count + kNamesPerLabelLine - 1) / kNamesPerLabelLine;
-}
-
 void CommentScreen(Program& program) {
-    const int file_rows = FileRowsFor(program.state.FileCount);
     for (;;) {
         const int comment_count = EnterComments(program);
-        if (file_rows <= 11 && file_rows + comment_count > kOneLabelLimit) {
-            if (AskForOneLabel(program, file_rows)) continue;
-        }
-        if (file_rows <= 24 && file_rows + comment_count > kOverallLimit) {
-            ShowOverallLimit(program, file_rows);
+        const dos::FitVerdict verdict = dos::CheckFit(program.state.FileCount, comment_count);
+        // Names that fit on one label by themselves: the user may keep the comments to it, or
+        // go on with more labels.
+        if (verdict.fit == dos::Fit::kMoreLabels && verdict.one_label_offered &&
+            AskForOneLabel(program, verdict.lines_left))
+            continue;
+        if (verdict.fit == dos::Fit::kRefused) {
+            ShowOverallLimit(program, verdict.lines_left);
             continue;
         }
         break;

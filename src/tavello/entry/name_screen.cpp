@@ -1,6 +1,7 @@
 #include "entry/name_screen.hpp"
 
 #include "console/frame.hpp"
+#include "dos/label_record.hpp"
 #include "run/program.hpp"
 
 namespace tavello {
@@ -8,7 +9,7 @@ namespace tavello {
 namespace {
 
 constexpr int kNameRow = 9;
-constexpr int kNameWidth = 17;
+constexpr int kNameWidth = static_cast<int>(dos::kNameWidth);
 constexpr int kNameField = 27;
 constexpr int kMasterPrompt = 48;
 constexpr int kMasterField = 77;
@@ -30,9 +31,9 @@ void Header(Program& program) {
     screen.EndLine();
 }
 
-void RunField(Program& program, int width, int col, const char* refused) {
+void RunField(Program& program, int width, int col, std::string_view refused) {
     console::FieldState& field = program.state.field;
-    field.FieldRefused = refused;
+    field.FieldRefused = std::string(refused);
     field.FieldWidth = width;
     field.FieldColumn = col;
     field.FieldRow = kNameRow;
@@ -60,7 +61,7 @@ void NameScreen(Program& program) {
         screen.Locate(kNameRow, 10);
         console::PromptBeep(program.console.speaker);
         screen.Print("DISKETTE NAME: ");
-        RunField(program, kNameWidth, kNameField, kNotInLabelRecord);
+        RunField(program, kNameWidth, kNameField, dos::kRefusedCharacters);
         if (field.FieldText == " ") field.FieldText = "NO NAME";
         if (!field.FieldText.empty()) break;
     }
@@ -68,7 +69,7 @@ void NameScreen(Program& program) {
     state.DiskName = UpperCaseName(state.DiskName);
     const int length = static_cast<int>(state.DiskName.size());
     state.NameColumn = static_cast<std::int16_t>(40 - (length + 1) / 2);
-    state.DiskName += std::string(static_cast<std::size_t>(18 - length), ' ');
+    state.DiskName += std::string(dos::kNameFieldWidth - static_cast<std::size_t>(length), ' ');
 
     for (;;) {
         screen.Locate(kNameRow, kMasterPrompt);

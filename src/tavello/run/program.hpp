@@ -11,12 +11,11 @@
 #include "console/console.hpp"
 #include "console/field_editor.hpp"
 #include "console/frame.hpp"
+#include "dos/label_record.hpp"
 #include "run/error_trap.hpp"
 #include "run/work_files.hpp"
 
 namespace tavello {
-
-inline constexpr int kMaxFileNames = 300;
 
 // The program's name line, at the top of the title screen and of the name screen.
 inline constexpr std::string_view kTitleLine = "----------T A V E L L O----------";
@@ -32,7 +31,7 @@ struct ProgramState {
     bool precondition_shown = false;
 
     // Set by ReadFileList. One-based: slots 1-300 for names, 301 for the closing item.
-    std::array<std::string, kMaxFileNames + 2> FileNameList;
+    std::array<std::string, dos::kMaxFileNames + 2> FileNameList;
     std::int16_t FileCount = 0;
     std::string FileCountText;
 

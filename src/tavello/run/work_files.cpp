@@ -71,6 +71,8 @@ void WorkFiles::WritePlainLine(std::string_view text, int step) {
     Write(dos::PlainLine(text), step);
 }
 
+void WorkFiles::WriteLine(std::string_view line, int step) { Write(line, step); }
+
 void WorkFiles::WriteFieldLine(std::span<const dos::LineField> fields, int step) {
     Write(dos::FieldLine(fields), step);
 }

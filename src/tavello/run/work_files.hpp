@@ -28,6 +28,8 @@ class WorkFiles {
     void OpenForWriting(std::string_view name, int step);
     void WritePlainLine(std::string_view text, int step);
     void WriteFieldLine(std::span<const dos::LineField> fields, int step);
+    // A line whose bytes, line end included, are given whole.
+    void WriteLine(std::string_view line, int step);
 
     // A written file gets its end-of-file byte and zero filler; closing when nothing is open
     // does nothing.

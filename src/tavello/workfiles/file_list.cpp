@@ -17,7 +17,7 @@ void ReadFileList(Program& program) {
     for (;;) {
         files.ReadTextItem(state.FileNameList[static_cast<std::size_t>(i)], step::kReadName);
         if (files.EndOfData()) break;
-        if (i == kMaxFileNames + 1) {
+        if (i == static_cast<int>(dos::kMaxFileNames) + 1) {
             // No room for another item: the first 300 names and the closing slot are kept,
             // and the error stops the run before a shortened list reaches the label.
             state.trap.Trap(program_error::kOutOfRoom, step::kReadName);

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "dos/disk_figures.hpp"
-#include "dos/label_line.hpp"
+#include "dos/label_record.hpp"
 #include "run/program.hpp"
 
 namespace tavello {
@@ -26,6 +26,26 @@ void ComputeDiskFigures(ProgramState& state) {
     }
 }
 
+namespace {
+
+// The record of what the run has gathered: the name screen's name and flag, the count, the
+// figures and the comments.
+dos::LabelRecord LabelRecordOf(const ProgramState& state) {
+    dos::LabelRecord record;
+    record.name = state.DiskName.substr(0, dos::kNameFieldWidth);
+    record.master =
+        state.DiskName.size() > dos::kNameFieldWidth && state.DiskName[dos::kNameFieldWidth] == 'M';
+    record.file_count = state.FileCount;
+    record.free_bytes = state.DiskFigure1;
+    record.used_bytes = state.DiskFigure2;
+    record.sides_code = state.SidesCode;
+    for (std::size_t i = 0; i < dos::kCommentLines; ++i)
+        record.comments[i] = state.CommentLines[i + 1];
+    return record;
+}
+
+}  // namespace
+
 void WriteLabelRecord(Program& program) {
     ProgramState& state = program.state;
     WorkFiles& files = program.files;
@@ -40,15 +60,10 @@ void WriteLabelRecord(Program& program) {
 
     files.OpenForWriting("NAMEDISK.ZQW", step::kOpenNameDisk);
     if (state.trap.ErrorCode != 0) FatalReport(program);
-    const auto label_line =
-        dos::LabelLineFields({state.DiskName, state.FileCountText, state.DiskFigure1,
-                              state.DiskFigure2, state.SidesCode});
-    files.WriteFieldLine(label_line, step::kWriteLabelLine);
-    for (int i = 1; i <= dos::kCommentLines; ++i) {
-        const std::array<dos::LineField, 1> comment = {
-            state.CommentLines[static_cast<std::size_t>(i)]};
-        files.WriteFieldLine(comment, step::kWriteComment);
-    }
+    const dos::LabelRecord record = LabelRecordOf(state);
+    const auto lines = dos::LabelRecordLines(record);
+    files.WriteLine(lines[0], step::kWriteLabelLine);
+    for (std::size_t i = 1; i < lines.size(); ++i) files.WriteLine(lines[i], step::kWriteComment);
     files.Close(step::kCloseNameDisk);
     // A label record that could not be written whole is reported, never passed off as done.
     if (state.trap.ErrorCode != 0) FatalReport(program);

@@ -176,12 +176,12 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         return outcome;
     }
     const LabelRecord& record = label.input->record;
-    report.name = dos::Cp437TextToUtf8(Trimmed(record.disk_name.substr(0, kDiskNameLength - 1)));
-    report.master = record.disk_name.size() >= kDiskNameLength && record.disk_name.back() == 'M';
+    report.name = dos::Cp437TextToUtf8(Trimmed(record.name));
+    report.master = record.master;
     report.files = record.file_count;
     report.free_bytes = record.free_bytes;
     report.used_bytes = record.used_bytes;
-    report.sides = record.sides;
+    report.sides = record.sides_code;
     report.labels = static_cast<int>(LayOutLabels(record, label.input->names).size());
     for (std::size_t i = 0; i < report.comments.size(); ++i)
         report.comments[i] = dos::Cp437TextToUtf8(record.comments[i]);

@@ -212,7 +212,7 @@ CatalogRow RowOf(const RawRecord& record) {
             }
         }
     }
-    AddError(row.error, PcFieldProblem(row.name, kMaxNameLength, "the name"));
+    AddError(row.error, PcFieldProblem(row.name, dos::kNameWidth, "the name"));
     const std::string master = Lower(Trim(field(2)));
     if (master == "y" || master == "yes") {
         row.master = true;
@@ -220,7 +220,7 @@ CatalogRow RowOf(const RawRecord& record) {
         AddError(row.error, "master is " + Quoted(Trim(field(2))) + ", not y or n");
     }
     for (std::size_t i = 0; i < row.comments.size(); ++i) {
-        AddError(row.error, PcFieldProblem(row.comments[i], kMaxCommentLength,
+        AddError(row.error, PcFieldProblem(row.comments[i], dos::kCommentWidth,
                                            "comment " + std::to_string(i + 1)));
     }
     return row;
@@ -280,6 +280,11 @@ std::string PcFieldProblem(std::string_view utf8, std::size_t max_length, std::s
         if (!pc) {
             return std::string(what) + " holds " + Quoted(glyph) +
                    ", which the PC character set does not have";
+        }
+        if (dos::FieldRefuses(*pc)) {
+            return std::string(what) + " holds " +
+                   (c == U'"' ? std::string("a double quote") : Quoted(glyph)) +
+                   ", which tavello refuses in a name or a comment";
         }
         if (!IsPcTypable(*pc)) {
             return std::string(what) + " holds " + Quoted(glyph) +

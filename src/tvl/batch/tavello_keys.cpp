@@ -35,11 +35,7 @@ bool AppendTyped(std::string& keys, std::string_view utf8) {
 
 }  // namespace
 
-int FileRows(int file_count) {
-    return file_count <= 0 ? 0 : (file_count + kFitNamesPerLine - 1) / kFitNamesPerLine;
-}
-
-int CommentCount(const std::array<std::string, 8>& comments) {
+int CommentCount(const std::array<std::string, dos::kCommentLines>& comments) {
     int count = 0;
     for (int i = 0; i < static_cast<int>(comments.size()); ++i)
         if (!comments[static_cast<std::size_t>(i)].empty()) count = i + 1;
@@ -47,27 +43,29 @@ int CommentCount(const std::array<std::string, 8>& comments) {
 }
 
 std::string OverallLimitProblem(int file_count, int comment_count) {
-    const int rows = FileRows(file_count);
-    if (rows > kFitLimitedRows || rows + comment_count <= kFitOverallLimit) return {};
-    const int left = kFitOverallLimit - rows;
+    const dos::FitVerdict verdict = dos::CheckFit(file_count, comment_count);
+    if (verdict.fit != dos::Fit::kRefused) return {};
+    const int rows = verdict.file_rows;
+    const int left = verdict.lines_left;
     return std::to_string(file_count) + " names take " + std::to_string(rows) +
            " label lines, and with " + std::to_string(comment_count) + " comment lines that is " +
            std::to_string(rows + comment_count) + " lines, more than the " +
-           std::to_string(kFitOverallLimit) + " names and comments may take together: at most " +
+           std::to_string(verdict.limit) + " names and comments may take together: at most " +
            std::to_string(left) + " comment line" + (left == 1 ? "" : "s") + " for this diskette";
 }
 
 KeyScript KeysFor(const LabelAnswers& answers, int file_count) {
     KeyScript script;
-    if (std::string problem = PcFieldProblem(answers.name, kMaxNameLength, "the name");
+    if (std::string problem = PcFieldProblem(answers.name, dos::kNameWidth, "the name");
         !problem.empty()) {
         script.error = problem;
         return script;
     }
     const int count = CommentCount(answers.comments);
     for (int i = 0; i < count; ++i) {
-        std::string problem = PcFieldProblem(answers.comments[static_cast<std::size_t>(i)],
-                                             kMaxCommentLength, "comment " + std::to_string(i + 1));
+        std::string problem =
+            PcFieldProblem(answers.comments[static_cast<std::size_t>(i)], dos::kCommentWidth,
+                           "comment " + std::to_string(i + 1));
         if (!problem.empty()) {
             script.error = problem;
             return script;
@@ -99,9 +97,9 @@ KeyScript KeysFor(const LabelAnswers& answers, int file_count) {
             keys += kEnter;
         }
     }
-    if (count < 8) keys += kEnter;
-    const int rows = FileRows(file_count);
-    if (rows <= kFitOneLabelLines - 1 && rows + count > kFitOneLabelLines) {
+    if (count < static_cast<int>(dos::kCommentLines)) keys += kEnter;
+    const dos::FitVerdict verdict = dos::CheckFit(file_count, count);
+    if (verdict.fit == dos::Fit::kMoreLabels && verdict.one_label_offered) {
         keys += 'n';
         keys += kEnter;
     }

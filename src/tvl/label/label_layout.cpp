@@ -34,12 +34,11 @@ std::string LabelHeading(const LabelRecord& record, std::size_t width) {
     const std::string count = std::to_string(record.file_count);
     const std::string free = dos::NumberText(record.free_bytes);
     const std::string used = dos::NumberText(record.used_bytes);
-    std::string name = record.disk_name;
-    name.resize(kDiskNameLength, ' ');
+    const std::string name = record.DiskName();
 
     const std::vector<std::string> worded = {name,
                                              count + (record.file_count == 1 ? " FILE" : " FILES"),
-                                             free + " FREE", used + " USED", record.sides};
+                                             free + " FREE", used + " USED", record.sides_code};
     for (const std::string_view separator : {"  ", " "}) {
         std::string heading = Join(worded, separator);
         if (heading.size() <= width) {
@@ -48,7 +47,7 @@ std::string LabelHeading(const LabelRecord& record, std::size_t width) {
         }
     }
     // Figures in exponent notation leave no room for the words.
-    std::string heading = Join({name, count, free, used, record.sides}, " ");
+    std::string heading = Join({name, count, free, used, record.sides_code}, " ");
     TrimTrailingBlanks(heading);
     return heading;
 }
@@ -56,11 +55,12 @@ std::string LabelHeading(const LabelRecord& record, std::size_t width) {
 std::vector<std::string> LabelBody(const LabelRecord& record,
                                    const std::vector<std::string>& names) {
     std::vector<std::string> body;
-    body.reserve((names.size() + kNamesPerLine - 1) / kNamesPerLine + dos::kCommentLines);
-    for (std::size_t first = 0; first < names.size(); first += kNamesPerLine) {
+    body.reserve(static_cast<std::size_t>(dos::FileRows(static_cast<int>(names.size()))) +
+                 dos::kCommentLines);
+    for (std::size_t first = 0; first < names.size(); first += dos::kNamesPerLine) {
         std::string line;
-        line.reserve(kNamesPerLine * kNameSlot);
-        for (std::size_t k = first; k < names.size() && k < first + kNamesPerLine; ++k) {
+        line.reserve(dos::kNamesPerLine * kNameSlot);
+        for (std::size_t k = first; k < names.size() && k < first + dos::kNamesPerLine; ++k) {
             std::string slot = names[k].substr(0, kNameSlot - 1);
             slot.resize(kNameSlot, ' ');
             line += slot;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/label_record.hpp"
 #include "support/scripted_run.hpp"
 
 namespace tavello::testing {
@@ -57,7 +58,7 @@ void ExpectRowsFrom(const console::Screen& screen, int first,
 TEST(FileRows, FiveNamesToALabelLineRoundedUp) {
     const std::vector<std::pair<int, int>> cases = {
         {0, 0}, {1, 1}, {5, 1}, {6, 2}, {55, 11}, {56, 12}, {120, 24}, {121, 25}, {300, 60}};
-    for (const auto& [names, rows] : cases) EXPECT_EQ(FileRowsFor(names), rows) << names;
+    for (const auto& [names, rows] : cases) EXPECT_EQ(dos::FileRows(names), rows) << names;
 }
 
 struct PassCase {

@@ -68,9 +68,10 @@ std::vector<Planned> Plan() {
         p.name = "disk " + std::to_string(100 + i);
         p.master = i % 3 == 0;
         // As many comments as the overall limit lets through, cycling 0 to 8.
-        const int rows = FileRows(p.names);
+        const int rows = dos::FileRows(p.names);
         p.comments = i % 9;
-        if (rows <= kFitLimitedRows) p.comments = std::min(p.comments, kFitOverallLimit - rows);
+        if (rows <= dos::kLimitedFileRows)
+            p.comments = std::min(p.comments, dos::kOverallLimit - rows);
         p.expect = "ok";
         if (i == kBadRow) {
             p.name = std::string(18, 'L');
@@ -185,8 +186,11 @@ TEST_F(BatchTest, ReportAgreesWithMtools) {
         EXPECT_EQ(row[4], std::to_string(mtools.bytes_free));
         EXPECT_EQ(row[5],
                   std::to_string(mtools.TotalUnits() * mtools.UnitBytes() - mtools.bytes_free));
-        EXPECT_EQ(row[6], mtools.boot.at("cluster size") == "1" ? "1S" : "2S");
-        const int body = FileRows(p.names) + p.comments;
+        EXPECT_EQ(row[6], mtools.boot.at("cluster size") == "1" &&
+                                  mtools.TotalUnits() * mtools.UnitBytes() <= 184320
+                              ? "1S"
+                              : "2S");
+        const int body = dos::FileRows(p.names) + p.comments;
         EXPECT_EQ(row[7], std::to_string(std::max(1, (body + 11) / 12)));
         for (int k = 1; k <= 8; ++k)
             EXPECT_EQ(row[static_cast<std::size_t>(7 + k)],
@@ -218,7 +222,7 @@ TEST_F(BatchTest, PdfHoldsEveryLabelInCatalogueOrder) {
         at = found;
         ++diskettes;
         // Every label of the diskette carries its name in the heading.
-        const int body = FileRows(plan[i].names) + plan[i].comments;
+        const int body = dos::FileRows(plan[i].names) + plan[i].comments;
         const int expected = std::max(1, (body + 11) / 12);
         int seen = 0;
         for (auto p = text.out.find(upper); p != std::string::npos; p = text.out.find(upper, p + 1))

@@ -45,9 +45,18 @@ std::vector<CatalogCase> Cases() {
         {"LF, lone CR and CR LF all end lines; blank lines and empty rows are skipped",
          "image\n\na.img,A,n\r\n,,,\rb.img,B,n\r\n\r\n",
          {"3|a.img|A|n||", "5|b.img|B|n||"}},
-        {"quoted fields keep commas, doubled quotes and blanks",
-         kHeader + "a.img,\"Say \"\"hi\"\"\",n,\"one, two\",\"  indented\"\r\n",
-         {"2|a.img|Say \"hi\"|n|one, two;  indented|"}},
+        {"quoted fields keep commas and blanks",
+         kHeader + "a.img,\"Say, hi\",n,\"one, two\",\"  indented\"\r\n",
+         {"2|a.img|Say, hi|n|one, two;  indented|"}},
+        // The quote reads back as the CSV wrote it, and the row is refused: tavello's fields
+        // do not take it, and the label would show the text without it.
+        {"a doubled quote in the name or a comment is refused, naming the column",
+         kHeader + "a.img,\"Say \"\"hi\"\"\",n,\"one, two\"\r\n" +
+             "b.img,B,n,ok,\"He said \"\"yes\"\"\"\r\n",
+         {"2|a.img|Say \"hi\"|n|one, two|the name holds a double quote, which tavello refuses in "
+          "a name or a comment",
+          "3|b.img|B|n|ok;He said \"yes\"|comment 2 holds a double quote, which tavello refuses "
+          "in a name or a comment"}},
         {"blanks of an unquoted field belong to it; image and master are trimmed",
          kHeader + " a.img , Name ,  Y  , note \r\n",
          {"2|a.img| Name |y| note |"}},

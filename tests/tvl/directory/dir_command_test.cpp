@@ -66,8 +66,10 @@ TEST(DirCommand, WritesTheWorkFilesAndTavelloFindsTheDisketteFigures) {
         ASSERT_EQ(tavello.status, 0) << tavello.err;
         const std::string record = ReadBytes(work + "/NAMEDISK.ZQW");
         const std::string used = std::to_string(total - mtools.bytes_free);
-        // tavello's sides code: "1S" when the first number (sectors per unit) is 1.
-        const std::string sides = mtools.boot.at("cluster size") == "1" ? "1S" : "2S";
+        // tavello's sides code: "1S" for one sector per unit on a diskette of at most 184320
+        // bytes.
+        const std::string sides =
+            mtools.boot.at("cluster size") == "1" && total <= 184320 ? "1S" : "2S";
         EXPECT_EQ(record.substr(0, record.find('\r')), "\"GAMES              \",\" 4\"," +
                                                            std::to_string(mtools.bytes_free) + "," +
                                                            used + ",\"" + sides + "\"");

@@ -30,11 +30,11 @@ TEST(ParseLabelRecord, ReadsTheRecordTavelloWrites) {
         Record("GAMES", 23, {"Arcade and adventure", "", "Shareware, 1986"}, true);
     const RecordParse parse = ParseLabelRecord(RecordFile(written));
     ASSERT_EQ(parse.error, "");
-    EXPECT_EQ(parse.record.disk_name, written.disk_name);
+    EXPECT_EQ(parse.record.DiskName(), written.DiskName());
     EXPECT_EQ(parse.record.file_count, 23);
     EXPECT_EQ(parse.record.free_bytes, 179200.0f);
     EXPECT_EQ(parse.record.used_bytes, 183296.0f);
-    EXPECT_EQ(parse.record.sides, "2S");
+    EXPECT_EQ(parse.record.sides_code, "2S");
     EXPECT_EQ(parse.record.comments, written.comments);
 }
 
@@ -46,7 +46,7 @@ TEST(ParseLabelRecord, KeepsPcBytesAndQuotesInsideFields) {
         1, {"say \"hi\"", "\x01\x02\xFE", "\""});
     const RecordParse parse = ParseLabelRecord(RecordFile(written));
     ASSERT_EQ(parse.error, "");
-    EXPECT_EQ(parse.record.disk_name, written.disk_name);
+    EXPECT_EQ(parse.record.DiskName(), written.DiskName());
     EXPECT_EQ(parse.record.file_count, 1);
     EXPECT_EQ(parse.record.comments, written.comments);
 }

@@ -96,7 +96,7 @@ TEST(LayOutLabels, SplitsTheBodyIntoLabelsOfTwelveLinesNumberedAtTheRight) {
                 EXPECT_EQ(label.body.size(), kLabelBodyLines);
             }
             EXPECT_LE(label.heading.size(), kLabelColumns);
-            EXPECT_EQ(label.heading.substr(0, kDiskNameLength), record.disk_name);
+            EXPECT_EQ(label.heading.substr(0, dos::kDiskNameWidth), record.DiskName());
             const std::string number = std::to_string(n + 1) + "/" + std::to_string(labels.size());
             if (labels.size() > 1) {
                 EXPECT_EQ(label.heading.size(), kLabelColumns);
@@ -120,7 +120,7 @@ TEST(LayOutLabels, NumbersStillFitBesideTheWidestHeading) {
     ASSERT_EQ(labels.size(), 547u);
     EXPECT_EQ(labels.back().heading.size(), kLabelColumns);
     EXPECT_EQ(labels.back().heading.substr(kLabelColumns - 7), "547/547");
-    EXPECT_EQ(labels.back().heading.substr(0, kDiskNameLength), record.disk_name);
+    EXPECT_EQ(labels.back().heading.substr(0, dos::kDiskNameWidth), record.DiskName());
 }
 
 }  // namespace

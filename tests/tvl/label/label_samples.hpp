@@ -22,11 +22,12 @@ inline std::string DiskName(const std::string& name, bool master) {
 inline LabelRecord Record(const std::string& name, int count,
                           std::vector<std::string> comments = {}, bool master = false) {
     LabelRecord record;
-    record.disk_name = DiskName(name, master);
+    record.name = name;
+    record.master = master;
     record.file_count = count;
     record.free_bytes = 179200;
     record.used_bytes = 183296;
-    record.sides = "2S";
+    record.sides_code = "2S";
     for (std::size_t i = 0; i < comments.size() && i < record.comments.size(); ++i)
         record.comments[i] = comments[i];
     return record;
@@ -41,14 +42,8 @@ inline std::string WholeFile(std::string text) {
 
 // NAMEDISK.ZQW as tavello writes it for the record.
 inline std::string RecordFile(const LabelRecord& record) {
-    const std::array<dos::LineField, 5> line = {record.disk_name,
-                                                " " + std::to_string(record.file_count),
-                                                record.free_bytes, record.used_bytes, record.sides};
-    std::string text = dos::FieldLine(line);
-    for (const std::string& comment : record.comments) {
-        const std::array<dos::LineField, 1> field = {comment};
-        text += dos::FieldLine(field);
-    }
+    std::string text;
+    for (const std::string& line : dos::LabelRecordLines(record)) text += line;
     return WholeFile(text);
 }
 

@@ -7,11 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/label_record.hpp"
+
 namespace tvl {
 
-inline constexpr std::size_t kCatalogColumns = 11;  // image, name, master, eight comments
-inline constexpr std::size_t kMaxNameLength = 17;   // the width of tavello's name field
-inline constexpr std::size_t kMaxCommentLength = 64;
+// image, name, master, then the comment lines
+inline constexpr std::size_t kCatalogColumns = 3 + dos::kCommentLines;
 
 enum class CatalogEncoding { kUtf8, kCp437 };
 
@@ -20,7 +21,7 @@ struct CatalogRow {
     std::string image;  // the image path as written, relative to the catalogue's folder
     std::string name;   // UTF-8, as written
     bool master = false;
-    std::array<std::string, 8> comments;  // UTF-8, as written
+    std::array<std::string, dos::kCommentLines> comments;  // UTF-8, as written
     // Why the row cannot run ("" when it can): the reasons, joined by "; ".
     std::string error;
 };
@@ -39,7 +40,8 @@ struct Catalog {
 Catalog ReadCatalog(std::string_view bytes);
 
 // Why a text cannot be typed into one of tavello's fields of `max_length` characters, "" when
-// it can: a character the PC character set lacks, a control character, or too many characters.
+// it can: a character the PC character set lacks, a control character, a character the field
+// refuses, or too many characters.
 // `what` names the field in the message ("the name", "comment 3").
 std::string PcFieldProblem(std::string_view utf8, std::size_t max_length, std::string_view what);
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/label_record.hpp"
+
 namespace tvl {
 
 struct ReportRow {
@@ -17,7 +19,7 @@ struct ReportRow {
     std::optional<double> used_bytes;
     std::string sides;  // "1S" or "2S"
     std::optional<int> labels;
-    std::array<std::string, 8> comments;
+    std::array<std::string, dos::kCommentLines> comments;
     std::string status;  // "ok", or why the row has no label
 };
 

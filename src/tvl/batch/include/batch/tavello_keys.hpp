@@ -5,27 +5,20 @@
 #include <array>
 #include <string>
 
+#include "dos/label_record.hpp"
 #include "flow/driver.hpp"
 
 namespace tvl {
 
-// The label fit rule as tavello applies it: five names to a label line, 12 lines on one
-// label, names and comments together at most 25 lines while the names take 24 lines or
-// fewer (more names than 120: no limit).
-inline constexpr int kFitNamesPerLine = 5;
-inline constexpr int kFitOneLabelLines = 12;
-inline constexpr int kFitOverallLimit = 25;
-inline constexpr int kFitLimitedRows = 24;
-
 struct LabelAnswers {
     std::string name;  // UTF-8; empty types a single blank, which tavello names "NO NAME"
     bool master = false;
-    std::array<std::string, 8> comments;  // UTF-8; an empty one before a later one stays empty
+    // UTF-8; an empty one before a later one stays empty
+    std::array<std::string, dos::kCommentLines> comments;
 };
 
-int FileRows(int file_count);
 // The comment lines tavello is given: up to the last one that is not empty.
-int CommentCount(const std::array<std::string, 8>& comments);
+int CommentCount(const std::array<std::string, dos::kCommentLines>& comments);
 
 // Why tavello would refuse these comments for this many names and ask for new ones, "" when
 // they pass; the message gives the limit and the lines left for comments.

@@ -9,27 +9,18 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/label_line.hpp"
+#include "dos/label_record.hpp"
+#include "dos/sort.hpp"
 
 namespace tvl {
 
-inline constexpr std::size_t kLabelColumns = 64;
-inline constexpr std::size_t kLabelBodyLines = 12;
-inline constexpr std::size_t kLabelLines = kLabelBodyLines + 1;  // the heading and the body
-inline constexpr std::size_t kNamesPerLine = 5;
-inline constexpr std::size_t kNameSlot = 13;  // 12 characters and a blank
-inline constexpr std::size_t kDiskNameLength = dos::kLabelNameWidth;
-inline constexpr std::size_t kCommentLines = static_cast<std::size_t>(dos::kCommentLines);
+inline constexpr std::size_t kLabelColumns = dos::kCommentWidth;
+inline constexpr std::size_t kLabelBodyLines = dos::kLabelBodyLines;
+inline constexpr std::size_t kLabelLines = kLabelBodyLines + 1;    // the heading and the body
+inline constexpr std::size_t kNameSlot = dos::kNameKeyLength + 1;  // the sorted part and a blank
 
 // The content of NAMEDISK.ZQW. Texts are bytes of the PC character set, as in the file.
-struct LabelRecord {
-    std::string disk_name;  // 19 characters: the name, blanks, then "M" or a blank
-    int file_count = 0;
-    float free_bytes = 0;  // the first disk figure
-    float used_bytes = 0;  // the second disk figure
-    std::string sides;     // "1S" or "2S"
-    std::array<std::string, dos::kCommentLines> comments;
-};
+using LabelRecord = dos::LabelRecord;
 
 // One printed label. All lines are PC-character bytes, at most 64 of them, no trailing blank.
 struct Label {

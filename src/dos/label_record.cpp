@@ -1,0 +1,226 @@
+#include "dos/label_record.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "dos/cp437.hpp"
+#include "dos/dos_error.hpp"
+#include "dos/items.hpp"
+
+namespace dos {
+
+namespace {
+
+constexpr int kMaxFileCount = 32767;  // the count is a 16-bit number in tavello
+constexpr std::size_t kShownLength = 24;
+
+// File bytes as a message may show them: PC glyphs in UTF-8, so that a control byte or an
+// escape sequence in a hostile file never reaches the terminal raw.
+std::string Shown(std::string_view bytes) {
+    std::string out = "\"" + Cp437GlyphsToUtf8(bytes.substr(0, kShownLength));
+    if (bytes.size() > kShownLength) AppendUtf8(out, U'\u2026');
+    out += '"';
+    return out;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+std::string WithoutTrailingBlanks(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return std::string(text);
+}
+
+// The lines of the record, as far as they go: a CR ends a line (an LF straight after it
+// belongs to it), other LFs and zero bytes are dropped as the item syntax drops them. A line
+// keeps at most `kMaxLineKept` bytes and its whole length.
+struct RecordLine {
+    std::string text;
+    std::size_t length = 0;
+};
+constexpr std::size_t kMaxLineKept = 1024;
+
+std::vector<RecordLine> RecordLines(DataCursor& data) {
+    std::vector<RecordLine> lines;
+    RecordLine line;
+    bool open = false;
+    for (int c; lines.size() < kRecordLines && (c = data.Peek()) >= 0;) {
+        data.Skip();
+        if (c == '\r') {
+            if (data.Peek() == '\n') data.Skip();
+            lines.push_back(std::move(line));
+            line = {};
+            open = false;
+        } else if (c != '\n' && c != 0) {
+            open = true;
+            ++line.length;
+            if (line.text.size() < kMaxLineKept) line.text += static_cast<char>(c);
+        }
+    }
+    if (open && lines.size() < kRecordLines) lines.push_back(std::move(line));
+    return lines;
+}
+
+// A field line of one text field, as tavello writes it, is a double quote, the text and a
+// double quote; taken whole, a double quote inside the text survives (the item syntax would
+// end the item there). Anything else is read with the item syntax.
+std::string CommentText(const std::string& line) {
+    if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
+        return line.substr(1, line.size() - 2);
+    DataCursor data = DataCursor::FromBytes(line);
+    TextItem item = ReadTextItem(data);
+    return item.error == 0 ? std::move(item.text) : std::string();
+}
+
+LabelRecordParse Parse(DataCursor& data) {
+    LabelRecordParse parse;
+    LabelRecord record;
+    const auto fail = [&](std::string what) {
+        parse.problem = std::move(what);
+        return parse;
+    };
+    const auto ends_early = [&](int error, const std::string& field) {
+        if (error == dos_error::kInputPastEnd) {
+            parse.ends_early = true;
+            return fail(
+                "the label record ends early, before the " + field +
+                (field == "diskette name" ? " (tavello did not write a label record)" : ""));
+        }
+        return fail("cannot be read at the " + field + " (DOS error " + std::to_string(error) +
+                    ")");
+    };
+
+    const std::vector<RecordLine> lines = RecordLines(data);
+    if (data.error() != 0) return ends_early(data.error(), "diskette name");
+    if (lines.empty()) return ends_early(dos_error::kInputPastEnd, "diskette name");
+
+    // The first line as tavello writes it begins with the 19 characters of the name between
+    // double quotes, whatever they hold; otherwise the name is the line's first item.
+    const std::string& first = lines[0].text;
+    const bool written_shape = first.size() > kDiskNameWidth + 2 && first[0] == '"' &&
+                               first[kDiskNameWidth + 1] == '"' && first[kDiskNameWidth + 2] == ',';
+    DataCursor fields =
+        DataCursor::FromBytes(written_shape ? first.substr(kDiskNameWidth + 3) : first);
+    std::string disk_name;
+    if (written_shape) {
+        disk_name = first.substr(1, kDiskNameWidth);
+    } else {
+        TextItem name = ReadTextItem(fields);
+        if (name.error != 0) return ends_early(name.error, "diskette name");
+        if (name.text.size() > kDiskNameWidth)
+            return fail("the diskette name " + Shown(name.text) + " is " +
+                        std::to_string(name.text.size()) + " characters long; the record holds " +
+                        std::to_string(kDiskNameWidth) + " (a double quote missing?)");
+        disk_name = std::move(name.text);
+        disk_name.resize(kDiskNameWidth, ' ');
+    }
+    record.name = WithoutTrailingBlanks(std::string_view(disk_name).substr(0, kNameFieldWidth));
+    record.master = disk_name[kNameFieldWidth] == 'M';
+
+    TextItem count = ReadTextItem(fields);
+    if (count.error != 0) return ends_early(count.error, "file count");
+    const std::string_view digits = TrimBlanks(count.text);
+    int value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || digits.front() == '-' || ec != std::errc() ||
+        end != digits.data() + digits.size())
+        return fail("the file count " + Shown(count.text) + " is not a number");
+    if (value > kMaxFileCount)
+        return fail("the file count " + std::to_string(value) + " is more than " +
+                    std::to_string(kMaxFileCount));
+    record.file_count = value;
+
+    const std::array<std::pair<float*, const char*>, 2> figures = {
+        std::pair{&record.free_bytes, "free bytes figure"},
+        std::pair{&record.used_bytes, "used bytes figure"}};
+    for (const auto& [target, field] : figures) {
+        const NumberItem figure = ReadNumberItem(fields);
+        if (figure.error == dos_error::kInputPastEnd) return ends_early(figure.error, field);
+        if (figure.error != 0 || !std::isfinite(figure.value))
+            return fail(std::string("the ") + field + " is not a number");
+        *target = figure.value;
+    }
+
+    TextItem sides = ReadTextItem(fields);
+    if (sides.error != 0) return ends_early(sides.error, "sides code");
+    if (sides.text != "1S" && sides.text != "2S")
+        return fail("the sides code " + Shown(sides.text) + " is neither 1S nor 2S");
+    record.sides_code = sides.text;
+
+    for (std::size_t i = 0; i < kCommentLines; ++i) {
+        const std::string field = "comment line " + std::to_string(i + 1);
+        if (lines.size() < i + 2) return ends_early(dos_error::kInputPastEnd, field);
+        std::string comment = CommentText(lines[i + 1].text);
+        const RecordLine& line = lines[i + 1];
+        const std::size_t length = line.length > kMaxLineKept
+                                       ? line.length - (line.text.front() == '"' ? 2 : 0)
+                                       : comment.size();
+        if (length > kCommentWidth)
+            return fail(field + " " + Shown(comment) + " is " + std::to_string(length) +
+                        " characters long; a label line holds " + std::to_string(kCommentWidth));
+        record.comments[i] = std::move(comment);
+    }
+    parse.record = std::move(record);
+    return parse;
+}
+
+}  // namespace
+
+std::string LabelRecord::DiskName() const {
+    std::string disk_name = name.substr(0, kNameFieldWidth);
+    disk_name.resize(kNameFieldWidth, ' ');
+    disk_name += master ? 'M' : ' ';
+    return disk_name;
+}
+
+std::array<std::string, kRecordLines> LabelRecordLines(const LabelRecord& record) {
+    std::array<std::string, kRecordLines> lines;
+    // The count as tavello shows a number: a blank for its sign, then the digits.
+    const std::array<LineField, 5> label_line = {
+        record.DiskName(), " " + std::to_string(record.file_count), record.free_bytes,
+        record.used_bytes, record.sides_code};
+    lines[0] = FieldLine(label_line);
+    for (std::size_t i = 0; i < kCommentLines; ++i) {
+        const std::array<LineField, 1> comment = {record.comments[i]};
+        lines[i + 1] = FieldLine(comment);
+    }
+    return lines;
+}
+
+LabelRecordParse ParseLabelRecord(std::string_view bytes) {
+    DataCursor data = DataCursor::FromBytes(std::string(bytes));
+    return Parse(data);
+}
+
+LabelRecordParse ReadLabelRecord(DataCursor& data) { return Parse(data); }
+
+int FileRows(int file_count) {
+    return file_count <= 0 ? 0 : (file_count + kNamesPerLine - 1) / kNamesPerLine;
+}
+
+FitVerdict CheckFit(int file_count, int comment_count) {
+    FitVerdict verdict;
+    const int rows = FileRows(file_count);
+    verdict.file_rows = rows;
+    if (rows <= kLimitedFileRows && rows + comment_count > kOverallLimit) {
+        verdict.fit = Fit::kRefused;
+        verdict.limit = kOverallLimit;
+        verdict.lines_left = kOverallLimit - rows;
+        return verdict;
+    }
+    if (rows + comment_count > kLabelBodyLines) {
+        verdict.fit = Fit::kMoreLabels;
+        verdict.one_label_offered = rows < kLabelBodyLines;
+        if (verdict.one_label_offered) {
+            verdict.limit = kLabelBodyLines;
+            verdict.lines_left = kLabelBodyLines - rows;
+        }
+    }
+    return verdict;
+}
+
+}  // namespace dos
