@@ -123,15 +123,19 @@ int main(int argc, char** argv) {
     std::size_t names = 0;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
-        const tvl::DirResult read = tvl::ReadDiskette({image, false});
+        const tvl::Result<tvl::DirListing> read = tvl::ReadDiskette({image, false});
         const auto read_end = Clock::now();
-        const tvl::DirWrite written = tvl::WriteWorkFilesToFolder(work, "A:", read.listing);
-        const auto end = Clock::now();
-        if (!read.ok() || !written.ok()) {
-            std::fprintf(stderr, "dir_bench: %s%s\n", read.error.c_str(), written.error.c_str());
+        if (!read) {
+            std::fprintf(stderr, "dir_bench: %s\n", read.message().c_str());
             return 1;
         }
-        names = read.listing.names.size();
+        const tvl::Status written = tvl::WriteWorkFilesToFolder(work, "A:", *read);
+        const auto end = Clock::now();
+        if (!written) {
+            std::fprintf(stderr, "dir_bench: %s\n", written.message().c_str());
+            return 1;
+        }
+        names = read->names.size();
         read_us.push_back(std::chrono::duration<double, std::micro>(read_end - start).count());
         stage_us.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }

@@ -55,7 +55,7 @@ int main() {
     for (const char* stock : {"disk35-letter", "disk525-cont"}) {
         tvl::RenderOptions options;
         options.format = tvl::LabelFormat::kPdf;
-        options.stock = *tvl::ChooseStock(stock).stock;
+        options.stock = *tvl::ChooseStock(stock);
         const Clock::time_point drawn_at = Clock::now();
         // The drawing code linked in: loading the module is once a run, not once a label.
         const tvl::RenderedLabels pdf = tvl::DrawLabels(labels, options);

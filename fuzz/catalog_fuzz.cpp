@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!row.error.empty()) continue;
         if (row.image.empty()) std::abort();
         // No names: the fit rule cannot refuse, so only the row's own values could.
-        const tvl::KeyScript keys = tvl::KeysFor({row.name, row.master, row.comments}, 0);
-        if (!keys.error.empty() || keys.keys.empty()) std::abort();
+        const tvl::Result<std::string> keys = tvl::KeysFor({row.name, row.master, row.comments}, 0);
+        if (!keys || keys->empty()) std::abort();
     }
     return 0;
 }

@@ -14,18 +14,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tvl::MemoryImage image(std::span(data, size));
     const bool hidden = size > 0 && (data[size - 1] & 1) != 0;
-    const tvl::DirResult result = tvl::ReadDisketteImage(image, hidden);
-    if (!result.ok()) {
-        if (result.error.empty() || !result.listing.names.empty()) std::abort();
+    const tvl::Result<tvl::DirListing> result = tvl::ReadDisketteImage(image, hidden);
+    if (!result) {
+        if (result.message().empty()) std::abort();
         return 0;
     }
-    const tvl::DiskStats& s = result.listing.stats;
+    const tvl::DiskStats& s = result->stats;
     if (s.total_units == 0 || s.total_units > 65524 || s.free_units > s.total_units) std::abort();
     if (s.bytes_per_sector < 128 || s.bytes_per_sector > 4096 || s.sectors_per_unit == 0)
         std::abort();
     // Each entry is 32 bytes of the image.
-    if (result.listing.names.size() > size / 32) std::abort();
-    for (const std::string& name : result.listing.names) {
+    if (result->names.size() > size / 32) std::abort();
+    for (const std::string& name : result->names) {
         if (name.size() > 12) std::abort();
         bool changed = false;
         const std::string line = tvl::NameLine(name, changed);

@@ -30,20 +30,20 @@ namespace fs = std::filesystem;
 
 void Complain(const std::string& text) { WriteMessage("tvl batch", text); }
 
-bool ReadWhole(const std::string& path, std::string& bytes, std::string& error) {
+Result<std::string> ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = path + ": " + std::strerror(errno);
-        return false;
+        const int error = errno;
+        return Failure{error == ENOENT ? FailureKind::kMissing : FailureKind::kUnreadable,
+                       path + ": " + std::strerror(error)};
     }
     std::stringstream text;
     text << in.rdbuf();
-    bytes = text.str();
-    return true;
+    return text.str();
 }
 
 // Written beside its place and renamed over it, so no half-written report is ever seen.
-std::string WriteWhole(const std::string& path, const std::string& bytes) {
+Status WriteWhole(const std::string& path, const std::string& bytes) {
     const std::string partial = path + ".partial";
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
@@ -52,16 +52,16 @@ std::string WriteWhole(const std::string& path, const std::string& bytes) {
         if (!out) {
             std::error_code ignored;
             fs::remove(partial, ignored);
-            return "cannot write " + path;
+            return Failure{FailureKind::kCannotWrite, "cannot write " + path};
         }
     }
     std::error_code error;
     fs::rename(partial, path, error);
     if (error) {
         fs::remove(partial, error);
-        return "cannot write " + path + ": " + error.message();
+        return Failure{FailureKind::kCannotWrite, "cannot write " + path + ": " + error.message()};
     }
-    return {};
+    return Done();
 }
 
 std::string Trimmed(std::string text) {
@@ -69,19 +69,22 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
-// A PC-character text of the label record as UTF-8, for the report.
-std::string TavelloFailure(const TavelloRun& run) {
+// How tavello's run on a row ended, when it ended without its label record.
+Status TavelloEnd(const TavelloRun& run) {
+    const auto ended = [](std::string text) {
+        return Failure{FailureKind::kTavello, std::move(text)};
+    };
     if (run.outcome.signal != 0)
-        return std::string("tavello was ended by ") + ::strsignal(run.outcome.signal);
+        return ended(std::string("tavello was ended by ") + ::strsignal(run.outcome.signal));
     if (run.outcome.fatal_error != 0) {
-        return "tavello fatal error " + std::to_string(run.outcome.fatal_error) + " at step " +
-               std::to_string(run.outcome.fatal_step);
+        return ended("tavello fatal error " + std::to_string(run.outcome.fatal_error) +
+                     " at step " + std::to_string(run.outcome.fatal_step));
     }
-    if (run.outcome.precondition) return "tavello found no file list";
-    if (run.outcome.keyboard_ended) return "tavello asked for more keys than the row gives";
+    if (run.outcome.precondition) return ended("tavello found no file list");
+    if (run.outcome.keyboard_ended) return ended("tavello asked for more keys than the row gives");
     if (run.outcome.exit_status != 0)
-        return "tavello ended with status " + std::to_string(run.outcome.exit_status);
-    return {};
+        return ended("tavello ended with status " + std::to_string(run.outcome.exit_status));
+    return Done();
 }
 
 // Every row writes its work files through temporary ones marked for removal on a fatal
@@ -126,20 +129,21 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
     report.master = row.master;
     report.comments = row.comments;
     if (!row.error.empty()) {
-        report.status = "refused: " + row.error;
+        report.status = Failure{FailureKind::kRefused, row.error};
         return outcome;
     }
-    const DirResult read = ReadDiskette({image_path, options.hidden});
-    if (!read.ok()) {
-        report.status = read.failure == DirFailure::kSourceMissing ? "image missing: " + image_path
-                                                                   : read.error;
+    Result<DirListing> read = ReadDiskette({image_path, options.hidden});
+    if (!read) {
+        report.status = read.kind() == FailureKind::kMissing
+                            ? Failure{FailureKind::kMissing, "image missing: " + image_path}
+                            : read.failure();
         return outcome;
     }
-    const int names = static_cast<int>(read.listing.names.size());
+    const int names = static_cast<int>(read->names.size());
     // The fit rule is applied before tavello runs: a row it would refuse has no keys to give.
-    const KeyScript keys = KeysFor({row.name, row.master, row.comments}, names);
-    if (!keys.error.empty()) {
-        report.status = "refused: " + keys.error;
+    Result<std::string> keys = KeysFor({row.name, row.master, row.comments}, names);
+    if (!keys) {
+        report.status = keys.failure();
         return outcome;
     }
 
@@ -147,46 +151,44 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
     std::error_code error;
     const bool made = fs::create_directories(folder, error);
     if (error) {
-        report.status = "cannot make the work folder " + folder + ": " + error.message();
+        report.status = Failure{FailureKind::kCannotWrite,
+                                "cannot make the work folder " + folder + ": " + error.message()};
         return outcome;
     }
     if (!made) {
         // A record left by an earlier batch must never stand for this row's.
-        if (std::string problem = RemoveOldLabelFiles(folder); !problem.empty()) {
-            report.status = problem;
+        if (Status removed = RemoveOldLabelFiles(folder); !removed) {
+            report.status = std::move(removed);
             return outcome;
         }
     }
-    const DirWrite written =
-        WriteWorkFilesToFolder(folder, NormalizeDrive(options.drive), read.listing);
-    if (!written.ok()) {
-        report.status = written.error;
+    if (Status written = WriteWorkFilesToFolder(folder, NormalizeDrive(options.drive), *read);
+        !written) {
+        report.status = std::move(written);
         return outcome;
     }
-    if (std::string failure = TavelloFailure(RunTavelloInFolder(folder, keys.keys));
-        !failure.empty()) {
-        report.status = failure;
+    if (Status ended = TavelloEnd(RunTavelloInFolder(folder, std::move(*keys))); !ended) {
+        report.status = std::move(ended);
         return outcome;
     }
     // The folder is searched for the reason only when there is no label record to read.
-    LabelRead label = ReadLabelFolder(folder);
-    if (!label.input) {
-        std::string reason = NoLabelReason(folder);
-        report.status = reason.empty() ? label.error : std::move(reason);
+    Result<LabelInput> label = ReadLabelFolder(folder);
+    if (!label) {
+        Status left = LabelRecordLeft(folder);
+        report.status = left ? Status(label.failure()) : std::move(left);
         return outcome;
     }
-    const LabelRecord& record = label.input->record;
+    const LabelRecord& record = label->record;
     report.name = dos::Cp437TextToUtf8(Trimmed(record.name));
     report.master = record.master;
     report.files = record.file_count;
     report.free_bytes = record.free_bytes;
     report.used_bytes = record.used_bytes;
     report.sides = record.sides_code;
-    report.labels = static_cast<int>(LayOutLabels(record, label.input->names).size());
+    report.labels = static_cast<int>(LayOutLabels(record, label->names).size());
     for (std::size_t i = 0; i < report.comments.size(); ++i)
         report.comments[i] = dos::Cp437TextToUtf8(record.comments[i]);
-    report.status = "ok";
-    outcome.label = std::move(label.input);
+    outcome.label = std::move(*label);
     return outcome;
 }
 
@@ -200,17 +202,16 @@ int RunBatch(const BatchOptions& options) {
                  ": give a number of rows at once, 1 or more");
         return 2;
     }
-    LabelPlan plan;
-    if (std::string problem = PlanLabels(options.label, options.output, plan); !problem.empty()) {
-        Complain(problem);
+    if (const Result<LabelPlan> plan = PlanLabels(options.label, options.output); !plan) {
+        Complain(plan.message());
         return 2;
     }
-    std::string bytes, error;
-    if (!ReadWhole(options.catalog, bytes, error)) {
-        Complain(error);
+    const Result<std::string> bytes = ReadWhole(options.catalog);
+    if (!bytes) {
+        Complain(bytes.message());
         return 2;
     }
-    const Catalog catalog = ReadCatalog(bytes);
+    const Catalog catalog = ReadCatalog(*bytes);
     const fs::path base = fs::path(options.catalog).parent_path();
     const std::string work =
         options.work.empty() ? DefaultWorkFolder(options.output) : options.work;
@@ -234,9 +235,9 @@ int RunBatch(const BatchOptions& options) {
                 fs::path(row.image).is_absolute() ? fs::path(row.image) : base / row.image;
             const std::string folder = (fs::path(work) / RowFolderName(row)).string();
             outcomes[i] = RunRow(row, image.string(), folder, options);
-            const std::string& status = outcomes[i].report.status;
+            const Status& status = outcomes[i].report.status;
             progress.RowFinished(options.catalog + ":" + std::to_string(row.line) + " " + row.image,
-                                 status == "ok" ? std::string() : status);
+                                 status ? std::string() : StatusText(status));
         }
     };
     const int processors = platform::AvailableProcessors();
@@ -264,8 +265,8 @@ int RunBatch(const BatchOptions& options) {
         }
     }
     if (!options.report.empty()) {
-        if (std::string problem = WriteWhole(options.report, ReportCsv(report)); !problem.empty()) {
-            Complain(problem);
+        if (const Status written = WriteWhole(options.report, ReportCsv(report)); !written) {
+            Complain(written.message());
             status = status == 0 ? 1 : status;
         }
     }
@@ -273,9 +274,8 @@ int RunBatch(const BatchOptions& options) {
         Complain("no labels, so nothing was written to " + options.output);
         return status == 0 ? 1 : status;
     }
-    if (std::string problem = WriteLabels(diskettes, options.label, options.output);
-        !problem.empty()) {
-        Complain(problem);
+    if (const Status written = WriteLabels(diskettes, options.label, options.output); !written) {
+        Complain(written.message());
         return 1;
     }
     if (options.output != "-") {

@@ -40,6 +40,12 @@ std::string Count(const std::optional<T>& value) {
 
 }  // namespace
 
+std::string StatusText(const Status& status) {
+    if (status) return "ok";
+    if (status.kind() == FailureKind::kRefused) return "refused: " + status.message();
+    return status.message();
+}
+
 std::string ReportCsv(const std::vector<ReportRow>& rows) {
     std::string out =
         "image,name,master,files,free bytes,used bytes,sides,labels,comment 1,comment 2,"
@@ -64,7 +70,7 @@ std::string ReportCsv(const std::vector<ReportRow>& rows) {
             AppendField(out, comment);
         }
         out += ',';
-        AppendField(out, row.status);
+        AppendField(out, StatusText(row.status));
         out += "\r\n";
     }
     return out;

@@ -54,29 +54,24 @@ std::string OverallLimitProblem(int file_count, int comment_count) {
            std::to_string(left) + " comment line" + (left == 1 ? "" : "s") + " for this diskette";
 }
 
-KeyScript KeysFor(const LabelAnswers& answers, int file_count) {
-    KeyScript script;
+Result<std::string> KeysFor(const LabelAnswers& answers, int file_count) {
+    const auto refused = [](std::string problem) {
+        return Failure{FailureKind::kRefused, std::move(problem)};
+    };
     if (std::string problem = PcFieldProblem(answers.name, dos::kNameWidth, "the name");
-        !problem.empty()) {
-        script.error = problem;
-        return script;
-    }
+        !problem.empty())
+        return refused(std::move(problem));
     const int count = CommentCount(answers.comments);
     for (int i = 0; i < count; ++i) {
         std::string problem =
             PcFieldProblem(answers.comments[static_cast<std::size_t>(i)], dos::kCommentWidth,
                            "comment " + std::to_string(i + 1));
-        if (!problem.empty()) {
-            script.error = problem;
-            return script;
-        }
+        if (!problem.empty()) return refused(std::move(problem));
     }
-    if (std::string problem = OverallLimitProblem(file_count, count); !problem.empty()) {
-        script.error = problem;
-        return script;
-    }
+    if (std::string problem = OverallLimitProblem(file_count, count); !problem.empty())
+        return refused(std::move(problem));
 
-    std::string& keys = script.keys;
+    std::string keys;
     keys += 'x';  // the title screen takes any key
     if (answers.name.empty()) {
         keys += ' ';
@@ -103,7 +98,7 @@ KeyScript KeysFor(const LabelAnswers& answers, int file_count) {
         keys += 'n';
         keys += kEnter;
     }
-    return script;
+    return keys;
 }
 
 TavelloRun RunTavelloInFolder(const std::string& folder, std::string keys) {

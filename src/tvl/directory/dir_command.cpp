@@ -26,18 +26,17 @@ int RunDir(const DirArguments& args) {
         Complain("--drive " + args.drive + ": not a drive letter such as A: or B:");
         return 2;
     }
-    const DirResult read = ReadDiskette({args.source, args.hidden});
-    if (!read.ok()) {
-        Complain(args.source + ": " + read.error);
+    const Result<DirListing> read = ReadDiskette({args.source, args.hidden});
+    if (!read) {
+        Complain(args.source + ": " + read.message());
         return 1;
     }
-    for (const std::string& warning : read.listing.warnings) Complain(args.source + ": " + warning);
-    const DirWrite written = WriteWorkFilesToFolder(args.folder, drive, read.listing);
-    if (!written.ok()) {
-        Complain(written.error);
+    for (const std::string& warning : read->warnings) Complain(args.source + ": " + warning);
+    if (const Status written = WriteWorkFilesToFolder(args.folder, drive, *read); !written) {
+        Complain(written.message());
         return 1;
     }
-    platform::WriteAll(kStdout, SummaryLine(args.source, read.listing) + "\n");
+    platform::WriteAll(kStdout, SummaryLine(args.source, *read) + "\n");
     return 0;
 }
 

@@ -20,21 +20,16 @@ class FileImage : public ImageReader {
   public:
     explicit FileImage(platform::ImageFile& file) : file_(file) {}
     std::uint64_t Size() const override { return file_.size(); }
-    long long ReadAt(std::uint64_t offset, std::span<std::uint8_t> out,
-                     std::string& error) override {
-        return file_.ReadAt(offset, out, error);
+    Result<std::size_t> ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        std::string error;
+        const long long got = file_.ReadAt(offset, out, error);
+        if (got < 0) return Failure{FailureKind::kUnreadable, error};
+        return static_cast<std::size_t>(got);
     }
 
   private:
     platform::ImageFile& file_;
 };
-
-DirResult Failed(DirFailure failure, std::string error) {
-    DirResult result;
-    result.failure = failure;
-    result.error = std::move(error);
-    return result;
-}
 
 std::string LowerFirst(std::string text) {
     if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
@@ -84,21 +79,20 @@ void AddNameWarnings(DirListing& listing) {
                                    "with error 9");
 }
 
-DirResult ReadFolder(const DirOptions& options) {
+Result<DirListing> ReadFolder(const DirOptions& options) {
     std::string error;
     if (!platform::IsMountPoint(options.source, error)) {
-        if (!error.empty()) return Failed(DirFailure::kUnreadable, "cannot open: " + error);
-        return Failed(DirFailure::kNotADiskette,
-                      "a folder that is not a mount point; its figures would be those of the "
-                      "disk it is on (give the folder where the diskette is mounted)");
+        if (!error.empty()) return Failure{FailureKind::kUnreadable, "cannot open: " + error};
+        return Failure{FailureKind::kNotADiskette,
+                       "a folder that is not a mount point; its figures would be those of the "
+                       "disk it is on (give the folder where the diskette is mounted)"};
     }
     const platform::MountedFolder folder =
         platform::ReadMountedFolder(options.source, kMaxFolderEntries);
     if (!folder.error.empty())
-        return Failed(DirFailure::kUnreadable, "cannot read: " + folder.error);
+        return Failure{FailureKind::kUnreadable, "cannot read: " + folder.error};
 
-    DirResult result;
-    DirListing& listing = result.listing;
+    DirListing listing;
     listing.format =
         folder.fat ? "mounted FAT file system" : "mounted file system without DOS names";
     if (!folder.sector_size_known) listing.format += " (512 bytes per sector taken)";
@@ -125,22 +119,16 @@ DirResult ReadFolder(const DirOptions& options) {
     stats.free_units = folder.free_blocks;
     stats.total_units = folder.total_blocks;
     AddNameWarnings(listing);
-    return result;
+    return listing;
 }
 
 }  // namespace
 
-DirResult ReadDisketteImage(ImageReader& image, bool hidden) {
-    const FatReadResult read = ReadFatVolume(image);
-    switch (read.problem) {
-        case FatProblem::kNone: break;
-        case FatProblem::kNotFat: return Failed(DirFailure::kNotFat, read.error);
-        case FatProblem::kOtherFormat: return Failed(DirFailure::kOtherFormat, read.error);
-        case FatProblem::kReadError: return Failed(DirFailure::kUnreadable, read.error);
-    }
-    DirResult result;
-    DirListing& listing = result.listing;
-    const FatVolume& volume = read.volume;
+Result<DirListing> ReadDisketteImage(ImageReader& image, bool hidden) {
+    const Result<FatVolume> read = ReadFatVolume(image);
+    if (!read) return read.failure();
+    DirListing listing;
+    const FatVolume& volume = *read;
     listing.format = DescribeVolume(volume);
     listing.volume_label = volume.volume_label;
     for (const RootEntry& entry : volume.entries) {
@@ -152,23 +140,25 @@ DirResult ReadDisketteImage(ImageReader& image, bool hidden) {
     listing.stats.free_units = volume.free_units;
     listing.stats.total_units = volume.total_units;
     AddNameWarnings(listing);
-    return result;
+    return listing;
 }
 
-DirResult ReadDiskette(const DirOptions& options) {
+Result<DirListing> ReadDiskette(const DirOptions& options) {
     const platform::SourceInspection inspection = platform::InspectSource(options.source);
     switch (inspection.kind) {
         case platform::SourceKind::kMissing:
-            return Failed(DirFailure::kSourceMissing, "no such file or folder");
+            return Failure{FailureKind::kMissing, "no such file or folder"};
         case platform::SourceKind::kUnreadable:
-            return Failed(DirFailure::kUnreadable, "cannot open: " + LowerFirst(inspection.error));
+            return Failure{FailureKind::kUnreadable,
+                           "cannot open: " + LowerFirst(inspection.error)};
         case platform::SourceKind::kFifo:
-            return Failed(DirFailure::kNotADiskette, "a named pipe, not a diskette image or drive");
+            return Failure{FailureKind::kNotADiskette,
+                           "a named pipe, not a diskette image or drive"};
         case platform::SourceKind::kCharDevice:
-            return Failed(DirFailure::kNotADiskette,
-                          "a character device, not a diskette image or a block device");
+            return Failure{FailureKind::kNotADiskette,
+                           "a character device, not a diskette image or a block device"};
         case platform::SourceKind::kSocket:
-            return Failed(DirFailure::kNotADiskette, "a socket, not a diskette image or drive");
+            return Failure{FailureKind::kNotADiskette, "a socket, not a diskette image or drive"};
         case platform::SourceKind::kFolder: return ReadFolder(options);
         case platform::SourceKind::kRegularFile:
         case platform::SourceKind::kBlockDevice: break;
@@ -176,23 +166,26 @@ DirResult ReadDiskette(const DirOptions& options) {
     std::string error;
     const std::unique_ptr<platform::ImageFile> file =
         platform::ImageFile::Open(options.source, error);
-    if (!file) return Failed(DirFailure::kUnreadable, "cannot open: " + LowerFirst(error));
+    if (!file) return Failure{FailureKind::kUnreadable, "cannot open: " + LowerFirst(error)};
     FileImage image(*file);
     return ReadDisketteImage(image, options.hidden);
 }
 
-DirWrite WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,
-                                const DirListing& listing) {
-    if (!platform::IsFolder(folder)) return {folder + ": no such folder"};
+Status WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,
+                              const DirListing& listing) {
+    if (!platform::IsFolder(folder))
+        return Failure{FailureKind::kMissing, folder + ": no such folder"};
     std::string error;
     if (!platform::RemoveDosFile(folder, "TEMPLIB.ZQW", error))
-        return {folder + "/TEMPLIB.ZQW: cannot replace it: " + LowerFirst(error)};
+        return Failure{FailureKind::kCannotWrite,
+                       folder + "/TEMPLIB.ZQW: cannot replace it: " + LowerFirst(error)};
     platform::PosixDosDisk disk(folder);
     const WriteOutcome outcome = WriteWorkFiles(disk, drive, listing.names, listing.stats);
     if (outcome.dos_error != 0)
-        return {folder + "/" + outcome.file +
-                ": cannot write it: " + DosErrorWords(outcome.dos_error)};
-    return {};
+        return Failure{
+            FailureKind::kCannotWrite,
+            folder + "/" + outcome.file + ": cannot write it: " + DosErrorWords(outcome.dos_error)};
+    return Done();
 }
 
 std::string SummaryLine(std::string_view source, const DirListing& listing) {

@@ -26,10 +26,13 @@ constexpr std::uint8_t kLongName = 0x0F;
 std::uint32_t Le16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); }
 std::uint32_t Le32(const std::uint8_t* p) { return Le16(p) | (Le16(p + 2) << 16); }
 
-constexpr std::string_view kNotFat = "not a FAT diskette image";
-constexpr std::string_view kReadFailed = "cannot read the image: ";
+Failure NotFat(const std::string& reason) {
+    return {FailureKind::kNotFat, "not a FAT diskette image (" + reason + ")"};
+}
 
-std::string NotFat(const std::string& reason) { return std::string(kNotFat) + " (" + reason + ")"; }
+Failure ReadFailed(const Failure& read) {
+    return {FailureKind::kUnreadable, "cannot read the image: " + read.message};
+}
 
 std::string Hex(std::uint32_t v) {
     static const char* digits = "0123456789ABCDEF";
@@ -83,19 +86,16 @@ bool LooksPartitioned(const std::uint8_t* sector, std::size_t size) {
 }
 
 // Reads exactly `count` bytes at `offset`, or says why not.
-std::optional<std::string> ReadExact(ImageReader& image, std::uint64_t offset,
-                                     std::span<std::uint8_t> out) {
-    std::string error;
-    const long long got = image.ReadAt(offset, out, error);
-    if (got < 0) return std::string(kReadFailed) + error;
-    if (static_cast<std::uint64_t>(got) != out.size())
-        return NotFat("truncated: the image ended while its bytes were read");
-    return std::nullopt;
+Status ReadExact(ImageReader& image, std::uint64_t offset, std::span<std::uint8_t> out) {
+    const Result<std::size_t> got = image.ReadAt(offset, out);
+    if (!got) return ReadFailed(got.failure());
+    if (*got != out.size()) return NotFat("truncated: the image ended while its bytes were read");
+    return Done();
 }
 
 // The parameter block of the boot sector, checked field by field; the reason when a field
 // is impossible.
-std::optional<std::string> ParseParameterBlock(const std::uint8_t* b, FatGeometry& g) {
+Status ParseParameterBlock(const std::uint8_t* b, FatGeometry& g) {
     g.bytes_per_sector = Le16(b + 11);
     g.sectors_per_unit = b[13];
     g.reserved_sectors = Le16(b + 14);
@@ -117,40 +117,42 @@ std::optional<std::string> ParseParameterBlock(const std::uint8_t* b, FatGeometr
     if (g.sectors_per_fat == 0 || g.root_entries == 0)
         return NotFat("no FAT12 or FAT16 parameter block: a FAT32 volume, or none at all");
     if (g.total_sectors == 0) return NotFat("total sectors 0");
-    return std::nullopt;
+    return Done();
 }
 
-FatReadResult ReadVolume(ImageReader& image) {
-    FatReadResult result;
-    FatVolume& v = result.volume;
+}  // namespace
+
+Result<FatVolume> ReadFatVolume(ImageReader& image) {
+    FatVolume v;
     const std::uint64_t size = image.Size();
-    if (size == 0) return {NotFat("the image is empty"), {}};
+    if (size == 0) return NotFat("the image is empty");
 
     std::array<std::uint8_t, 515> head{};
     {
-        std::string error;
-        const long long got = image.ReadAt(0, head, error);
-        if (got < 0) return {std::string(kReadFailed) + error, {}};
-        const std::size_t n = static_cast<std::size_t>(got);
+        const Result<std::size_t> got = image.ReadAt(0, head);
+        if (!got) return ReadFailed(got.failure());
+        const std::size_t n = *got;
         const std::string format = ContainerFormat(std::span(head.data(), n));
-        if (!format.empty()) return {format + ", not a raw sector image of a diskette", {}};
-        if (n < 512)
-            return {NotFat("truncated in the boot sector: " + std::to_string(n) + " bytes"), {}};
+        if (!format.empty())
+            return Failure{FailureKind::kOtherFormat,
+                           format + ", not a raw sector image of a diskette"};
+        if (n < 512) return NotFat("truncated in the boot sector: " + std::to_string(n) + " bytes");
     }
 
     FatGeometry& g = v.geometry;
     if (IsMediaDescriptor(head[21])) {
-        if (auto bad = ParseParameterBlock(head.data(), g)) return {*bad, {}};
+        if (const Status parsed = ParseParameterBlock(head.data(), g); !parsed)
+            return parsed.failure();
     } else if (auto dos1 = Dos1Geometry(head[512]);
                dos1 && size >= 515 && head[513] == 0xFF && head[514] == 0xFF) {
         g = *dos1;
     } else if (LooksPartitioned(head.data(), head.size())) {
-        return {NotFat("a partitioned disk: the first sector holds a partition table"), {}};
+        return NotFat("a partitioned disk: the first sector holds a partition table");
     } else {
-        return {NotFat("no parameter block in the boot sector, and no DOS 1.x media byte at "
-                       "the start of the FAT (" +
-                       Hex(head[512]) + ")"),
-                {}};
+        return NotFat(
+            "no parameter block in the boot sector, and no DOS 1.x media byte at the start of "
+            "the FAT (" +
+            Hex(head[512]) + ")");
     }
 
     // Where the regions lie, in 64 bits so that no absurd value can wrap.
@@ -161,24 +163,21 @@ FatReadResult ReadVolume(ImageReader& image) {
     const std::uint64_t root_sectors = (root_bytes + bps - 1) / bps;
     const std::uint64_t data_start = root_start + root_sectors;
     if (data_start >= g.total_sectors)
-        return {NotFat("the root directory ends at sector " + std::to_string(data_start) +
-                       ", past the volume's " + std::to_string(g.total_sectors) + " sectors"),
-                {}};
+        return NotFat("the root directory ends at sector " + std::to_string(data_start) +
+                      ", past the volume's " + std::to_string(g.total_sectors) + " sectors");
     const std::uint64_t units = (g.total_sectors - data_start) / g.sectors_per_unit;
-    if (units == 0) return {NotFat("no room for an allocation unit after the root directory"), {}};
+    if (units == 0) return NotFat("no room for an allocation unit after the root directory");
     if (units > kMaxFat16Units)
-        return {NotFat(std::to_string(units) + " allocation units, past the " +
-                       std::to_string(kMaxFat16Units) + " of FAT16"),
-                {}};
+        return NotFat(std::to_string(units) + " allocation units, past the " +
+                      std::to_string(kMaxFat16Units) + " of FAT16");
     v.type = units <= kMaxFat12Units ? FatType::kFat12 : FatType::kFat16;
     v.total_units = static_cast<std::uint32_t>(units);
     const std::uint64_t bits = v.type == FatType::kFat12 ? 12 : 16;
     const std::uint64_t fat_entries = std::uint64_t{g.sectors_per_fat} * bps * 8 / bits;
     if (fat_entries < units + 2)
-        return {NotFat("a FAT of " + std::to_string(g.sectors_per_fat) + " sectors holds " +
-                       std::to_string(fat_entries < 2 ? 0 : fat_entries - 2) + " of the " +
-                       std::to_string(units) + " allocation units"),
-                {}};
+        return NotFat("a FAT of " + std::to_string(g.sectors_per_fat) + " sectors holds " +
+                      std::to_string(fat_entries < 2 ? 0 : fat_entries - 2) + " of the " +
+                      std::to_string(units) + " allocation units");
 
     // The image must hold the reserved sectors, the FAT entries counted and the root
     // directory; a shorter data area is taken as it is (images are often cut after the
@@ -194,17 +193,17 @@ FatReadResult ReadVolume(ImageReader& image) {
     };
     for (const auto& region : regions) {
         if (size < region.end)
-            return {
-                NotFat("truncated in " + std::string(region.region) + ": " + std::to_string(size) +
-                       " bytes, " + region.region + " ends at byte " + std::to_string(region.end)),
-                {}};
+            return NotFat("truncated in " + std::string(region.region) + ": " +
+                          std::to_string(size) + " bytes, " + region.region + " ends at byte " +
+                          std::to_string(region.end));
     }
 
     // Free units: entries 2 to units + 1 that are zero.
     std::vector<std::uint8_t> fat(static_cast<std::size_t>(fat_bytes) + 1, 0);
-    if (auto bad = ReadExact(image, fat_start * bps,
-                             std::span(fat.data(), static_cast<std::size_t>(fat_bytes))))
-        return {*bad, {}};
+    if (const Status bad = ReadExact(image, fat_start * bps,
+                                     std::span(fat.data(), static_cast<std::size_t>(fat_bytes)));
+        !bad)
+        return bad.failure();
     std::uint32_t free_units = 0;
     for (std::uint64_t c = 2; c < units + 2; ++c) {
         std::uint32_t entry;
@@ -224,8 +223,10 @@ FatReadResult ReadVolume(ImageReader& image) {
     for (std::uint64_t done = 0; done < root_bytes;) {
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(kRootChunk, root_bytes - done));
-        if (auto bad = ReadExact(image, root_start * bps + done, std::span(chunk.data(), n)))
-            return {*bad, {}};
+        if (const Status bad =
+                ReadExact(image, root_start * bps + done, std::span(chunk.data(), n));
+            !bad)
+            return bad.failure();
         done += n;
         for (std::size_t at = 0; at + kEntrySize <= n; at += kEntrySize) {
             const std::uint8_t* e = &chunk[at];
@@ -259,22 +260,7 @@ FatReadResult ReadVolume(ImageReader& image) {
             v.entries.push_back(std::move(entry));
         }
     }
-    return result;
-}
-
-}  // namespace
-
-FatReadResult ReadFatVolume(ImageReader& image) {
-    FatReadResult result = ReadVolume(image);
-    if (result.error.empty()) return result;
-    if (result.error.starts_with(kReadFailed)) {
-        result.problem = FatProblem::kReadError;
-    } else if (result.error.starts_with(kNotFat)) {
-        result.problem = FatProblem::kNotFat;
-    } else {
-        result.problem = FatProblem::kOtherFormat;
-    }
-    return result;
+    return v;
 }
 
 std::string DescribeVolume(const FatVolume& volume) {

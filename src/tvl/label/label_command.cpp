@@ -30,22 +30,23 @@ bool ParseOffset(std::string_view text, double& x, double& y) {
     return parse(text.substr(0, comma), x) && parse(text.substr(comma + 1), y);
 }
 
-std::string ReadSourceDateEpoch(std::optional<std::int64_t>& time) {
+Status ReadSourceDateEpoch(std::optional<std::int64_t>& time) {
     const char* value = std::getenv("SOURCE_DATE_EPOCH");
-    if (value == nullptr || *value == '\0') return {};
+    if (value == nullptr || *value == '\0') return Done();
     const std::string_view text(value);
     std::int64_t seconds = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
     // Up to the year 9999, the last that a PDF date can hold.
     if (ec != std::errc() || end != text.data() + text.size() || seconds < 0 ||
         seconds > 253402300799)
-        return "SOURCE_DATE_EPOCH is not a number of seconds since 1970";
+        return Failure{FailureKind::kUsage,
+                       "SOURCE_DATE_EPOCH is not a number of seconds since 1970"};
     time = seconds;
-    return {};
+    return Done();
 }
 
 // The bytes go to a file beside the target that replaces it only once it is complete.
-std::string WriteFile(const std::string& path, const std::string& bytes) {
+Status WriteFile(const std::string& path, const std::string& bytes) {
     const std::string temporary = path + ".part";
     // A signal that ends tvl while the label is written takes the half-written file with it.
     const int removal = platform::MarkForRemovalOnSignal(temporary);
@@ -55,37 +56,38 @@ std::string WriteFile(const std::string& path, const std::string& bytes) {
     } unmark{removal};
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return "cannot create " + path;
+        if (!out) return Failure{FailureKind::kCannotWrite, "cannot create " + path};
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.close();
         if (!out) {
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
-            return "cannot write " + path + " (disk full?)";
+            return Failure{FailureKind::kCannotWrite, "cannot write " + path + " (disk full?)"};
         }
     }
     std::error_code error;
     std::filesystem::rename(temporary, path, error);
     if (error) {
         std::filesystem::remove(temporary, error);
-        return "cannot create " + path;
+        return Failure{FailureKind::kCannotWrite, "cannot create " + path};
     }
-    return {};
+    return Done();
 }
 
-std::string WriteOutput(const std::string& path, const std::vector<std::string>& documents) {
+Status WriteOutput(const std::string& path, const std::vector<std::string>& documents) {
     if (IsStandardOutput(path)) {
         if (documents.size() > 1)
-            return "the labels take " + std::to_string(documents.size()) +
-                   " sheets, one file each in this format: give -o FILE";
+            return Failure{FailureKind::kUsage,
+                           "the labels take " + std::to_string(documents.size()) +
+                               " sheets, one file each in this format: give -o FILE"};
         if (!platform::WriteAll(kStdout, documents.front()))
-            return "cannot write to standard output";
-        return {};
+            return Failure{FailureKind::kCannotWrite, "cannot write to standard output"};
+        return Done();
     }
     const std::vector<std::string> paths = OutputPaths(path, documents.size());
     for (std::size_t i = 0; i < documents.size(); ++i)
-        if (std::string error = WriteFile(paths[i], documents[i]); !error.empty()) return error;
-    return {};
+        if (Status written = WriteFile(paths[i], documents[i]); !written) return written;
+    return Done();
 }
 
 void Report(const std::string& message) { WriteMessage("tvl label", message); }
@@ -113,44 +115,52 @@ void AddLabelOptions(CLI::App& command, LabelOptions& options) {
                      "draw the edges of every label place, for an alignment test");
 }
 
-std::string PlanLabels(const LabelOptions& options, const std::string& path, LabelPlan& plan) {
+Result<LabelPlan> PlanLabels(const LabelOptions& options, const std::string& path) {
+    const auto usage = [](std::string message) {
+        return Failure{FailureKind::kUsage, std::move(message)};
+    };
+    LabelPlan plan;
     if (!options.format.empty()) {
         const std::optional<LabelFormat> format = FormatFromName(options.format);
-        if (!format) return "unknown format \"" + options.format + "\"";
+        if (!format) return usage("unknown format \"" + options.format + "\"");
         plan.format = *format;
     } else if (IsStandardOutput(path)) {
         plan.format = LabelFormat::kText;
     } else if (const std::optional<LabelFormat> format = FormatFromPath(path)) {
         plan.format = *format;
     } else {
-        return "cannot tell the format from the name " + path +
-               ": give --format text, cp437, pdf, svg, png or ps";
+        return usage("cannot tell the format from the name " + path +
+                     ": give --format text, cp437, pdf, svg, png or ps");
     }
 
     if (IsStandardOutput(path) && platform::IsTerminal(kStdout)) {
         if (plan.format == LabelFormat::kCp437)
-            return "the PC code page is for a printer or a file, not the terminal: give -o FILE "
-                   "or send it through a pipe";
+            return usage(
+                "the PC code page is for a printer or a file, not the terminal: give -o FILE or "
+                "send it through a pipe");
         if (IsDrawn(plan.format))
-            return std::string(FormatName(plan.format)) +
-                   " output would fill the terminal with binary: give -o FILE";
+            return usage(std::string(FormatName(plan.format)) +
+                         " output would fill the terminal with binary: give -o FILE");
     }
-    if (!IsDrawn(plan.format)) return {};
+    if (!IsDrawn(plan.format)) return plan;
 
-    const StockChoice stock = ChooseStock(options.stock);
-    if (!stock.stock) return stock.error;
+    const Result<LabelStock> stock = ChooseStock(options.stock);
+    if (!stock) return stock.failure();
     plan.render.format = plan.format;
-    plan.render.stock = *stock.stock;
+    plan.render.stock = *stock;
     plan.render.skip = options.skip;
     if (options.skip < 0 || options.skip >= plan.render.stock.PerSheet())
-        return "--skip " + std::to_string(options.skip) + ": a sheet of " + plan.render.stock.name +
-               " holds " + std::to_string(plan.render.stock.PerSheet()) + " labels, so skip 0 to " +
-               std::to_string(plan.render.stock.PerSheet() - 1);
+        return usage("--skip " + std::to_string(options.skip) + ": a sheet of " +
+                     plan.render.stock.name + " holds " +
+                     std::to_string(plan.render.stock.PerSheet()) + " labels, so skip 0 to " +
+                     std::to_string(plan.render.stock.PerSheet() - 1));
     if (!options.offset.empty() &&
         !ParseOffset(options.offset, plan.render.offset_x, plan.render.offset_y))
-        return "--offset \"" + options.offset + "\" is not X,Y in millimetres (like 1.5,-2)";
+        return usage("--offset \"" + options.offset + "\" is not X,Y in millimetres (like 1.5,-2)");
     plan.render.outline = options.outline;
-    return ReadSourceDateEpoch(plan.render.creation_time);
+    if (Status epoch = ReadSourceDateEpoch(plan.render.creation_time); !epoch)
+        return epoch.failure();
+    return plan;
 }
 
 std::vector<std::string> OutputPaths(const std::string& path, std::size_t documents) {
@@ -167,19 +177,19 @@ std::vector<std::string> OutputPaths(const std::string& path, std::size_t docume
     return paths;
 }
 
-std::string WriteLabels(const std::vector<Label>& labels, const LabelOptions& options,
-                        const std::string& path) {
-    LabelPlan plan;
-    if (std::string error = PlanLabels(options, path, plan); !error.empty()) return error;
-    if (plan.format == LabelFormat::kText) return WriteOutput(path, {LabelsAsUtf8(labels)});
-    if (plan.format == LabelFormat::kCp437) return WriteOutput(path, {LabelsAsCp437(labels)});
-    RenderedLabels rendered = RenderLabels(labels, plan.render);
-    if (!rendered.error.empty()) return rendered.error;
+Status WriteLabels(const std::vector<Label>& labels, const LabelOptions& options,
+                   const std::string& path) {
+    const Result<LabelPlan> plan = PlanLabels(options, path);
+    if (!plan) return plan.failure();
+    if (plan->format == LabelFormat::kText) return WriteOutput(path, {LabelsAsUtf8(labels)});
+    if (plan->format == LabelFormat::kCp437) return WriteOutput(path, {LabelsAsCp437(labels)});
+    RenderedLabels rendered = RenderLabels(labels, plan->render);
+    if (!rendered.error.empty()) return Failure{FailureKind::kCannotWrite, rendered.error};
     return WriteOutput(path, rendered.documents);
 }
 
-std::string WriteLabels(const std::vector<LabelInput>& diskettes, const LabelOptions& options,
-                        const std::string& path) {
+Status WriteLabels(const std::vector<LabelInput>& diskettes, const LabelOptions& options,
+                   const std::string& path) {
     std::vector<Label> labels;
     for (const LabelInput& diskette : diskettes) {
         std::vector<Label> own = LayOutLabels(diskette.record, diskette.names);
@@ -199,9 +209,8 @@ int RunLabelCommand(const std::string& folder, const std::string& output,
         return platform::WriteAll(kStdout, StockList()) ? 0 : 1;
     }
     // Options first: a wrong option is told before any file is looked at.
-    LabelPlan plan;
-    if (std::string error = PlanLabels(options, output, plan); !error.empty()) {
-        Report(error);
+    if (const Result<LabelPlan> plan = PlanLabels(options, output); !plan) {
+        Report(plan.message());
         return 2;
     }
     const std::string where = folder.empty() ? "." : folder;
@@ -210,14 +219,14 @@ int RunLabelCommand(const std::string& folder, const std::string& output,
         Report("the folder " + where + " does not exist");
         return 1;
     }
-    const LabelRead read = ReadLabelFolder(where);
-    if (!read.input) {
-        Report(read.error);
+    const Result<LabelInput> read = ReadLabelFolder(where);
+    if (!read) {
+        Report(read.message());
         return 1;
     }
-    const std::vector<Label> labels = LayOutLabels(read.input->record, read.input->names);
-    if (std::string error = WriteLabels(labels, options, output); !error.empty()) {
-        Report(error);
+    const std::vector<Label> labels = LayOutLabels(read->record, read->names);
+    if (const Status written = WriteLabels(labels, options, output); !written) {
+        Report(written.message());
         return 1;
     }
     return 0;

@@ -21,15 +21,14 @@ std::string ReadFailure(const char* file, int error) {
     return std::string(file) + " cannot be read (DOS error " + std::to_string(error) + ")";
 }
 
-RecordParse ParseRecord(dos::DataCursor& data) {
+Result<LabelRecord> ParseRecord(dos::DataCursor& data) {
     dos::LabelRecordParse read = dos::ReadLabelRecord(data);
-    RecordParse parse;
-    if (read.record) {
-        parse.record = std::move(*read.record);
-    } else {
-        parse.error = "NAMEDISK.ZQW: " + read.problem;
+    if (!read.record) {
+        // A record cut short is most often no record at all: tavello did not get that far.
+        return Failure{read.ends_early ? FailureKind::kTavello : FailureKind::kBadContent,
+                       "NAMEDISK.ZQW: " + read.problem};
     }
-    return parse;
+    return std::move(*read.record);
 }
 
 NamesParse ParseNames(dos::DataCursor& data, std::size_t limit) {
@@ -65,7 +64,7 @@ NamesParse ParseNames(dos::DataCursor& data, std::size_t limit) {
 
 }  // namespace
 
-RecordParse ParseLabelRecord(const std::string& bytes) {
+Result<LabelRecord> ParseLabelRecord(const std::string& bytes) {
     dos::DataCursor data = dos::DataCursor::FromBytes(bytes);
     return ParseRecord(data);
 }
@@ -75,51 +74,43 @@ NamesParse ParseNameList(const std::string& bytes, std::size_t limit) {
     return ParseNames(data, limit);
 }
 
-LabelRead ReadLabelFiles(dos::DosDisk& disk, const std::string& folder_for_messages) {
-    LabelRead read;
+Result<LabelInput> ReadLabelFiles(dos::DosDisk& disk, const std::string& folder_for_messages) {
     const std::string where = folder_for_messages.empty() ? "" : " in " + folder_for_messages;
+    const auto open_failure = [&](const char* file, int error) {
+        if (error == dos::dos_error::kFileNotFound)
+            return Failure{FailureKind::kMissing,
+                           std::string(file) + " not found" + where + ": run tavello first"};
+        return Failure{FailureKind::kUnreadable, ReadFailure(file, error) + where};
+    };
 
-    if (const int error = disk.OpenForReading("NAMEDISK.ZQW"); error != 0) {
-        read.error = error == dos::dos_error::kFileNotFound
-                         ? "NAMEDISK.ZQW not found" + where + ": run tavello first"
-                         : ReadFailure("NAMEDISK.ZQW", error) + where;
-        return read;
-    }
+    if (const int error = disk.OpenForReading("NAMEDISK.ZQW"); error != 0)
+        return open_failure("NAMEDISK.ZQW", error);
     dos::DataCursor record_data(DiskSource(disk));
-    RecordParse record = ParseRecord(record_data);
+    Result<LabelRecord> record = ParseRecord(record_data);
     disk.Close();
-    if (!record.error.empty()) {
-        read.error = std::move(record.error);
-        return read;
-    }
+    if (!record) return record.failure();
 
-    if (const int error = disk.OpenForReading("TEMPFILE.ZQW"); error != 0) {
-        read.error = error == dos::dos_error::kFileNotFound
-                         ? "TEMPFILE.ZQW not found" + where + ": run tavello first"
-                         : ReadFailure("TEMPFILE.ZQW", error) + where;
-        return read;
-    }
+    if (const int error = disk.OpenForReading("TEMPFILE.ZQW"); error != 0)
+        return open_failure("TEMPFILE.ZQW", error);
     dos::DataCursor names_data(DiskSource(disk));
-    const std::size_t count = static_cast<std::size_t>(record.record.file_count);
+    const std::size_t count = static_cast<std::size_t>(record->file_count);
     NamesParse names = ParseNames(names_data, count);
     disk.Close();
-    if (names_data.error() != 0) {
-        read.error = ReadFailure("TEMPFILE.ZQW", names_data.error()) + where;
-        return read;
-    }
+    if (names_data.error() != 0)
+        return Failure{FailureKind::kUnreadable,
+                       ReadFailure("TEMPFILE.ZQW", names_data.error()) + where};
     if (names.more || names.names.size() != count) {
-        read.error = "TEMPFILE.ZQW holds " +
-                     (names.more ? "more than " + std::to_string(count)
-                                 : std::to_string(names.names.size())) +
-                     " names but NAMEDISK.ZQW counts " + std::to_string(count) +
-                     ": the two files are not from the same run of tavello";
-        return read;
+        return Failure{FailureKind::kBadContent,
+                       "TEMPFILE.ZQW holds " +
+                           (names.more ? "more than " + std::to_string(count)
+                                       : std::to_string(names.names.size())) +
+                           " names but NAMEDISK.ZQW counts " + std::to_string(count) +
+                           ": the two files are not from the same run of tavello"};
     }
-    read.input = LabelInput{std::move(record.record), std::move(names.names)};
-    return read;
+    return LabelInput{std::move(*record), std::move(names.names)};
 }
 
-LabelRead ReadLabelFolder(const std::string& folder) {
+Result<LabelInput> ReadLabelFolder(const std::string& folder) {
     platform::PosixDosDisk disk(folder.empty() ? std::string(".") : folder);
     return ReadLabelFiles(disk, folder.empty() ? std::string(".") : folder);
 }

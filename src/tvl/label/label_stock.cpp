@@ -49,22 +49,18 @@ const std::vector<LabelStock>& BuiltInStocks() {
     return stocks;
 }
 
-StockChoice ChooseStock(std::string_view name_or_size) {
-    StockChoice choice;
+Result<LabelStock> ChooseStock(std::string_view name_or_size) {
     for (const LabelStock& stock : BuiltInStocks())
-        if (stock.name == name_or_size) {
-            choice.stock = stock;
-            return choice;
-        }
+        if (stock.name == name_or_size) return stock;
     const std::size_t x = name_or_size.find_first_of("xX");
     double width = 0;
     double height = 0;
     if (x == std::string_view::npos || !ParseLength(name_or_size.substr(0, x), width) ||
         !ParseLength(name_or_size.substr(x + 1), height)) {
-        choice.error = "unknown stock \"" + std::string(name_or_size) +
-                       "\": give a name from --stock list or a size WxH in millimetres "
-                       "(for example 70x52)";
-        return choice;
+        return Failure{FailureKind::kUsage,
+                       "unknown stock \"" + std::string(name_or_size) +
+                           "\": give a name from --stock list or a size WxH in millimetres "
+                           "(for example 70x52)"};
     }
     LabelStock stock;
     stock.name = std::string(name_or_size);
@@ -74,8 +70,7 @@ StockChoice ChooseStock(std::string_view name_or_size) {
     stock.label_height = stock.sheet_height = stock.pitch_y = height;
     // The same border as the built-in stocks, less on a very small label.
     stock.padding = std::min(1.5, std::min(width, height) / 20);
-    choice.stock = stock;
-    return choice;
+    return stock;
 }
 
 std::string StockList() {

@@ -43,9 +43,9 @@ int RunSuite(const SuiteOptions& options) {
         return 2;
     }
     // The label is planned before anything runs, so a bad option costs no tavello session.
-    LabelPlan plan;
-    if (std::string problem = PlanLabels(options.label, options.output, plan); !problem.empty()) {
-        Complain(problem);
+    const Result<LabelPlan> plan = PlanLabels(options.label, options.output);
+    if (!plan) {
+        Complain(plan.message());
         return 2;
     }
     const std::string tavello = platform::FindProgram("tavello");
@@ -54,20 +54,18 @@ int RunSuite(const SuiteOptions& options) {
         return 1;
     }
 
-    if (std::string problem = RemoveOldLabelFiles(folder); !problem.empty()) {
-        Complain(problem);
+    if (const Status removed = RemoveOldLabelFiles(folder); !removed) {
+        Complain(removed.message());
         return 1;
     }
-    const DirResult read = ReadDiskette({options.source, options.hidden});
-    if (!read.ok()) {
-        Complain(options.source + ": " + read.error);
+    const Result<DirListing> read = ReadDiskette({options.source, options.hidden});
+    if (!read) {
+        Complain(options.source + ": " + read.message());
         return 1;
     }
-    for (const std::string& warning : read.listing.warnings)
-        Complain(options.source + ": " + warning);
-    const DirWrite written = WriteWorkFilesToFolder(folder, drive, read.listing);
-    if (!written.ok()) {
-        Complain(written.error);
+    for (const std::string& warning : read->warnings) Complain(options.source + ": " + warning);
+    if (const Status written = WriteWorkFilesToFolder(folder, drive, *read); !written) {
+        Complain(written.message());
         return 1;
     }
 
@@ -86,29 +84,28 @@ int RunSuite(const SuiteOptions& options) {
         Complain("no label: tavello ended with status " + std::to_string(run.exit.code));
         return 1;
     }
-    if (std::string reason = NoLabelReason(folder); !reason.empty()) {
-        Complain("no label: " + reason);
+    if (const Status left = LabelRecordLeft(folder); !left) {
+        Complain("no label: " + left.message());
         return 1;
     }
 
-    const LabelRead label = ReadLabelFolder(folder);
-    if (!label.input) {
-        Complain(label.error);
+    const Result<LabelInput> label = ReadLabelFolder(folder);
+    if (!label) {
+        Complain(label.message());
         return 1;
     }
     if (options.output.empty() || options.output == "-") {
-        if (plan.format == LabelFormat::kText) {
-            platform::WriteAll(kStdout, TextLabels(*label.input));
+        if (plan->format == LabelFormat::kText) {
+            platform::WriteAll(kStdout, TextLabels(*label));
             return 0;
         }
     }
-    if (std::string problem = WriteLabels({*label.input}, options.label, options.output);
-        !problem.empty()) {
-        Complain(problem);
+    if (const Status written = WriteLabels({*label}, options.label, options.output); !written) {
+        Complain(written.message());
         return 1;
     }
     if (!options.output.empty() && options.output != "-") {
-        const std::size_t labels = LayOutLabels(label.input->record, label.input->names).size();
+        const std::size_t labels = LayOutLabels(label->record, label->names).size();
         platform::WriteAll(kStdout, "tvl: " + std::to_string(labels) +
                                         (labels == 1 ? " label" : " labels") + " written to " +
                                         options.output + "\n");

@@ -47,35 +47,41 @@ std::string FindWorkFile(const std::string& folder, const std::string& name) {
 
 // The work files an earlier diskette left that tavello writes: they must not be taken for
 // this diskette's if tavello ends before writing its own.
-std::string RemoveOldLabelFiles(const std::string& folder) {
+Status RemoveOldLabelFiles(const std::string& folder) {
     for (const char* name : {"TEMPFILE.ZQW", "NAMEDISK.ZQW"}) {
         for (const fs::path& path : AllCases(folder, name)) {
             std::error_code error;
             fs::remove(path, error);
-            if (error) return "cannot remove " + path.string() + ": " + error.message();
+            if (error)
+                return Failure{FailureKind::kCannotWrite,
+                               "cannot remove " + path.string() + ": " + error.message()};
         }
     }
-    return {};
+    return Done();
 }
 
-std::string NoLabelReason(const std::string& folder) {
+Status LabelRecordLeft(const std::string& folder) {
+    const auto ended = [](std::string reason) {
+        return Failure{FailureKind::kTavello, std::move(reason)};
+    };
     const FileState record = StateOf(FindWorkFile(folder, "NAMEDISK.ZQW"));
-    if (record == FileState::kHolding) return {};
+    if (record == FileState::kHolding) return Done();
     if (record == FileState::kEmpty)
-        return "tavello stopped with its fatal report as it began the label record";
+        return ended("tavello stopped with its fatal report as it began the label record");
     switch (StateOf(FindWorkFile(folder, "TEMPFILE.ZQW"))) {
         case FileState::kAbsent:
-            return "tavello ended before it sorted the names (its precondition screen or its "
-                   "fatal report)";
+            return ended(
+                "tavello ended before it sorted the names (its precondition screen or its "
+                "fatal report)");
         case FileState::kEmpty:
-            return "tavello stopped with its fatal report while reading the names";
+            return ended("tavello stopped with its fatal report while reading the names");
         case FileState::kHolding: break;
     }
     // Past the sorted names only a missing TEMPSTAT.ZQW stops tavello before the record;
     // otherwise the run was broken off at one of the fit rule's prompts.
     if (FindWorkFile(folder, "TEMPSTAT.ZQW").empty())
-        return "tavello stopped with its fatal report: TEMPSTAT.ZQW is missing";
-    return "tavello was ended with Ctrl+C at a prompt";
+        return ended("tavello stopped with its fatal report: TEMPSTAT.ZQW is missing");
+    return ended("tavello was ended with Ctrl+C at a prompt");
 }
 
 }  // namespace tvl

@@ -25,11 +25,10 @@ TEST(ReportCsvTest, WritesEveryColumnAndReadsBackAsWritten) {
     ok.labels = 2;
     ok.comments = {"Arcade, adventure", "Say \"hi\"", "", " indented", "", "", "",
                    "\xC3\xA9t\xC3\xA9"};
-    ok.status = "ok";
     ReportRow failed;
     failed.image = "odd,name.img";
     failed.name = "Odd";
-    failed.status = "tavello fatal error 61 at step 1110";
+    failed.status = Failure{FailureKind::kTavello, "tavello fatal error 61 at step 1110"};
 
     const std::string bytes = ReportCsv({ok, failed});
     EXPECT_NE(bytes.find("\r\n"), std::string::npos);

@@ -76,9 +76,9 @@ TEST(KeysForTest, TypesTheAnswersOfEveryScreen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const KeyScript script = KeysFor(c.answers, c.files);
-        EXPECT_EQ(script.error, "");
-        EXPECT_EQ(script.keys, c.keys);
+        const Result<std::string> script = KeysFor(c.answers, c.files);
+        ASSERT_TRUE(script.ok()) << script.message();
+        EXPECT_EQ(*script, c.keys);
     }
 }
 
@@ -114,14 +114,14 @@ TEST(KeysForTest, RefusesWhatTavelloWouldSendBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const KeyScript script = KeysFor(c.answers, c.files);
-        EXPECT_EQ(script.error.substr(0, c.error.size()), c.error);
-        EXPECT_EQ(script.keys, "");
+        const Result<std::string> script = KeysFor(c.answers, c.files);
+        EXPECT_EQ(script.message().substr(0, c.error.size()), c.error);
+        EXPECT_FALSE(script.ok());
     }
     // The edges that pass: exactly 25 lines, and no limit past 120 names.
-    EXPECT_EQ(KeysFor({"A", false, Numbered(8)}, 85).error, "");
-    EXPECT_EQ(KeysFor({"A", false, Numbered(1)}, 120).error, "");
-    EXPECT_EQ(KeysFor({"A", false, Numbered(8)}, 121).error, "");
+    EXPECT_EQ(KeysFor({"A", false, Numbered(8)}, 85).message(), "");
+    EXPECT_EQ(KeysFor({"A", false, Numbered(1)}, 120).message(), "");
+    EXPECT_EQ(KeysFor({"A", false, Numbered(8)}, 121).message(), "");
 }
 
 // ---- The real program on the keys -----------------------------------------------------------
@@ -212,9 +212,9 @@ class TavelloRunTest : public ::testing::TestWithParam<RunCase> {
 TEST_P(TavelloRunTest, LabelRecordHoldsTheRow) {
     const RunCase& c = GetParam();
     WriteWorkFiles(c.files);
-    const KeyScript script = KeysFor(c.answers, c.files);
-    ASSERT_EQ(script.error, "");
-    const TavelloRun run = RunTavello(script.keys);
+    const Result<std::string> script = KeysFor(c.answers, c.files);
+    ASSERT_TRUE(script.ok()) << script.message();
+    const TavelloRun run = RunTavello(*script);
     EXPECT_EQ(run.outcome.signal, 0);
     // Status 1, and the keyboard ended, when tavello wanted more keys than it got.
     EXPECT_EQ(run.outcome.exit_status, 0) << run.screen;
@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TavelloRunTest, MoreThan300NamesGiveTheFatalReport) {
     WriteWorkFiles(301);
-    const TavelloRun run = RunTavello(KeysFor({"a", false, {}}, 301).keys);
+    const TavelloRun run = RunTavello(KeysFor({"a", false, {}}, 301).value());
     EXPECT_EQ(run.outcome.exit_status, 0);  // the fatal report is one of the program's own ends
     EXPECT_EQ(run.outcome.fatal_error, 9) << run.screen;
     EXPECT_EQ(run.outcome.fatal_step, 1470) << run.screen;
@@ -300,7 +300,7 @@ TEST_F(TavelloRunTest, CommentsThatReadLikeAnEndAreOnlyComments) {
                             Comments({"fatal error 5 occurred at line 9",
                                       "Disk directory program has not been run."})},
                            3)
-                       .keys);
+                       .value());
     EXPECT_EQ(run.outcome.exit_status, 0) << run.screen;
     EXPECT_EQ(run.outcome.fatal_error, 0) << run.screen;
     EXPECT_FALSE(run.outcome.precondition) << run.screen;
@@ -309,7 +309,7 @@ TEST_F(TavelloRunTest, CommentsThatReadLikeAnEndAreOnlyComments) {
 
 TEST_F(TavelloRunTest, AFolderWithoutTheFileListEndsAtThePreconditionScreen) {
     // No work files at all in the row's folder.
-    const TavelloRun run = RunTavello(KeysFor({"a", false, {}}, 3).keys);
+    const TavelloRun run = RunTavello(KeysFor({"a", false, {}}, 3).value());
     EXPECT_TRUE(run.outcome.precondition) << run.screen;
     EXPECT_EQ(run.outcome.fatal_error, 0) << run.screen;
 }
@@ -325,7 +325,7 @@ TEST_F(TavelloRunTest, RowsOnManyThreadsKeepToTheirOwnFolders) {
         fs::create_directories(folder);
         WriteWorkFilesIn(folder, 10 * i + 3);
         const std::string keys =
-            KeysFor({"row " + std::to_string(i), i % 2 == 0, Numbered(i % 9)}, 10 * i + 3).keys;
+            KeysFor({"row " + std::to_string(i), i % 2 == 0, Numbered(i % 9)}, 10 * i + 3).value();
         threads.emplace_back([&runs, i, folder, keys] {
             runs[static_cast<std::size_t>(i)] = RunTavelloInFolder(folder.string(), keys);
         });

@@ -36,29 +36,29 @@ TEST(DirStage, SourcesThatAreNoDisketteAreRefusedBeforeReading) {
     const struct {
         const char* description;
         std::string source;
-        DirFailure failure;
+        FailureKind failure;
         const char* error;
     } cases[] = {
-        {"missing", scratch.File("none.img"), DirFailure::kSourceMissing, "no such file or folder"},
-        {"named pipe", scratch.File("pipe.img"), DirFailure::kNotADiskette,
+        {"missing", scratch.File("none.img"), FailureKind::kMissing, "no such file or folder"},
+        {"named pipe", scratch.File("pipe.img"), FailureKind::kNotADiskette,
          "a named pipe, not a diskette image or drive"},
-        {"character device", "/dev/zero", DirFailure::kNotADiskette,
+        {"character device", "/dev/zero", FailureKind::kNotADiskette,
          "a character device, not a diskette image or a block device"},
-        {"symlink loop", scratch.File("loop1.img"), DirFailure::kUnreadable,
+        {"symlink loop", scratch.File("loop1.img"), FailureKind::kUnreadable,
          "cannot open: too many levels of symbolic links"},
-        {"folder not mounted", scratch.File("folder"), DirFailure::kNotADiskette,
+        {"folder not mounted", scratch.File("folder"), FailureKind::kNotADiskette,
          "a folder that is not a mount point; its figures would be those of the disk it is on"},
-        {"2 GB sparse file", scratch.File("sparse.img"), DirFailure::kNotFat,
+        {"2 GB sparse file", scratch.File("sparse.img"), FailureKind::kNotFat,
          "not a FAT diskette image (no parameter block in the boot sector"},
-        {"ImageDisk file", scratch.File("disk.imd"), DirFailure::kOtherFormat,
+        {"ImageDisk file", scratch.File("disk.imd"), FailureKind::kOtherFormat,
          "an ImageDisk (IMD) image, not a raw sector image of a diskette"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
-        const DirResult result = ReadDiskette({c.source, false});
-        EXPECT_EQ(result.failure, c.failure);
-        EXPECT_EQ(result.error.find(c.error), 0u) << result.error;
-        EXPECT_TRUE(result.listing.names.empty());
+        const Result<DirListing> result = ReadDiskette({c.source, false});
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.kind(), c.failure);
+        EXPECT_EQ(result.message().find(c.error), 0u) << result.message();
     }
 }
 
@@ -67,10 +67,10 @@ TEST(DirStage, LargeFileWithADisketteAtItsStart) {
     const std::string image = scratch.File("big.img");
     tavello::testing::MakeDiskette(image, 1440, {{"ONE.TXT", 10}, {"TWO.TXT", 10}});
     ASSERT_EQ(::truncate(image.c_str(), 2LL << 30), 0);
-    const DirResult result = ReadDiskette({image, false});
-    ASSERT_TRUE(result.ok()) << result.error;
-    EXPECT_EQ(result.listing.names, (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
-    EXPECT_EQ(result.listing.format, "FAT12 1.44M diskette");
+    const Result<DirListing> result = ReadDiskette({image, false});
+    ASSERT_TRUE(result.ok()) << result.message();
+    EXPECT_EQ(result->names, (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
+    EXPECT_EQ(result->format, "FAT12 1.44M diskette");
 }
 
 TEST(DirStage, HiddenAndSystemFilesOnlyWhenAskedFor) {
@@ -82,13 +82,13 @@ TEST(DirStage, HiddenAndSystemFilesOnlyWhenAskedFor) {
                                     {"MSDOS.SYS", 10, false, "+s"},
                                     {"HIDDEN.TXT", 10, false, "+h"},
                                     {"READ.ME", 10, false, "+r +a"}});
-    const DirResult shown = ReadDiskette({image, false});
-    ASSERT_TRUE(shown.ok()) << shown.error;
-    EXPECT_EQ(shown.listing.names, (std::vector<std::string>{"COMMAND.COM", "READ.ME"}));
-    const DirResult all = ReadDiskette({image, true});
-    ASSERT_TRUE(all.ok()) << all.error;
-    EXPECT_EQ(all.listing.names, tavello::testing::Mtools(image).names);
-    EXPECT_EQ(all.listing.names.size(), 5u);
+    const Result<DirListing> shown = ReadDiskette({image, false});
+    ASSERT_TRUE(shown.ok()) << shown.message();
+    EXPECT_EQ(shown->names, (std::vector<std::string>{"COMMAND.COM", "READ.ME"}));
+    const Result<DirListing> all = ReadDiskette({image, true});
+    ASSERT_TRUE(all.ok()) << all.message();
+    EXPECT_EQ(all->names, tavello::testing::Mtools(image).names);
+    EXPECT_EQ(all->names.size(), 5u);
 }
 
 TEST(DirStage, MorethanTavelloTakesIsWrittenWithAWarning) {
@@ -101,11 +101,11 @@ TEST(DirStage, MorethanTavelloTakesIsWrittenWithAWarning) {
     std::vector<tavello::testing::DisketteFile> files;
     for (int i = 0; i < 320; ++i) files.emplace_back("M" + std::to_string(i) + ".TXT", 1);
     tavello::testing::PutFiles(image, files);
-    const DirResult result = ReadDiskette({image, false});
-    ASSERT_TRUE(result.ok()) << result.error;
-    EXPECT_EQ(result.listing.names.size(), 320u);
-    ASSERT_EQ(result.listing.warnings.size(), 1u);
-    EXPECT_EQ(result.listing.warnings[0],
+    const Result<DirListing> result = ReadDiskette({image, false});
+    ASSERT_TRUE(result.ok()) << result.message();
+    EXPECT_EQ(result->names.size(), 320u);
+    ASSERT_EQ(result->warnings.size(), 1u);
+    EXPECT_EQ(result->warnings[0],
               "320 names, more than the 300 tavello takes; all are written, and tavello will "
               "stop with error 9");
 }
@@ -116,21 +116,20 @@ TEST(DirStage, MountPointFiguresFromTheFileSystem) {
         SCOPED_TRACE(mount);
         struct statvfs vfs {};
         if (::statvfs(mount.c_str(), &vfs) != 0) continue;
-        const DirResult result = ReadDiskette({mount, false});
-        ASSERT_TRUE(result.ok()) << result.error;
-        const DiskStats& s = result.listing.stats;
+        const Result<DirListing> result = ReadDiskette({mount, false});
+        ASSERT_TRUE(result.ok()) << result.message();
+        const DiskStats& s = result->stats;
         EXPECT_EQ(s.UnitBytes(), vfs.f_frsize);
         EXPECT_EQ(s.total_units, vfs.f_blocks);
         // Free blocks move while the machine runs; they are near what statvfs said.
         EXPECT_NEAR(static_cast<double>(s.free_units), static_cast<double>(vfs.f_bfree),
                     static_cast<double>(vfs.f_blocks) / 100.0);
         EXPECT_EQ(s.UnitBytes() % s.bytes_per_sector, 0u);
-        EXPECT_NE(result.listing.format.find("mounted file system"), std::string::npos);
+        EXPECT_NE(result->format.find("mounted file system"), std::string::npos);
     }
-    const DirResult root = ReadDiskette({"/", false});
+    const Result<DirListing> root = ReadDiskette({"/", false});
     ASSERT_TRUE(root.ok());
-    EXPECT_NE(std::find(root.listing.names.begin(), root.listing.names.end(), "usr"),
-              root.listing.names.end());
+    EXPECT_NE(std::find(root->names.begin(), root->names.end(), "usr"), root->names.end());
 }
 
 TEST(DirStage, WorkFilesReplaceTheOldOnesWhole) {
@@ -140,8 +139,8 @@ TEST(DirStage, WorkFilesReplaceTheOldOnesWhole) {
     DirListing listing;
     listing.names = {"NEW.TXT"};
     listing.stats = {1, 512, 2000, 2847};
-    const DirWrite written = WriteWorkFilesToFolder(scratch.path(), "B:", listing);
-    ASSERT_TRUE(written.ok()) << written.error;
+    const Status written = WriteWorkFilesToFolder(scratch.path(), "B:", listing);
+    ASSERT_TRUE(written.ok()) << written.message();
     EXPECT_EQ(scratch.Entries(),
               (std::vector<std::string>{"DISKLTR.ZQW", "TEMPLIB.ZQW", "TEMPSTAT.ZQW"}));
     EXPECT_EQ(tavello::testing::ReadBytes(scratch.File("TEMPLIB.ZQW")).substr(0, 17),
@@ -158,15 +157,15 @@ TEST(DirStage, AFailedWriteLeavesNoNameListOfAnotherDiskette) {
     DirListing listing;
     listing.names = {"NEW.TXT"};
     listing.stats = {1, 512, 2000, 2847};
-    const DirWrite written = WriteWorkFilesToFolder(scratch.path(), "A:", listing);
-    EXPECT_EQ(written.error, scratch.path() +
-                                 "/TEMPSTAT.ZQW: cannot write it: the folder is "
-                                 "missing or something else stands in the way");
+    const Status written = WriteWorkFilesToFolder(scratch.path(), "A:", listing);
+    EXPECT_EQ(written.message(), scratch.path() +
+                                     "/TEMPSTAT.ZQW: cannot write it: the folder is "
+                                     "missing or something else stands in the way");
     EXPECT_FALSE(fs::exists(scratch.File("TEMPLIB.ZQW")));
     EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"DISKLTR.ZQW", "TEMPSTAT.ZQW"}));
 
-    const DirWrite nowhere = WriteWorkFilesToFolder(scratch.File("none"), "A:", listing);
-    EXPECT_EQ(nowhere.error, scratch.File("none") + ": no such folder");
+    const Status nowhere = WriteWorkFilesToFolder(scratch.File("none"), "A:", listing);
+    EXPECT_EQ(nowhere.message(), scratch.File("none") + ": no such folder");
 }
 
 TEST(DirStage, SummaryAndDrive) {

@@ -19,7 +19,7 @@ namespace {
 using tavello::testing::DisketteFile;
 using tavello::testing::ScratchFolder;
 
-FatReadResult ReadBytesAsImage(const std::string& bytes) {
+Result<FatVolume> ReadBytesAsImage(const std::string& bytes) {
     MemoryImage image(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     return ReadFatVolume(image);
 }
@@ -33,10 +33,10 @@ std::vector<std::string> Names(const FatVolume& volume) {
 // Reads the image both ways and compares names, free bytes and allocation units (minfo
 // shows the units only for images with a parameter block).
 FatVolume ReadAndCompareWithMtools(const std::string& path, bool parameter_block = true) {
-    const FatReadResult read = ReadBytesAsImage(tavello::testing::ReadBytes(path));
-    EXPECT_EQ(read.error, "");
+    const Result<FatVolume> read = ReadBytesAsImage(tavello::testing::ReadBytes(path));
+    EXPECT_EQ(read.message(), "");
     const tavello::testing::MtoolsView mtools = tavello::testing::Mtools(path);
-    const FatVolume& v = read.volume;
+    const FatVolume& v = *read;
     EXPECT_EQ(Names(v), mtools.names);
     EXPECT_EQ(
         std::uint64_t{v.free_units} * v.geometry.sectors_per_unit * v.geometry.bytes_per_sector,
@@ -207,10 +207,10 @@ TEST(FatVolume, FirstByteFiveStandsForE5) {
     const std::size_t root = 512 * 5;
     ASSERT_EQ(bytes.substr(root, 3), "XBC");
     bytes[root] = 0x05;
-    const FatReadResult read = ReadBytesAsImage(bytes);
-    ASSERT_EQ(read.error, "");
-    EXPECT_EQ(Names(read.volume), (std::vector<std::string>{"\xE5"
-                                                            "BC.TXT"}));
+    const Result<FatVolume> read = ReadBytesAsImage(bytes);
+    ASSERT_EQ(read.message(), "");
+    EXPECT_EQ(Names(*read), (std::vector<std::string>{"\xE5"
+                                                      "BC.TXT"}));
 }
 
 // A 1.44M image with one file on which each case makes one change.
@@ -318,10 +318,9 @@ TEST_F(HostileImages, EachIsRefusedWithItsReason) {
         SCOPED_TRACE(c.description);
         std::string bytes = base();
         c.change(bytes);
-        const FatReadResult read = ReadBytesAsImage(bytes);
-        EXPECT_NE(read.error.find(c.error), std::string::npos) << read.error;
-        EXPECT_NE(read.problem, FatProblem::kNone);
-        EXPECT_TRUE(read.volume.entries.empty());
+        const Result<FatVolume> read = ReadBytesAsImage(bytes);
+        EXPECT_NE(read.message().find(c.error), std::string::npos) << read.message();
+        EXPECT_FALSE(read.ok());
     }
 }
 
@@ -329,10 +328,10 @@ TEST_F(HostileImages, CutDataAreaAndOddFatBytesAreRead) {
     // Images cut after their last used sector are common; the FAT and the root are whole.
     std::string cut = base();
     cut.resize(16896 + 512 * 4);
-    FatReadResult read = ReadBytesAsImage(cut);
-    ASSERT_EQ(read.error, "");
-    EXPECT_EQ(read.volume.entries.size(), 1u);
-    EXPECT_EQ(read.volume.free_units, 2847u - 4u);
+    Result<FatVolume> read = ReadBytesAsImage(cut);
+    ASSERT_EQ(read.message(), "");
+    EXPECT_EQ(read->entries.size(), 1u);
+    EXPECT_EQ(read->free_units, 2847u - 4u);
 
     // Bad-unit marks are not free; a unit that points to itself is never followed.
     std::string marked = base();
@@ -348,8 +347,8 @@ TEST_F(HostileImages, CutDataAreaAndOddFatBytesAreRead) {
     put12(2001, 0xFF7);
     put12(2002, 2002);
     read = ReadBytesAsImage(marked);
-    ASSERT_EQ(read.error, "");
-    EXPECT_EQ(read.volume.free_units, 2847u - 4u - 3u);
+    ASSERT_EQ(read.message(), "");
+    EXPECT_EQ(read->free_units, 2847u - 4u - 3u);
 }
 
 TEST_F(HostileImages, GarbageAfterTheEndMarkerIsNotListed) {
@@ -358,10 +357,10 @@ TEST_F(HostileImages, GarbageAfterTheEndMarkerIsNotListed) {
     // Entry 2 is the end; entry 3 holds a name that must not appear.
     bytes.replace(root + 64, 32, std::string(32, '\0'));
     bytes.replace(root + 96, 11, "LATER   TXT");
-    const FatReadResult read = ReadBytesAsImage(bytes);
-    ASSERT_EQ(read.error, "");
-    ASSERT_EQ(read.volume.entries.size(), 1u);
-    EXPECT_EQ(read.volume.entries[0].name, "FILE.TXT");
+    const Result<FatVolume> read = ReadBytesAsImage(bytes);
+    ASSERT_EQ(read.message(), "");
+    ASSERT_EQ(read->entries.size(), 1u);
+    EXPECT_EQ(read->entries[0].name, "FILE.TXT");
 }
 
 }  // namespace

@@ -83,9 +83,9 @@ TEST_F(LabelCommandTest, PrintsTheFramedLabelOfTheFolder) {
     const Result result = Tvl({});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    const LabelRead read = ReadLabelFolder(folder_.string());
-    ASSERT_TRUE(read.input) << read.error;
-    EXPECT_EQ(result.out, TextLabels(*read.input));
+    const tvl::Result<LabelInput> read = ReadLabelFolder(folder_.string());
+    ASSERT_TRUE(read.ok()) << read.message();
+    EXPECT_EQ(result.out, TextLabels(*read));
     EXPECT_NE(
         result.out.find("GAMES" + std::string(16, ' ') + "23 FILES  179200 FREE  183296 USED  2S"),
         std::string::npos)

@@ -64,7 +64,7 @@ class LabelDrawTest : public ::testing::Test {
     static RenderOptions Options(LabelFormat format, const char* stock = "disk35-letter") {
         RenderOptions options;
         options.format = format;
-        options.stock = *ChooseStock(stock).stock;
+        options.stock = *ChooseStock(stock);
         return options;
     }
 

@@ -28,14 +28,14 @@ void ExpectPrintable(const std::string& message) {
 TEST(ParseLabelRecord, ReadsTheRecordTavelloWrites) {
     const LabelRecord written =
         Record("GAMES", 23, {"Arcade and adventure", "", "Shareware, 1986"}, true);
-    const RecordParse parse = ParseLabelRecord(RecordFile(written));
-    ASSERT_EQ(parse.error, "");
-    EXPECT_EQ(parse.record.DiskName(), written.DiskName());
-    EXPECT_EQ(parse.record.file_count, 23);
-    EXPECT_EQ(parse.record.free_bytes, 179200.0f);
-    EXPECT_EQ(parse.record.used_bytes, 183296.0f);
-    EXPECT_EQ(parse.record.sides_code, "2S");
-    EXPECT_EQ(parse.record.comments, written.comments);
+    const Result<LabelRecord> parse = ParseLabelRecord(RecordFile(written));
+    ASSERT_EQ(parse.message(), "");
+    EXPECT_EQ(parse->DiskName(), written.DiskName());
+    EXPECT_EQ(parse->file_count, 23);
+    EXPECT_EQ(parse->free_bytes, 179200.0f);
+    EXPECT_EQ(parse->used_bytes, 183296.0f);
+    EXPECT_EQ(parse->sides_code, "2S");
+    EXPECT_EQ(parse->comments, written.comments);
 }
 
 TEST(ParseLabelRecord, KeepsPcBytesAndQuotesInsideFields) {
@@ -44,11 +44,11 @@ TEST(ParseLabelRecord, KeepsPcBytesAndQuotesInsideFields) {
         "\x81"
         "BER \"Q\" \x1B[2J",
         1, {"say \"hi\"", "\x01\x02\xFE", "\""});
-    const RecordParse parse = ParseLabelRecord(RecordFile(written));
-    ASSERT_EQ(parse.error, "");
-    EXPECT_EQ(parse.record.DiskName(), written.DiskName());
-    EXPECT_EQ(parse.record.file_count, 1);
-    EXPECT_EQ(parse.record.comments, written.comments);
+    const Result<LabelRecord> parse = ParseLabelRecord(RecordFile(written));
+    ASSERT_EQ(parse.message(), "");
+    EXPECT_EQ(parse->DiskName(), written.DiskName());
+    EXPECT_EQ(parse->file_count, 1);
+    EXPECT_EQ(parse->comments, written.comments);
 }
 
 TEST(ParseLabelRecord, NamesTheFieldThatIsMissingOrWrong) {
@@ -91,9 +91,9 @@ TEST(ParseLabelRecord, NamesTheFieldThatIsMissingOrWrong) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const RecordParse parse = ParseLabelRecord(c.bytes);
-        EXPECT_NE(parse.error.find(c.message), std::string::npos) << parse.error;
-        EXPECT_EQ(parse.error.rfind("NAMEDISK.ZQW: ", 0), 0u) << parse.error;
+        const Result<LabelRecord> parse = ParseLabelRecord(c.bytes);
+        EXPECT_NE(parse.message().find(c.message), std::string::npos) << parse.message();
+        EXPECT_EQ(parse.message().rfind("NAMEDISK.ZQW: ", 0), 0u) << parse.message();
     }
 }
 
@@ -105,11 +105,11 @@ TEST(ParseLabelRecord, ShowsHostileBytesAsGlyphsInItsMessages) {
         "\"\x1B[31m\x1B[31m\x1B[31m\x1B[31m\x1B[31m\",1",
     };
     for (const std::string& bytes : hostile) {
-        const RecordParse parse = ParseLabelRecord(bytes);
-        ASSERT_NE(parse.error, "");
-        ExpectPrintable(parse.error);
-        EXPECT_NE(parse.error.find("\xE2\x86\x90"), std::string::npos)  // ESC as its arrow
-            << parse.error;
+        const Result<LabelRecord> parse = ParseLabelRecord(bytes);
+        ASSERT_NE(parse.message(), "");
+        ExpectPrintable(parse.message());
+        EXPECT_NE(parse.message().find("\xE2\x86\x90"), std::string::npos)  // ESC as its arrow
+            << parse.message();
     }
 }
 
@@ -155,34 +155,34 @@ class ReadLabelFilesTest : public ::testing::Test {
         disk_.Put("NAMEDISK.ZQW", RecordFile(record));
         disk_.Put("TEMPFILE.ZQW", NamesFile(names));
     }
-    LabelRead Read() { return ReadLabelFiles(disk_, "/work/disk1"); }
+    Result<LabelInput> Read() { return ReadLabelFiles(disk_, "/work/disk1"); }
     MemoryDisk disk_;
 };
 
 TEST_F(ReadLabelFilesTest, GivesTheRecordAndTheNames) {
     Put(Record("GAMES", 3, {"c"}), {"A", "B", "C"});
-    const LabelRead read = Read();
-    ASSERT_TRUE(read.input) << read.error;
-    EXPECT_EQ(read.input->names, (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_EQ(read.input->record.comments[0], "c");
+    const Result<LabelInput> read = Read();
+    ASSERT_TRUE(read.ok()) << read.message();
+    EXPECT_EQ(read->names, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(read->record.comments[0], "c");
     EXPECT_FALSE(disk_.IsOpen());
 }
 
 TEST_F(ReadLabelFilesTest, SaysToRunTavelloWhenAFileIsMissing) {
-    LabelRead read = Read();
-    EXPECT_EQ(read.error, "NAMEDISK.ZQW not found in /work/disk1: run tavello first");
+    Result<LabelInput> read = Read();
+    EXPECT_EQ(read.message(), "NAMEDISK.ZQW not found in /work/disk1: run tavello first");
     disk_.Put("NAMEDISK.ZQW", RecordFile(Record("GAMES", 0)));
     read = Read();
-    EXPECT_EQ(read.error, "TEMPFILE.ZQW not found in /work/disk1: run tavello first");
+    EXPECT_EQ(read.message(), "TEMPFILE.ZQW not found in /work/disk1: run tavello first");
 }
 
 TEST_F(ReadLabelFilesTest, RefusesNamesThatDoNotMatchTheCount) {
     Put(Record("GAMES", 3), {"A", "B"});
-    EXPECT_EQ(Read().error,
+    EXPECT_EQ(Read().message(),
               "TEMPFILE.ZQW holds 2 names but NAMEDISK.ZQW counts 3: the two files are not "
               "from the same run of tavello");
     Put(Record("GAMES", 2), Names(50));
-    EXPECT_EQ(Read().error,
+    EXPECT_EQ(Read().message(),
               "TEMPFILE.ZQW holds more than 2 names but NAMEDISK.ZQW counts 2: the two files "
               "are not from the same run of tavello");
 }
@@ -190,7 +190,7 @@ TEST_F(ReadLabelFilesTest, RefusesNamesThatDoNotMatchTheCount) {
 TEST_F(ReadLabelFilesTest, ReportsADiskErrorWithItsNumber) {
     Put(Record("GAMES", 1), {"A"});
     disk_.AddFault({MemoryDisk::Op::kReadRecord, "TEMPFILE.ZQW", 1, 72});
-    EXPECT_EQ(Read().error, "TEMPFILE.ZQW cannot be read (DOS error 72) in /work/disk1");
+    EXPECT_EQ(Read().message(), "TEMPFILE.ZQW cannot be read (DOS error 72) in /work/disk1");
     EXPECT_FALSE(disk_.IsOpen());
 }
 
@@ -201,16 +201,18 @@ TEST_F(ReadLabelFilesTest, TakesTenMegabyteFilesWithoutTrouble) {
     for (const std::string& name : Names(300)) names += dos::PlainLine(name);
     disk_.Put("TEMPFILE.ZQW", WholeFile(names + std::string(kTenMegabytes, 'x') + "\r\n"));
     disk_.Put("NAMEDISK.ZQW", RecordFile(Record("BIG", 300)) + std::string(kTenMegabytes, '\x1B'));
-    LabelRead read = Read();
-    EXPECT_NE(read.error.find("holds more than 300 names"), std::string::npos) << read.error;
+    Result<LabelInput> read = Read();
+    EXPECT_NE(read.message().find("holds more than 300 names"), std::string::npos)
+        << read.message();
 
     // Ten megabytes of escape bytes where the comments belong, with no end-of-file byte.
     const std::string line = "\"BIG                \",\" 300\",1,2,\"2S\"\r\n";
     disk_.Put("NAMEDISK.ZQW", line + std::string(kTenMegabytes, '\x1B'));
     read = Read();
-    EXPECT_NE(read.error.find("comment line 1"), std::string::npos) << read.error;
-    EXPECT_NE(read.error.find("is 10485760 characters long"), std::string::npos) << read.error;
-    ExpectPrintable(read.error);
+    EXPECT_NE(read.message().find("comment line 1"), std::string::npos) << read.message();
+    EXPECT_NE(read.message().find("is 10485760 characters long"), std::string::npos)
+        << read.message();
+    ExpectPrintable(read.message());
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ const std::regex kDrawingLibrary("tvl-draw|pango|cairo|glib|gobject|fontconfig|f
 RenderOptions PdfOptions() {
     RenderOptions options;
     options.format = LabelFormat::kPdf;
-    options.stock = *ChooseStock("disk35-letter").stock;
+    options.stock = *ChooseStock("disk35-letter");
     return options;
 }
 

@@ -25,39 +25,39 @@ TEST(LabelStock, EveryBuiltInLabelLiesOnItsSheetWithoutOverlap) {
 }
 
 TEST(LabelStock, KnowsTheRealSizes) {
-    const LabelStock letter = *ChooseStock("disk35-letter").stock;
+    const LabelStock letter = *ChooseStock("disk35-letter");
     EXPECT_DOUBLE_EQ(letter.sheet_width, 215.9);
     EXPECT_DOUBLE_EQ(letter.sheet_height, 279.4);
     EXPECT_DOUBLE_EQ(letter.label_width, 69.85);
     EXPECT_EQ(letter.PerSheet(), 9);
-    const LabelStock a4 = *ChooseStock("disk35-a4").stock;
+    const LabelStock a4 = *ChooseStock("disk35-a4");
     EXPECT_DOUBLE_EQ(a4.sheet_width, 210);
     EXPECT_DOUBLE_EQ(a4.sheet_height, 297);
     EXPECT_EQ(a4.PerSheet(), 8);
-    const LabelStock web = *ChooseStock("disk525-cont").stock;
+    const LabelStock web = *ChooseStock("disk525-cont");
     EXPECT_DOUBLE_EQ(web.label_width, 101.6);
     EXPECT_DOUBLE_EQ(web.label_height, 36.5125);
     EXPECT_EQ(web.PerSheet(), 1);
 }
 
 TEST(ChooseStock, TakesWidthByHeightInMillimetres) {
-    const StockChoice choice = ChooseStock("70x52.5");
-    ASSERT_TRUE(choice.stock) << choice.error;
-    EXPECT_DOUBLE_EQ(choice.stock->label_width, 70);
-    EXPECT_DOUBLE_EQ(choice.stock->label_height, 52.5);
-    EXPECT_DOUBLE_EQ(choice.stock->sheet_width, 70);
-    EXPECT_DOUBLE_EQ(choice.stock->sheet_height, 52.5);
-    EXPECT_EQ(choice.stock->PerSheet(), 1);
-    EXPECT_TRUE(ChooseStock("101.6X36.5").stock);
+    const Result<LabelStock> choice = ChooseStock("70x52.5");
+    ASSERT_TRUE(choice.ok()) << choice.message();
+    EXPECT_DOUBLE_EQ(choice->label_width, 70);
+    EXPECT_DOUBLE_EQ(choice->label_height, 52.5);
+    EXPECT_DOUBLE_EQ(choice->sheet_width, 70);
+    EXPECT_DOUBLE_EQ(choice->sheet_height, 52.5);
+    EXPECT_EQ(choice->PerSheet(), 1);
+    EXPECT_TRUE(ChooseStock("101.6X36.5").ok());
 }
 
 TEST(ChooseStock, RefusesWhatIsNeitherNameNorSize) {
     for (const char* text : {"", "letter", "70", "70x", "x52", "70x52x3", "0x52", "70x-5",
                              "2000x50", "70 x 52", "70x52mm"}) {
         SCOPED_TRACE(text);
-        const StockChoice choice = ChooseStock(text);
-        EXPECT_FALSE(choice.stock);
-        EXPECT_NE(choice.error.find("--stock list"), std::string::npos) << choice.error;
+        const Result<LabelStock> choice = ChooseStock(text);
+        EXPECT_FALSE(choice.ok());
+        EXPECT_NE(choice.message().find("--stock list"), std::string::npos) << choice.message();
     }
 }
 
@@ -74,7 +74,7 @@ TEST(StockList, ShowsEveryStockWithItsMeasures) {
 }
 
 TEST(SlotOf, FillsAcrossThenDownThenTheNextSheetAfterTheSkipped) {
-    const LabelStock a4 = *ChooseStock("disk35-a4").stock;  // 2 across, 4 down
+    const LabelStock a4 = *ChooseStock("disk35-a4");  // 2 across, 4 down
     struct Case {
         int skip;
         std::size_t index;

@@ -21,7 +21,7 @@ const std::string kRecord = DosFile(
     "\"GAMES              \",\" 1\",1024,2048,\"2S\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"
     "\"\"\r\n\"\"\r\n\"\"\r\n");
 
-TEST(NoLabelReasonTest, TellsTheEndFromTheFilesLeft) {
+TEST(LabelRecordLeftTest, TellsTheEndFromTheFilesLeft) {
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> files;
@@ -53,7 +53,7 @@ TEST(NoLabelReasonTest, TellsTheEndFromTheFilesLeft) {
         SCOPED_TRACE(c.what);
         const ScratchFolder folder;
         for (const auto& [name, bytes] : c.files) WriteBytes(folder.File(name), bytes);
-        EXPECT_EQ(NoLabelReason(folder.path()), c.reason);
+        EXPECT_EQ(LabelRecordLeft(folder.path()).message(), c.reason);
     }
 }
 
@@ -61,7 +61,7 @@ TEST(RemoveOldLabelFilesTest, RemovesBothFilesInEveryCaseAndKeepsTheOthers) {
     const ScratchFolder folder;
     for (const char* name : {"NAMEDISK.ZQW", "namedisk.zqw", "TempFile.Zqw", "TEMPLIB.ZQW"})
         WriteBytes(folder.File(name), DosFile("x\r\n"));
-    EXPECT_EQ(RemoveOldLabelFiles(folder.path()), "");
+    EXPECT_TRUE(RemoveOldLabelFiles(folder.path()).ok());
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"TEMPLIB.ZQW"});
     EXPECT_EQ(FindWorkFile(folder.path(), "templib.zqw"), folder.File("TEMPLIB.ZQW"));
     EXPECT_EQ(FindWorkFile(folder.path(), "NAMEDISK.ZQW"), "");

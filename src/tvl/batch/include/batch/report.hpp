@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dos/label_record.hpp"
+#include "shared/failure.hpp"
 
 namespace tvl {
 
@@ -20,8 +21,12 @@ struct ReportRow {
     std::string sides;  // "1S" or "2S"
     std::optional<int> labels;
     std::array<std::string, dos::kCommentLines> comments;
-    std::string status;  // "ok", or why the row has no label
+    Status status = Done();  // or why the row has no label
 };
+
+// The status column: "ok", "refused: " and the reasons for a refused row, else the failure's
+// message ("image missing: a.img", "tavello fatal error 61 at step 1110").
+std::string StatusText(const Status& status);
 
 // UTF-8, CR LF line ends, a header row; a field is quoted when it holds a comma, a quote, a
 // line break or blanks at either end.

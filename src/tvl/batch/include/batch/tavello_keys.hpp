@@ -7,6 +7,7 @@
 
 #include "dos/label_record.hpp"
 #include "flow/driver.hpp"
+#include "shared/failure.hpp"
 
 namespace tvl {
 
@@ -24,17 +25,13 @@ int CommentCount(const std::array<std::string, dos::kCommentLines>& comments);
 // they pass; the message gives the limit and the lines left for comments.
 std::string OverallLimitProblem(int file_count, int comment_count);
 
-struct KeyScript {
-    std::string keys;   // the bytes tavello's keyboard reads, as its piped keys would be
-    std::string error;  // why there is no script ("" when there is one)
-};
-
 // The keys of a whole run: a key for the title screen, the name and Enter, the master answer,
 // each comment line and Enter (an empty line between two others as a typed character dropped
 // by a function key), Enter on the next empty field unless all eight are used, and N when
 // tavello asks to limit the comments to one label, so they are kept and the label continues.
 // `file_count` is the number of names the directory stage found.
-KeyScript KeysFor(const LabelAnswers& answers, int file_count);
+// The failure (kRefused) says why tavello would refuse the answers.
+Result<std::string> KeysFor(const LabelAnswers& answers, int file_count);
 
 // How a run of tavello ended (its fatal report and precondition end among them), and its last
 // screen as the piped program prints it.

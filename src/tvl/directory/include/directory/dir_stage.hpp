@@ -4,11 +4,11 @@
 //
 //   tvl::DirOptions options;
 //   options.source = "games.img";
-//   tvl::DirResult read = tvl::ReadDiskette(options);
-//   if (!read.ok()) { report read.error; }
-//   tvl::DirWrite written = tvl::WriteWorkFilesToFolder("work/row7", "A:", read.listing);
-//   if (!written.ok()) { report written.error; }
-//   // read.listing.stats.FreeBytes(), TotalBytes(), read.listing.names.size() ...
+//   tvl::Result<tvl::DirListing> read = tvl::ReadDiskette(options);
+//   if (!read) { report read.message(); }
+//   tvl::Status written = tvl::WriteWorkFilesToFolder("work/row7", "A:", *read);
+//   if (!written) { report written.message(); }
+//   // read->stats.FreeBytes(), TotalBytes(), read->names.size() ...
 //
 // Every function here is safe to call from several threads at once on different sources
 // and folders: none keeps state, none writes to standard output or error.
@@ -20,6 +20,7 @@
 
 #include "directory/image_reader.hpp"
 #include "directory/work_files.hpp"
+#include "shared/failure.hpp"
 
 namespace tvl {
 
@@ -29,16 +30,6 @@ struct DirOptions {
     std::string source;
     // List hidden and system files too.
     bool hidden = false;
-};
-
-// Why a source gave no listing, for callers that sort failures (the batch report).
-enum class DirFailure {
-    kNone,
-    kSourceMissing,  // no such file or folder
-    kUnreadable,     // it exists but cannot be opened or read (permission, symlink loop, I/O)
-    kNotADiskette,   // a pipe, a character device, a socket, a folder that is no mount point
-    kOtherFormat,    // an image format with headers of its own, or a compressed file
-    kNotFat,         // "not a FAT diskette image (...)"
 };
 
 struct DirListing {
@@ -53,32 +44,21 @@ struct DirListing {
     std::vector<std::string> warnings;
 };
 
-struct DirResult {
-    DirFailure failure = DirFailure::kNone;
-    // Empty when the listing was read; else the reason, without the source's name:
-    // "not a FAT diskette image (bytes per sector 3)", "a named pipe, not a diskette image".
-    std::string error;
-    DirListing listing;
-    bool ok() const { return failure == DirFailure::kNone; }
-};
-
 // Reads the source: never writes to it, never reads more of an image than its boot sector,
 // FAT and root directory, and never blocks on a pipe or a terminal.
-DirResult ReadDiskette(const DirOptions& options);
+// On failure the message says why, without the source's name: "not a FAT diskette image
+// (bytes per sector 3)", "a named pipe, not a diskette image or drive"; the kind is kMissing,
+// kUnreadable, kNotADiskette, kOtherFormat or kNotFat.
+Result<DirListing> ReadDiskette(const DirOptions& options);
 
 // The same for image bytes already open (tests and the fuzzer give bytes in memory).
-DirResult ReadDisketteImage(ImageReader& image, bool hidden);
-
-struct DirWrite {
-    std::string error;  // empty when all three files were written
-    bool ok() const { return error.empty(); }
-};
+Result<DirListing> ReadDisketteImage(ImageReader& image, bool hidden);
 
 // Writes the three work files into `folder`, each replacing the old one whole. The old
 // TEMPLIB.ZQW is removed first and the new one written last, so a failure midway leaves no
 // set that tavello would take for this diskette's. `drive` goes into DISKLTR.ZQW as given.
-DirWrite WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,
-                                const DirListing& listing);
+Status WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,
+                              const DirListing& listing);
 
 // The one line `tvl dir` prints: "games.img: FAT12 1.44M diskette, 23 names, 1213952 of
 // 1457664 bytes free". The source name is given as the caller wants it shown.

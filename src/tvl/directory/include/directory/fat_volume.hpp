@@ -46,17 +46,9 @@ struct FatVolume {
                                      // deleted or long-name entries
 };
 
-enum class FatProblem { kNone, kNotFat, kOtherFormat, kReadError };
-
-struct FatReadResult {
-    // Empty when the volume was read; else the whole reason, e.g. "not a FAT diskette image
-    // (bytes per sector 3)" or "an ImageDisk (IMD) image, not a raw sector image".
-    std::string error;
-    FatVolume volume;
-    FatProblem problem = FatProblem::kNone;
-};
-
-FatReadResult ReadFatVolume(ImageReader& image);
+// The volume, or why there is none: kNotFat ("not a FAT diskette image (bytes per sector 3)"),
+// kOtherFormat ("an ImageDisk (IMD) image, not a raw sector image") or kUnreadable.
+Result<FatVolume> ReadFatVolume(ImageReader& image);
 
 // "FAT12 1.44M diskette", "FAT12 360K diskette without a parameter block (DOS 1.x)",
 // "FAT16 volume of 32768K".

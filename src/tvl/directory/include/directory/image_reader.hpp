@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "shared/failure.hpp"
+
 namespace tvl {
 
 class ImageReader {
@@ -17,21 +19,20 @@ class ImageReader {
     // Bytes in the image.
     virtual std::uint64_t Size() const = 0;
     // Reads up to out.size() bytes at `offset` and gives how many it read (fewer only at the
-    // end), or -1 with `error` set when the bytes cannot be read.
-    virtual long long ReadAt(std::uint64_t offset, std::span<std::uint8_t> out,
-                             std::string& error) = 0;
+    // end), or why the bytes cannot be read.
+    virtual Result<std::size_t> ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
 };
 
 class MemoryImage : public ImageReader {
   public:
     explicit MemoryImage(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     std::uint64_t Size() const override { return bytes_.size(); }
-    long long ReadAt(std::uint64_t offset, std::span<std::uint8_t> out, std::string&) override {
-        if (offset >= bytes_.size()) return 0;
+    Result<std::size_t> ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        if (offset >= bytes_.size()) return std::size_t{0};
         const std::size_t n =
             std::min<std::size_t>(out.size(), bytes_.size() - static_cast<std::size_t>(offset));
         std::memcpy(out.data(), bytes_.data() + offset, n);
-        return static_cast<long long>(n);
+        return n;
     }
 
   private:

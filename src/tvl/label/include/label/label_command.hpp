@@ -5,10 +5,10 @@
 //             [--skip N] [--offset X,Y] [--outline]          (--stock list shows the stocks)
 //
 // Typical use from another stage:
-//   tvl::LabelRead read = tvl::ReadLabelFolder(folder);            // label/label_files.hpp
-//   if (!read.input) -> report read.error
-//   std::string text = tvl::TextLabels(*read.input);              // the framed text label
-//   std::string error = tvl::WriteLabels({*read.input, ...}, options, "labels.pdf");
+//   tvl::Result<tvl::LabelInput> read = tvl::ReadLabelFolder(folder);  // label/label_files.hpp
+//   if (!read) -> report read.message()
+//   std::string text = tvl::TextLabels(*read);                         // the framed text label
+//   tvl::Status written = tvl::WriteLabels({*read, ...}, options, "labels.pdf");
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -34,12 +34,12 @@ struct LabelOptions {
 void AddLabelOptions(CLI::App& command, LabelOptions& options);
 
 // The options made concrete for an output path ("" or "-" is standard output): the format and,
-// for drawn formats, the drawing options (SOURCE_DATE_EPOCH read here). "" or a message.
+// for drawn formats, the drawing options (SOURCE_DATE_EPOCH read here).
 struct LabelPlan {
     LabelFormat format = LabelFormat::kText;
     RenderOptions render;
 };
-std::string PlanLabels(const LabelOptions& options, const std::string& path, LabelPlan& plan);
+Result<LabelPlan> PlanLabels(const LabelOptions& options, const std::string& path);
 
 // The files a drawn output of `documents` documents goes to: `path` for the first, then
 // "name-2.ext", "name-3.ext" for the further sheets of SVG and PNG output.
@@ -47,13 +47,12 @@ std::vector<std::string> OutputPaths(const std::string& path, std::size_t docume
 
 // Writes the labels in order to `path`, or to standard output when `path` is "" or "-". Each
 // file is written beside its place and renamed over it once complete, so an interrupted run
-// never leaves half a file. Returns "" or a one-line message. The same labels and options give
-// the same bytes.
-std::string WriteLabels(const std::vector<Label>& labels, const LabelOptions& options,
-                        const std::string& path);
+// never leaves half a file. The same labels and options give the same bytes.
+Status WriteLabels(const std::vector<Label>& labels, const LabelOptions& options,
+                   const std::string& path);
 // The labels of many diskettes in the given order (the catalogue's), on shared sheets.
-std::string WriteLabels(const std::vector<LabelInput>& diskettes, const LabelOptions& options,
-                        const std::string& path);
+Status WriteLabels(const std::vector<LabelInput>& diskettes, const LabelOptions& options,
+                   const std::string& path);
 
 // One diskette's labels as the framed UTF-8 text that the terminal shows.
 std::string TextLabels(const LabelInput& diskette);

@@ -1,6 +1,6 @@
 // Reading the two files that tavello leaves for the label: the label record NAMEDISK.ZQW and
-// the sorted names TEMPFILE.ZQW, with the work files' item syntax. Every failure comes back as
-// a message that names the file and what is wrong in it; nothing is thrown.
+// the sorted names TEMPFILE.ZQW, with the work files' item syntax. Every failure comes back
+// with a message that names the file and what is wrong in it; nothing is thrown.
 #pragma once
 
 #include <optional>
@@ -9,27 +9,19 @@
 
 #include "dos/dos_disk.hpp"
 #include "label/label_layout.hpp"
+#include "shared/failure.hpp"
 
 namespace tvl {
 
-// A label record with its names, or the message that says why there is none.
+// A label record with its names.
 struct LabelInput {
     LabelRecord record;
     std::vector<std::string> names;  // in TEMPFILE.ZQW order, bytes as written
 };
 
-struct LabelRead {
-    std::optional<LabelInput> input;  // set on success
-    std::string error;                // set on failure: one line, no trailing newline
-};
-
-// The record from the bytes of NAMEDISK.ZQW (up to its end-of-file byte). On failure `error`
-// says which field is missing or wrong; `record` is then meaningless.
-struct RecordParse {
-    LabelRecord record;
-    std::string error;
-};
-RecordParse ParseLabelRecord(const std::string& bytes);
+// The record from the bytes of NAMEDISK.ZQW (up to its end-of-file byte); the failure says
+// which field is missing or wrong ("NAMEDISK.ZQW: the label record ends early, before ...").
+Result<LabelRecord> ParseLabelRecord(const std::string& bytes);
 
 // The names from the bytes of TEMPFILE.ZQW: one per line (CR LF, CR or LF), zero bytes
 // skipped, nothing after the end-of-file byte. At most `limit` names are taken; `more` tells
@@ -43,7 +35,7 @@ NamesParse ParseNameList(const std::string& bytes, std::size_t limit);
 // Both files of a folder (names matched in any case), read and checked against each other:
 // the count of the record must be the number of names. Messages read like
 // "NAMEDISK.ZQW not found in /some/folder: run tavello first".
-LabelRead ReadLabelFiles(dos::DosDisk& disk, const std::string& folder_for_messages);
-LabelRead ReadLabelFolder(const std::string& folder);
+Result<LabelInput> ReadLabelFiles(dos::DosDisk& disk, const std::string& folder_for_messages);
+Result<LabelInput> ReadLabelFolder(const std::string& folder);
 
 }  // namespace tvl

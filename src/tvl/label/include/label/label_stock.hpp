@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/failure.hpp"
+
 namespace tvl {
 
 struct LabelStock {
@@ -38,12 +40,8 @@ const std::vector<LabelStock>& BuiltInStocks();
 inline constexpr const char* kDefaultStock = "disk35-letter";
 
 // A built-in stock by name, or a single label per page of W x H millimetres ("70x52",
-// "101.6x36.5"). On failure `error` says what was wrong.
-struct StockChoice {
-    std::optional<LabelStock> stock;
-    std::string error;
-};
-StockChoice ChooseStock(std::string_view name_or_size);
+// "101.6x36.5"); the failure says what was wrong.
+Result<LabelStock> ChooseStock(std::string_view name_or_size);
 
 // The table that --stock list prints.
 std::string StockList();

@@ -4,18 +4,19 @@
 
 #include <string>
 
+#include "shared/failure.hpp"
+
 namespace tvl {
 
 // The work file `name` of `folder`, matched in any case as DOS names are; "" when none.
 std::string FindWorkFile(const std::string& folder, const std::string& name);
 
 // Removes TEMPFILE.ZQW and NAMEDISK.ZQW (in any case) that an earlier diskette left, so that
-// they are never taken for this diskette's when tavello ends before writing its own. "" or
-// what could not be removed.
-std::string RemoveOldLabelFiles(const std::string& folder);
+// they are never taken for this diskette's when tavello ends before writing its own.
+Status RemoveOldLabelFiles(const std::string& folder);
 
-// What tavello's files in `folder` say about a run that left no label record; one line.
-// Empty when NAMEDISK.ZQW holds a record.
-std::string NoLabelReason(const std::string& folder);
+// Done when NAMEDISK.ZQW in `folder` holds a record; else a kTavello failure whose message
+// says, from the files tavello left, how its run ended.
+Status LabelRecordLeft(const std::string& folder);
 
 }  // namespace tvl
