@@ -270,9 +270,9 @@ std::string DescribeVolume(const FatVolume& volume) {
         std::uint64_t bytes;
         const char* name;
     } kDiskettes[] = {
-        {163840, "160K"},   {184320, "180K"},   {327680, "320K"},
-        {368640, "360K"},   {737280, "720K"},   {1228800, "1.2M"},
-        {1474560, "1.44M"}, {1720320, "1.68M"}, {2949120, "2.88M"},
+        {163840, "160K"},   {184320, "180K"},   {327680, "320K"},   {368640, "360K"},
+        {737280, "720K"},   {1228800, "1.2M"},  {1474560, "1.44M"}, {1720320, "1.68M"},
+        {1763328, "1.72M"}, {2949120, "2.88M"},
     };
     const std::string type = volume.type == FatType::kFat12 ? "FAT12" : "FAT16";
     for (const auto& d : kDiskettes) {

@@ -76,6 +76,47 @@ TEST(DirCommand, WritesTheWorkFilesAndTavelloFindsTheDisketteFigures) {
     }
 }
 
+// The sides code on the label of every DOS diskette size, from an image mformat made, through
+// tvl dir and tavello: one sector a unit is single-sided only up to 184,320 bytes, so the
+// high-density diskettes, which have one too, are double-sided.
+TEST(DirCommand, TheLabelRecordsSidesCodeFollowsTheDisketteSize) {
+    const struct {
+        const char* geometry;  // mformat's size options
+        const char* format;    // what tvl dir says it read
+        const char* sides;
+    } cases[] = {
+        {"-f 160", "FAT12 160K diskette", "1S"},
+        {"-f 180", "FAT12 180K diskette", "1S"},
+        {"-f 320", "FAT12 320K diskette", "2S"},
+        {"-f 360", "FAT12 360K diskette", "2S"},
+        {"-f 720", "FAT12 720K diskette", "2S"},
+        {"-f 1200", "FAT12 1.2M diskette", "2S"},
+        {"-f 1440", "FAT12 1.44M diskette", "2S"},
+        {"-t 82 -h 2 -s 21", "FAT12 1.72M diskette", "2S"},
+        {"-f 2880", "FAT12 2.88M diskette", "2S"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const ScratchFolder scratch;
+        const std::string image = scratch.File("disk.img");
+        ASSERT_EQ(RunShell("mformat -C " + std::string(c.geometry) + " -i " + Quote(image) +
+                           " :: && mcopy -i " + Quote(image) + " /etc/hostname ::HOST.TXT")
+                      .status,
+                  0);
+        const auto dir = RunShell(Tvl("dir " + Quote(image) + " -C " + Quote(scratch.path())));
+        ASSERT_EQ(dir.status, 0) << dir.err;
+        EXPECT_NE(dir.out.find(std::string(": ") + c.format + ", 1 name,"), std::string::npos)
+            << dir.out;
+        const auto tavello =
+            RunShell("cd " + Quote(scratch.path()) + " && printf 'xdisk\\rn\\r' | " +
+                     Quote(TAVELLO_EXECUTABLE) + " >/dev/null");
+        ASSERT_EQ(tavello.status, 0) << tavello.err;
+        const std::string record = ReadBytes(scratch.File("NAMEDISK.ZQW"));
+        const std::string line = record.substr(0, record.find('\r'));
+        EXPECT_EQ(line.substr(line.size() - 4), std::string("\"") + c.sides + "\"") << line;
+    }
+}
+
 TEST(DirCommand, DriveHiddenAndTheCurrentFolder) {
     const ScratchFolder scratch;
     const std::string image = scratch.File("sys.img");
