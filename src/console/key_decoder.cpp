@@ -236,30 +236,15 @@ Result KeyDecoder::DecodeEscape(std::string_view pending, bool final) {
 }
 
 Result KeyDecoder::DecodeUtf8(std::string_view pending, bool final) const {
-    const auto lead = static_cast<unsigned char>(pending[0]);
-    std::size_t length = 0;
-    char32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return NoCode(1);  // a stray continuation byte or a byte UTF-8 never uses
+    const dos::Utf8Step step = dos::DecodeUtf8Step(pending);
+    if (step.kind == dos::Utf8Step::Kind::kIncomplete)
+        return final ? NoCode(pending.size()) : NeedMore();
+    if (step.kind == dos::Utf8Step::Kind::kCode) {
+        // Only the PC characters above ASCII come as UTF-8; ASCII is a byte of its own.
+        if (auto ch = dos::UnicodeToCp437(step.code); ch && *ch >= 0x80)
+            return Key(step.length, KeyRead::Char(*ch));
     }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i >= pending.size()) return final ? NoCode(pending.size()) : NeedMore();
-        const auto c = static_cast<unsigned char>(pending[i]);
-        if ((c & 0xC0) != 0x80) return NoCode(i);
-        code = (code << 6) | (c & 0x3F);
-    }
-    if (auto ch = dos::UnicodeToCp437(code); ch && *ch >= 0x80)
-        return Key(length, KeyRead::Char(*ch));
-    return NoCode(length);
+    return NoCode(step.length);
 }
 
 }  // namespace console

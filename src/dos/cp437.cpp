@@ -90,6 +90,56 @@ void AppendUtf8(std::string& out, char32_t code) {
     }
 }
 
+Utf8Step DecodeUtf8Step(std::string_view bytes) {
+    const auto lead = static_cast<std::uint8_t>(bytes[0]);
+    Utf8Step step;
+    if (lead < 0x80) {
+        step.kind = Utf8Step::Kind::kCode;
+        step.code = lead;
+        return step;
+    }
+    std::size_t length = 0;
+    char32_t code = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, code = lead & 0x1Fu, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, code = lead & 0x0Fu, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, code = lead & 0x07u, least = 0x10000;
+    } else {
+        return step;  // a continuation byte, or a byte UTF-8 never uses
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= bytes.size()) {
+            step.kind = Utf8Step::Kind::kIncomplete;
+            return step;
+        }
+        const auto c = static_cast<std::uint8_t>(bytes[i]);
+        if ((c & 0xC0) != 0x80) {
+            step.length = i;
+            return step;
+        }
+        code = (code << 6) | (c & 0x3Fu);
+    }
+    step.length = length;
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return step;
+    step.kind = Utf8Step::Kind::kCode;
+    step.code = code;
+    return step;
+}
+
+bool DecodeUtf8(std::string_view bytes, std::u32string& out) {
+    out.clear();
+    while (!bytes.empty()) {
+        const Utf8Step step = DecodeUtf8Step(bytes);
+        if (step.kind != Utf8Step::Kind::kCode) return false;
+        out += step.code;
+        bytes.remove_prefix(step.length);
+    }
+    return true;
+}
+
 std::string Cp437GlyphsToUtf8(std::string_view pc) {
     std::string out;
     out.reserve(pc.size() * 2);

@@ -208,5 +208,61 @@ const Utf8Case kUtf8Cases[] = {
 INSTANTIATE_TEST_SUITE_P(Lengths, Utf8, ::testing::ValuesIn(kUtf8Cases),
                          [](const auto& test_info) { return TestName(test_info.param.what); });
 
+// One character at a time: what it is and how many bytes it takes, or how many bytes are
+// invalid, or that more bytes are needed.
+TEST(DecodeUtf8Step, GivesTheCharacterOrTheBytesThatAreNot) {
+    using Kind = Utf8Step::Kind;
+    const struct {
+        const char* what;
+        std::string bytes;
+        Kind kind;
+        char32_t code;
+        std::size_t length;
+    } cases[] = {
+        {"ASCII", "a\xC3", Kind::kCode, U'a', 1},
+        {"two bytes",
+         "\xC3\xA9"
+         "x",
+         Kind::kCode, 0xE9, 2},
+        {"three bytes", "\xE2\x82\xAC", Kind::kCode, 0x20AC, 3},
+        {"four bytes", "\xF0\x9F\x98\x80", Kind::kCode, 0x1F600, 4},
+        {"a continuation byte alone",
+         "\x80"
+         "a",
+         Kind::kInvalid, 0, 1},
+        {"a lead byte UTF-8 never uses", "\xC0\xAF", Kind::kInvalid, 0, 1},
+        {"overlong three bytes, whole", "\xE0\x80\xAF", Kind::kInvalid, 0, 3},
+        {"a surrogate, whole", "\xED\xA0\x80", Kind::kInvalid, 0, 3},
+        {"past U+10FFFF, whole", "\xF4\x90\x80\x80", Kind::kInvalid, 0, 4},
+        {"broken off by a byte that cannot continue",
+         "\xE2\x82"
+         "x",
+         Kind::kInvalid, 0, 2},
+        {"ends inside a sequence", "\xE2\x82", Kind::kIncomplete, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Utf8Step step = DecodeUtf8Step(c.bytes);
+        EXPECT_EQ(step.kind, c.kind);
+        if (c.kind == Kind::kCode) {
+            EXPECT_EQ(step.code, c.code);
+        }
+        if (c.kind != Kind::kIncomplete) {
+            EXPECT_EQ(step.length, c.length);
+        }
+    }
+}
+
+TEST(DecodeUtf8, RefusesOverlongFormsSurrogatesAndTruncation) {
+    std::u32string out;
+    EXPECT_TRUE(DecodeUtf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", out));
+    EXPECT_EQ(out, (std::u32string{U'a', 0xE9, 0x20AC, 0x1F600}));
+    for (const std::string bad :
+         {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xE2\x82", "\xF4\x90\x80\x80", "\x80"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(DecodeUtf8(bad, out));
+    }
+}
+
 }  // namespace
 }  // namespace dos

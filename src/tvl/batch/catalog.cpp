@@ -204,7 +204,7 @@ CatalogRow RowOf(const RawRecord& record) {
         AddError(row.error, "no image named in the first column");
     } else {
         std::u32string code_points;
-        DecodeUtf8(row.image, code_points);
+        dos::DecodeUtf8(row.image, code_points);
         for (const char32_t c : code_points) {
             if (c < 0x20 || c == 0x7F) {
                 AddError(row.error, "the image path holds " + ControlCharacterName(c));
@@ -234,44 +234,9 @@ bool AllBlank(const RawRecord& record) {
 
 }  // namespace
 
-bool DecodeUtf8(std::string_view bytes, std::u32string& out) {
-    out.clear();
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<std::uint8_t>(bytes[i]);
-        if (lead < 0x80) {
-            out += char32_t{lead};
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        char32_t code = 0;
-        char32_t least = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, code = lead & 0x1Fu, least = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, code = lead & 0x0Fu, least = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, code = lead & 0x07u, least = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + length > bytes.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto c = static_cast<std::uint8_t>(bytes[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            code = (code << 6) | (c & 0x3Fu);
-        }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        out += code;
-        i += length;
-    }
-    return true;
-}
-
 std::string PcFieldProblem(std::string_view utf8, std::size_t max_length, std::string_view what) {
     std::u32string code_points;
-    if (!DecodeUtf8(utf8, code_points)) return std::string(what) + " is not valid UTF-8";
+    if (!dos::DecodeUtf8(utf8, code_points)) return std::string(what) + " is not valid UTF-8";
     for (const char32_t c : code_points) {
         if (c < 0x20 || c == 0x7F) return std::string(what) + " holds " + ControlCharacterName(c);
         std::string glyph;
@@ -302,9 +267,9 @@ Catalog ReadCatalog(std::string_view bytes) {
     Catalog catalog;
     std::string text;
     std::u32string unused;
-    if (bytes.starts_with("\xEF\xBB\xBF") && DecodeUtf8(bytes.substr(3), unused)) {
+    if (bytes.starts_with("\xEF\xBB\xBF") && dos::DecodeUtf8(bytes.substr(3), unused)) {
         text = std::string(bytes.substr(3));
-    } else if (DecodeUtf8(bytes, unused)) {
+    } else if (dos::DecodeUtf8(bytes, unused)) {
         text = std::string(bytes);
     } else {
         catalog.encoding = CatalogEncoding::kCp437;

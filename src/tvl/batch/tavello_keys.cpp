@@ -20,7 +20,7 @@ constexpr const char* kFunctionKey = "\x1bOP";
 // their PC glyph. False when a character cannot be typed.
 bool AppendTyped(std::string& keys, std::string_view utf8) {
     std::u32string code_points;
-    if (!DecodeUtf8(utf8, code_points)) return false;
+    if (!dos::DecodeUtf8(utf8, code_points)) return false;
     for (const char32_t c : code_points) {
         const auto pc = dos::UnicodeToCp437(c);
         if (!pc || *pc < 0x20 || *pc == 0x7F) return false;

@@ -41,24 +41,16 @@ std::string LowerFirst(std::string text) {
 // taken to be PC characters already, characters the PC set lacks become '_'.
 std::string ToPcCharacters(std::string_view text) {
     std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<std::uint8_t>(text[i]);
-        int extra = b >= 0xF0 && b < 0xF8 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-        char32_t code = extra == 3 ? b & 0x07u : extra == 2 ? b & 0x0Fu : b & 0x1Fu;
-        bool valid = b >= 0xC2 && i + static_cast<std::size_t>(extra) < text.size();
-        for (int k = 1; valid && k <= extra; ++k) {
-            const auto c = static_cast<std::uint8_t>(text[i + static_cast<std::size_t>(k)]);
-            valid = (c & 0xC0) == 0x80;
-            code = (code << 6) | (c & 0x3Fu);
-        }
-        if (b < 0x80 || !valid) {
-            out += static_cast<char>(b);
-            ++i;
+    while (!text.empty()) {
+        const dos::Utf8Step step = dos::DecodeUtf8Step(text);
+        if (step.kind != dos::Utf8Step::Kind::kCode) {
+            out += text.front();
+            text.remove_prefix(1);
             continue;
         }
-        const auto pc = dos::UnicodeToCp437(code);
+        const auto pc = dos::UnicodeToCp437(step.code);
         out += pc ? static_cast<char>(*pc) : '_';
-        i += static_cast<std::size_t>(extra) + 1;
+        text.remove_prefix(step.length);
     }
     return out;
 }

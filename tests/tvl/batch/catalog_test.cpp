@@ -206,16 +206,5 @@ TEST(PcFieldProblemTest, GivesTheFirstProblemOrNothing) {
     }
 }
 
-TEST(DecodeUtf8Test, RefusesOverlongFormsSurrogatesAndTruncation) {
-    std::u32string out;
-    EXPECT_TRUE(DecodeUtf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", out));
-    EXPECT_EQ(out, (std::u32string{U'a', 0xE9, 0x20AC, 0x1F600}));
-    for (const std::string& bad : {"\xC0\xAF"s, "\xE0\x80\xAF"s, "\xED\xA0\x80"s, "\xE2\x82"s,
-                                   "\xF4\x90\x80\x80"s, "\x80"s}) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(DecodeUtf8(bad, out));
-    }
-}
-
 }  // namespace
 }  // namespace tvl

@@ -18,6 +18,22 @@ char Cp437ToAscii(std::uint8_t ch);
 // The UTF-8 bytes of a character.
 void AppendUtf8(std::string& out, char32_t code);
 
+// One character read from the start of UTF-8 bytes. A sequence that is not the shortest form
+// of a code point up to U+10FFFF outside the surrogates is invalid as a whole; a byte that
+// cannot begin a sequence, or a sequence broken off by a byte that cannot continue it, is
+// invalid up to that byte.
+struct Utf8Step {
+    enum class Kind { kCode, kInvalid, kIncomplete } kind = Kind::kInvalid;
+    char32_t code = 0;       // kCode: the character
+    std::size_t length = 1;  // kCode, kInvalid: the bytes it takes
+};
+// `bytes` must not be empty. kIncomplete: the bytes end inside a sequence that more bytes may
+// still complete.
+Utf8Step DecodeUtf8Step(std::string_view bytes);
+
+// The code points of valid UTF-8; false when the bytes are not.
+bool DecodeUtf8(std::string_view bytes, std::u32string& out);
+
 // PC characters in UTF-8 as the screen shows them: control codes as their pictures, so that
 // no byte of them ever reaches a terminal raw.
 std::string Cp437GlyphsToUtf8(std::string_view pc);

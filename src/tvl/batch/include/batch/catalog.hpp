@@ -45,7 +45,4 @@ Catalog ReadCatalog(std::string_view bytes);
 // `what` names the field in the message ("the name", "comment 3").
 std::string PcFieldProblem(std::string_view utf8, std::size_t max_length, std::string_view what);
 
-// The code points of valid UTF-8 (no overlong forms, no surrogates); false when it is not.
-bool DecodeUtf8(std::string_view bytes, std::u32string& out);
-
 }  // namespace tvl
