@@ -4,6 +4,7 @@
 
 #include "directory/fat_volume.hpp"
 #include "dos/cp437.hpp"
+#include "dos/label_record.hpp"
 #include "platform/image_file.hpp"
 #include "platform/mounted_folder.hpp"
 #include "platform/posix_dos_disk.hpp"
@@ -64,9 +65,9 @@ void AddNameWarnings(DirListing& listing) {
                                        "\" holds bytes a work file cannot; written as " +
                                        dos::Cp437GlyphsToUtf8(line.substr(0, line.size() - 2)));
     }
-    if (listing.names.size() > kTavelloMaxNames)
+    if (listing.names.size() > dos::kMaxFileNames)
         listing.warnings.push_back(std::to_string(listing.names.size()) + " names, more than the " +
-                                   std::to_string(kTavelloMaxNames) +
+                                   std::to_string(dos::kMaxFileNames) +
                                    " tavello takes; all are written, and tavello will stop "
                                    "with error 9");
 }

@@ -17,8 +17,6 @@ namespace tvl {
 // The item after the last name: tavello reads it and does not count it. '<' and '>' are
 // never part of a DOS file name, so it cannot be taken for one.
 inline constexpr std::string_view kClosingItem = "<END>";
-// The most names tavello takes; more are written all the same, and tavello reports error 9.
-inline constexpr std::size_t kTavelloMaxNames = 300;
 
 struct DiskStats {
     std::uint32_t sectors_per_unit = 0;
