@@ -1,7 +1,9 @@
 #include "platform/signals.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -57,6 +59,10 @@ struct SignalState {
     // path written before the slot is armed (lock-free, so safe in a handler).
     std::atomic<int> removal_armed[kRemovalSlots] = {};
     int removal_holds = 0;
+    // Files being made on some thread, not yet marked; and whether a signal is ending the
+    // process, after which no more are made.
+    std::atomic<int> creating = 0;
+    std::atomic<int> ending = 0;
     bool end_for_files = false;  // the end handlers are in place for a marked file
     bool end_installed[kMaxSignal] = {};
 };
@@ -90,6 +96,13 @@ extern "C" void OnCrash(int signal) {
             }
         }
         tcsetattr(g_signals.crash_fd, TCSANOW, &g_signals.crash_termios);
+    }
+    // No file is made from here on; one being made on another thread is marked before its
+    // maker lets go, and that is waited for (a second at most, for a thread that hangs).
+    g_signals.ending = 1;
+    for (int wait = 0; wait < 1000 && g_signals.creating > 0; ++wait) {
+        const timespec millisecond = {0, 1000000};
+        nanosleep(&millisecond, nullptr);
     }
     for (int slot = 0; slot < kRemovalSlots; ++slot)
         if (g_signals.removal_armed[slot]) unlink(g_signals.removal_paths[slot]);
@@ -299,6 +312,41 @@ void ReleaseRemovalHandlers() {
     if (g_signals.removal_holds > 0) --g_signals.removal_holds;
     if (g_signals.removal_holds > 0) return;
     UpdateHandlersForFiles();
+}
+
+namespace {
+
+// The signals whose handler removes the marked files and that can arrive from outside at any
+// moment (a fault arrives only where it happens).
+sigset_t RemovalSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kTerminationSignals) sigaddset(&set, signal);
+    for (const int signal : kFatalSignals) sigaddset(&set, signal);
+    sigaddset(&set, SIGPIPE);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+    return set;
+}
+
+thread_local sigset_t t_mask_before_creation;
+
+}  // namespace
+
+bool EnterFileCreation() {
+    const sigset_t block = RemovalSignals();
+    pthread_sigmask(SIG_BLOCK, &block, &t_mask_before_creation);
+    // Counted before `ending` is read, as the handler sets `ending` before it reads the
+    // count: one of the two always sees the other.
+    ++g_signals.creating;
+    if (g_signals.ending == 0) return true;
+    --g_signals.creating;
+    pthread_sigmask(SIG_SETMASK, &t_mask_before_creation, nullptr);
+    return false;
+}
+
+void LeaveFileCreation() {
+    --g_signals.creating;
+    pthread_sigmask(SIG_SETMASK, &t_mask_before_creation, nullptr);
 }
 
 void RemoveMarkedFilesOnTermination() {

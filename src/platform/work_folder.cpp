@@ -6,9 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
-
-#include "dos/dos_disk.hpp"
+#include "platform/dos_names.hpp"
 
 namespace platform {
 
@@ -18,21 +16,16 @@ bool IsFolder(const std::string& path) {
 }
 
 bool RemoveDosFile(const std::string& folder, std::string_view dos_name, std::string& error) {
-    const std::string upper = dos::DosName(dos_name);
+    // A folder that cannot be listed is an error here, not a folder without the file.
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         error = std::strerror(errno);
         return false;
     }
-    std::vector<std::string> matches;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (dos::DosName(entry->d_name) == upper) matches.emplace_back(entry->d_name);
-    }
     ::closedir(dir);
-    for (const std::string& name : matches) {
-        std::string path = folder + "/";
-        path += name;
-        struct stat st {};
+    struct stat st {};
+    for (const std::string& name : platform::DosNameEntries(folder, dos_name)) {
+        const std::string path = folder + "/" + name;
         if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
             error = std::strerror(errno);

@@ -17,9 +17,11 @@
 #include "dos/cp437.hpp"
 #include "label/label_files.hpp"
 #include "platform/child_process.hpp"
+#include "platform/output_file.hpp"
 #include "platform/signals.hpp"
 #include "platform/write_all.hpp"
 #include "shared/messages.hpp"
+#include "shared/outputs.hpp"
 #include "shared/tavello_ends.hpp"
 
 namespace tvl {
@@ -40,28 +42,6 @@ Result<std::string> ReadWhole(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// Written beside its place and renamed over it, so no half-written report is ever seen.
-Status WriteWhole(const std::string& path, const std::string& bytes) {
-    const std::string partial = path + ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << bytes;
-        out.flush();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(partial, ignored);
-            return Failure{FailureKind::kCannotWrite, "cannot write " + path};
-        }
-    }
-    std::error_code error;
-    fs::rename(partial, path, error);
-    if (error) {
-        fs::remove(partial, error);
-        return Failure{FailureKind::kCannotWrite, "cannot write " + path + ": " + error.message()};
-    }
-    return Done();
 }
 
 std::string Trimmed(std::string text) {
@@ -95,6 +75,11 @@ struct RemovalHandlersHeld {
     RemovalHandlersHeld(const RemovalHandlersHeld&) = delete;
     RemovalHandlersHeld& operator=(const RemovalHandlersHeld&) = delete;
 };
+
+// A row's image, relative to the catalogue's folder unless absolute.
+std::string ImagePath(const fs::path& base, const CatalogRow& row) {
+    return (fs::path(row.image).is_absolute() ? fs::path(row.image) : base / row.image).string();
+}
 
 std::string Counted(std::size_t count, const std::string& what) {
     return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
@@ -215,6 +200,20 @@ int RunBatch(const BatchOptions& options) {
     const fs::path base = fs::path(options.catalog).parent_path();
     const std::string work =
         options.work.empty() ? DefaultWorkFolder(options.output) : options.work;
+    // Every output is checked against what the batch reads before any row runs.
+    std::vector<RolePath> inputs = {{"the catalogue", options.catalog}};
+    for (const CatalogRow& row : catalog.rows) {
+        if (row.image.empty()) continue;
+        inputs.push_back(
+            {"the image", ImagePath(base, row), false, " of line " + std::to_string(row.line)});
+    }
+    std::vector<RolePath> outputs = {{"the labels", options.output}};
+    if (!options.report.empty()) outputs.push_back({"the report", options.report});
+    outputs.push_back({"the work folder", work, true});
+    if (const Status clear = CheckOutputs(inputs, outputs); !clear) {
+        Complain(clear.message());
+        return 2;
+    }
 
     const auto start = std::chrono::steady_clock::now();
     Progress progress(
@@ -231,10 +230,8 @@ int RunBatch(const BatchOptions& options) {
     const auto worker = [&] {
         for (std::size_t i = next++; i < catalog.rows.size(); i = next++) {
             const CatalogRow& row = catalog.rows[i];
-            const fs::path image =
-                fs::path(row.image).is_absolute() ? fs::path(row.image) : base / row.image;
             const std::string folder = (fs::path(work) / RowFolderName(row)).string();
-            outcomes[i] = RunRow(row, image.string(), folder, options);
+            outcomes[i] = RunRow(row, ImagePath(base, row), folder, options);
             const Status& status = outcomes[i].report.status;
             progress.RowFinished(options.catalog + ":" + std::to_string(row.line) + " " + row.image,
                                  status ? std::string() : StatusText(status));
@@ -265,8 +262,9 @@ int RunBatch(const BatchOptions& options) {
         }
     }
     if (!options.report.empty()) {
-        if (const Status written = WriteWhole(options.report, ReportCsv(report)); !written) {
-            Complain(written.message());
+        if (const std::string problem = platform::WriteOutput(options.report, ReportCsv(report));
+            !problem.empty()) {
+            Complain(problem);
             status = status == 0 ? 1 : status;
         }
     }

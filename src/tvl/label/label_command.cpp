@@ -3,14 +3,14 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "label/label_stock.hpp"
 #include "label/label_text.hpp"
-#include "platform/signals.hpp"
+#include "platform/output_file.hpp"
 #include "platform/write_all.hpp"
 #include "shared/messages.hpp"
+#include "shared/outputs.hpp"
 
 namespace tvl {
 
@@ -45,33 +45,10 @@ Status ReadSourceDateEpoch(std::optional<std::int64_t>& time) {
     return Done();
 }
 
-// The bytes go to a file beside the target that replaces it only once it is complete.
-Status WriteFile(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".part";
-    // A signal that ends tvl while the label is written takes the half-written file with it.
-    const int removal = platform::MarkForRemovalOnSignal(temporary);
-    struct Unmark {
-        int slot;
-        ~Unmark() { platform::UnmarkForRemoval(slot); }
-    } unmark{removal};
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return Failure{FailureKind::kCannotWrite, "cannot create " + path};
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return Failure{FailureKind::kCannotWrite, "cannot write " + path + " (disk full?)"};
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return Failure{FailureKind::kCannotWrite, "cannot create " + path};
-    }
-    return Done();
+// The platform's words for a write that failed, as a failure of tvl.
+Status Written(const std::string& problem) {
+    if (problem.empty()) return Done();
+    return Failure{FailureKind::kCannotWrite, problem};
 }
 
 Status WriteOutput(const std::string& path, const std::vector<std::string>& documents) {
@@ -80,13 +57,12 @@ Status WriteOutput(const std::string& path, const std::vector<std::string>& docu
             return Failure{FailureKind::kUsage,
                            "the labels take " + std::to_string(documents.size()) +
                                " sheets, one file each in this format: give -o FILE"};
-        if (!platform::WriteAll(kStdout, documents.front()))
-            return Failure{FailureKind::kCannotWrite, "cannot write to standard output"};
-        return Done();
+        return Written(platform::WriteOutput("-", documents.front()));
     }
     const std::vector<std::string> paths = OutputPaths(path, documents.size());
     for (std::size_t i = 0; i < documents.size(); ++i)
-        if (Status written = WriteFile(paths[i], documents[i]); !written) return written;
+        if (Status written = Written(platform::WriteOutput(paths[i], documents[i])); !written)
+            return written;
     return Done();
 }
 
@@ -217,6 +193,11 @@ int RunLabelCommand(const std::string& folder, const std::string& output,
     std::error_code ec;
     if (!std::filesystem::is_directory(where, ec)) {
         Report("the folder " + where + " does not exist");
+        return 1;
+    }
+    if (const Status clear = CheckOutputs(WorkFileInputs(where), {{"the labels", output}});
+        !clear) {
+        Report(clear.message());
         return 1;
     }
     const Result<LabelInput> read = ReadLabelFolder(where);

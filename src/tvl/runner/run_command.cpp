@@ -13,6 +13,7 @@
 #include "platform/signals.hpp"
 #include "platform/write_all.hpp"
 #include "shared/messages.hpp"
+#include "shared/outputs.hpp"
 #include "shared/tavello_ends.hpp"
 
 namespace tvl {
@@ -46,6 +47,14 @@ int RunSuite(const SuiteOptions& options) {
     const Result<LabelPlan> plan = PlanLabels(options.label, options.output);
     if (!plan) {
         Complain(plan.message());
+        return 2;
+    }
+    // The label's file is checked before anything runs, so that a whole session is never
+    // typed for an output that cannot be written.
+    std::vector<RolePath> inputs = WorkFileInputs(folder);
+    inputs.insert(inputs.begin(), {"the diskette", options.source});
+    if (const Status clear = CheckOutputs(inputs, {{"the label", options.output}}); !clear) {
+        Complain(clear.message());
         return 2;
     }
     const std::string tavello = platform::FindProgram("tavello");

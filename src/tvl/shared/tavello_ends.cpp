@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "dos/dos_disk.hpp"
+#include "platform/dos_names.hpp"
 
 namespace tvl {
 
@@ -31,17 +31,15 @@ FileState StateOf(const std::string& path) {
 // Every file of the folder whose name is `name` in some case.
 std::vector<fs::path> AllCases(const std::string& folder, const std::string& name) {
     std::vector<fs::path> found;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (dos::DosName(it->path().filename().string()) == name) found.push_back(it->path());
-    }
+    for (const std::string& entry : platform::DosNameEntries(folder, name))
+        found.push_back(fs::path(folder) / entry);
     return found;
 }
 
 }  // namespace
 
 std::string FindWorkFile(const std::string& folder, const std::string& name) {
-    const std::vector<fs::path> found = AllCases(folder, dos::DosName(name));
+    const std::vector<fs::path> found = AllCases(folder, name);
     return found.empty() ? std::string() : found.front().string();
 }
 

@@ -226,7 +226,8 @@ TEST_F(LabelCommandTest, LeavesNoFileBehindWhenTheOutputCannotBeWritten) {
     PutSample();
     const Result result = Tvl({"-o", "no/such/folder/l.pdf"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "tvl label: cannot create no/such/folder/l.pdf\n");
+    EXPECT_EQ(result.err,
+              "tvl label: cannot write the labels: the folder no/such/folder does not exist\n");
     const Result folder = Tvl({"-C", "missing"});
     EXPECT_EQ(folder.status, 1);
     EXPECT_EQ(folder.err, "tvl label: the folder missing does not exist\n");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dos/dos_disk.hpp"
+#include "platform/output_file.hpp"
 
 namespace platform {
 
@@ -38,7 +39,7 @@ class PosixDosDisk : public dos::DosDisk {
     int OpenForWriting(std::string_view name) override;
     int WriteRecord(const dos::Record& record) override;
     int Close() override;
-    bool IsOpen() const override { return fd_ >= 0; }
+    bool IsOpen() const override { return fd_ >= 0 || output_.IsOpen(); }
 
     // Asked before each block of a file is read: a signal number other than 0 ends the read
     // by throwing TerminationRequested, so that a huge file cannot hold up a request to end.
@@ -47,21 +48,14 @@ class PosixDosDisk : public dos::DosDisk {
     }
 
   private:
-    // The folder entries that are this DOS name, in whatever case they were written; the
-    // exact upper-case name first.
-    std::vector<std::string> FindEntries(std::string_view dos_name) const;
     std::string Path(const std::string& entry) const;
     int Refill();
-    void DropTemporary();
 
     std::string folder_;
     std::function<int()> pending_signal_;
-    int fd_ = -1;
-    bool writing_ = false;
-    bool write_failed_ = false;  // a broken new file never takes the name
-    std::string target_;         // upper-case name of the file being written
-    std::string temp_path_;      // where its bytes go until it is closed
-    int removal_slot_ = -1;      // the temporary file's mark for removal on a fatal signal
+    int fd_ = -1;                   // the file being read
+    platform::AtomicFile output_;   // the file being written, until it is closed
+    bool write_failed_ = false;     // a broken new file never takes the name
 
     // Reading goes through a buffer of many records at a time.
     std::unique_ptr<std::uint8_t[]> buffer_;  // kReadBlock bytes, made at the first read

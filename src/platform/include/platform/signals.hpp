@@ -66,6 +66,14 @@ void UnmarkForRemoval(int slot);
 void HoldRemovalHandlers();
 void ReleaseRemovalHandlers();
 
+// Brackets the making of a file that is to be marked for removal, from before it is created
+// until it is marked: a signal that ends the process waits for the brackets open on other
+// threads to close before it removes the marked files (so that none made meanwhile is left),
+// and the calling thread takes no such signal inside one. EnterFileCreation is false when the
+// process is already ending: nothing is to be made then, and LeaveFileCreation is not called.
+bool EnterFileCreation();
+void LeaveFileCreation();
+
 // A file-size limit then fails the write (EFBIG) instead of ending the process.
 void IgnoreFileSizeSignal();
 

@@ -1,0 +1,95 @@
+// Writing a file so that it is never seen half written, and the outputs of the suite's
+// commands: a regular file is replaced whole through a temporary file beside it, while a
+// character device (a printer), a named pipe and standard output are written straight into.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A replaced file's owner, group and permission bits, which the new file takes over.
+struct KeptAttributes {
+    unsigned uid = 0;
+    unsigned gid = 0;
+    unsigned mode = 0;  // the permission bits, set-id and sticky bits included
+};
+
+// The attributes of the regular file at `path` (links not followed); none when it is not one.
+std::optional<KeptAttributes> RegularFileAttributes(const std::string& path);
+
+// Whether the file's own permission bits let this user replace it. The superuser may write
+// anything, yet a file marked read-only for everyone is still not to be replaced.
+bool MayReplace(const KeptAttributes& file);
+
+// A new file written under a unique hidden name beside its target and renamed over the
+// target once complete, so the target is always the old file or the whole new one. The
+// temporary file is created exclusively and never through a symbolic link (one planted at its
+// name is stepped over), and it is marked for removal on a signal that ends the process, with
+// no moment between its creation and its mark. Destroyed uncommitted, it is removed.
+class AtomicFile {
+  public:
+    AtomicFile() = default;
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Creates `stem`.<pid>.<n> for `target`; 0 or the errno of the failure. With `kept`, the
+    // file takes those attributes, its bytes private until they are set; without, it is
+    // created with `mode` less the umask.
+    int Open(const std::string& target, const std::string& stem, unsigned mode = 0666,
+             const std::optional<KeptAttributes>& kept = std::nullopt);
+    bool IsOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const std::string& temporary() const { return temporary_; }
+
+    // Writes every byte; 0 or the errno.
+    int Write(std::string_view bytes);
+    // Closes the file and renames it over the target; 0 or the errno (the temporary file is
+    // then gone). No flush to the device: the rename alone makes the file whole or absent.
+    int Commit();
+    // Closes and removes the temporary file.
+    void Abandon();
+
+  private:
+    int fd_ = -1;
+    int slot_ = -1;  // the temporary file's mark for removal
+    std::string target_;
+    std::string temporary_;
+};
+
+// The stem of `target`'s temporary files: its folder and "." before its name.
+std::string TemporaryStem(const std::string& target);
+
+// What an output path names, its symbolic links followed.
+enum class OutputKind {
+    kStandardOutput,  // "" or "-"
+    kNewFile,         // nothing there yet, in an existing folder
+    kRegularFile,     // replaced whole, its mode kept
+    kStream,          // a character device or a named pipe, written straight into
+    kRefused,         // `error` says why
+};
+struct OutputTarget {
+    OutputKind kind = OutputKind::kRefused;
+    std::string file;   // the file written: the path with its links followed
+    std::string error;  // for kRefused: "PATH is a folder", "the folder X does not exist", ...
+};
+OutputTarget InspectOutput(const std::string& path);
+
+// Writes `bytes` as the output `path` (see OutputKind). "" or a message naming the path with
+// the system's reason: "cannot create PATH: ...", "cannot write PATH: ...".
+std::string WriteOutput(const std::string& path, std::string_view bytes);
+
+// Which file a path names, to tell whether two paths are the same file: its device and inode
+// where it exists, else the absolute path with its links and dots resolved.
+struct FileIdentity {
+    bool exists = false;
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    std::string resolved;
+};
+FileIdentity IdentifyFile(const std::string& path);
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
+
+}  // namespace platform

@@ -1,0 +1,266 @@
+#include "platform/output_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "platform/signals.hpp"
+#include "platform/write_all.hpp"
+
+namespace platform {
+
+namespace {
+
+constexpr int kMaxLinks = 40;  // as many as the system itself follows in one path
+
+bool InGroup(gid_t gid) {
+    if (::getegid() == gid) return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
+}
+
+std::string Parent(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The path with its symbolic links followed to the file they name (which need not exist);
+// "" with errno set when a link cannot be read or they go round in a circle.
+std::string FollowLinks(std::string path) {
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? path : std::string();
+        if (!S_ISLNK(st.st_mode)) return path;
+        std::string link(4096, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n < 0) return {};
+        link.resize(static_cast<std::size_t>(n));
+        path = link.starts_with('/') ? link : Parent(path) + "/" + link;
+    }
+    errno = ELOOP;
+    return {};
+}
+
+std::string Reason(int error) { return std::strerror(error); }
+
+OutputTarget Refused(std::string error) {
+    OutputTarget target;
+    target.error = std::move(error);
+    return target;
+}
+
+}  // namespace
+
+std::optional<KeptAttributes> RegularFileAttributes(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return KeptAttributes{st.st_uid, st.st_gid, static_cast<unsigned>(st.st_mode & 07777)};
+}
+
+bool MayReplace(const KeptAttributes& file) {
+    const uid_t uid = ::geteuid();
+    if (uid == 0) return (file.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    if (uid == file.uid) return (file.mode & S_IWUSR) != 0;
+    if (InGroup(file.gid)) return (file.mode & S_IWGRP) != 0;
+    return (file.mode & S_IWOTH) != 0;
+}
+
+AtomicFile::~AtomicFile() { Abandon(); }
+
+int AtomicFile::Open(const std::string& target, const std::string& stem, unsigned mode,
+                     const std::optional<KeptAttributes>& kept) {
+    Abandon();
+    // A file-size limit is a failed write here, not the end of the program.
+    IgnoreFileSizeSignal();
+    static std::atomic<unsigned> counter{0};
+    if (!EnterFileCreation()) return EINTR;
+    int fd = -1;
+    int error = EEXIST;
+    std::string path;
+    for (int attempt = 0; attempt < 100 && fd < 0 && error == EEXIST; ++attempt) {
+        path = stem + "." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                    kept ? 0600 : static_cast<mode_t>(mode));
+        if (fd < 0) error = errno;
+    }
+    int slot = -1;
+    if (fd >= 0) {
+        slot = MarkForRemovalOnSignal(path);
+        if (slot < 0) {
+            // A file that a signal could leave behind is not made at all.
+            ::close(fd);
+            ::unlink(path.c_str());
+            fd = -1;
+            error = ENFILE;
+        }
+    }
+    LeaveFileCreation();
+    if (fd < 0) return error;
+    fd_ = fd;
+    slot_ = slot;
+    target_ = target;
+    temporary_ = path;
+    if (kept) {
+        // The owner first: a change of owner may clear the set-id bits that fchmod then sets.
+        if (::fchown(fd, kept->uid, kept->gid) != 0) {
+            [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), kept->gid);
+        }
+        ::fchmod(fd, static_cast<mode_t>(kept->mode & 07777));
+    }
+    return 0;
+}
+
+int AtomicFile::Write(std::string_view bytes) {
+    if (fd_ < 0) return EBADF;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+int AtomicFile::Commit() {
+    if (fd_ < 0) return EBADF;
+    int error = 0;
+    if (::close(fd_) != 0 && errno != EINTR) error = errno;
+    fd_ = -1;
+    if (error == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
+    if (error != 0) {
+        Abandon();
+        return error;
+    }
+    UnmarkForRemoval(slot_);
+    slot_ = -1;
+    temporary_.clear();
+    return 0;
+}
+
+void AtomicFile::Abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (temporary_.empty()) return;
+    ::unlink(temporary_.c_str());
+    UnmarkForRemoval(slot_);
+    slot_ = -1;
+    temporary_.clear();
+}
+
+std::string TemporaryStem(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    if (slash == std::string::npos) return "." + target;
+    return target.substr(0, slash + 1) + "." + target.substr(slash + 1);
+}
+
+OutputTarget InspectOutput(const std::string& path) {
+    OutputTarget target;
+    if (path.empty() || path == "-") {
+        target.kind = OutputKind::kStandardOutput;
+        return target;
+    }
+    target.file = FollowLinks(path);
+    if (target.file.empty()) return Refused("cannot follow the link " + path + ": " + Reason(errno));
+    struct stat st {};
+    if (::lstat(target.file.c_str(), &st) != 0) {
+        if (errno != ENOENT) return Refused("cannot look at " + path + ": " + Reason(errno));
+        const std::string folder = Parent(target.file);
+        struct stat dir {};
+        if (::stat(folder.c_str(), &dir) != 0) {
+            return Refused(errno == ENOENT ? "the folder " + folder + " does not exist"
+                                           : "cannot look at the folder " + folder + ": " +
+                                                 Reason(errno));
+        }
+        if (!S_ISDIR(dir.st_mode)) return Refused(folder + " is not a folder");
+        if (::access(folder.c_str(), W_OK | X_OK) != 0)
+            return Refused("cannot create files in the folder " + folder + ": " + Reason(errno));
+        target.kind = OutputKind::kNewFile;
+        return target;
+    }
+    if (S_ISREG(st.st_mode)) {
+        if (!MayReplace({st.st_uid, st.st_gid, static_cast<unsigned>(st.st_mode & 07777)}))
+            return Refused(path + " is write-protected (its mode forbids writing it)");
+        target.kind = OutputKind::kRegularFile;
+        return target;
+    }
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+        target.kind = OutputKind::kStream;
+        return target;
+    }
+    if (S_ISDIR(st.st_mode)) return Refused(path + " is a folder");
+    if (S_ISBLK(st.st_mode)) return Refused(path + " is a block device, not a file or a printer");
+    return Refused(path + " is a socket, not a file");
+}
+
+std::string WriteOutput(const std::string& path, std::string_view bytes) {
+    const OutputTarget target = InspectOutput(path);
+    switch (target.kind) {
+        case OutputKind::kRefused: return target.error;
+        case OutputKind::kStandardOutput:
+            if (!WriteAll(STDOUT_FILENO, bytes))
+                return "cannot write to standard output: " + Reason(errno);
+            return {};
+        case OutputKind::kStream: {
+            // Not blocking for want of a reader: a named pipe nobody reads is an error.
+            const int fd = ::open(target.file.c_str(),
+                                  O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+            if (fd < 0) {
+                return errno == ENXIO ? "cannot write " + path + ": no program reads it"
+                                      : "cannot open " + path + ": " + Reason(errno);
+            }
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            const bool written = WriteAll(fd, bytes);
+            const int error = errno;
+            const bool closed = ::close(fd) == 0 || errno == EINTR;
+            if (!written) return "cannot write " + path + ": " + Reason(error);
+            if (!closed) return "cannot write " + path + ": " + Reason(errno);
+            return {};
+        }
+        case OutputKind::kNewFile:
+        case OutputKind::kRegularFile: break;
+    }
+    AtomicFile file;
+    const std::optional<KeptAttributes> kept = target.kind == OutputKind::kRegularFile
+                                                   ? RegularFileAttributes(target.file)
+                                                   : std::nullopt;
+    if (const int error = file.Open(target.file, TemporaryStem(target.file), 0666, kept))
+        return "cannot create " + path + ": " + Reason(error);
+    if (const int error = file.Write(bytes)) return "cannot write " + path + ": " + Reason(error);
+    if (const int error = file.Commit()) return "cannot write " + path + ": " + Reason(error);
+    return {};
+}
+
+FileIdentity IdentifyFile(const std::string& path) {
+    FileIdentity identity;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        identity.exists = true;
+        identity.device = st.st_dev;
+        identity.inode = st.st_ino;
+    }
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+    identity.resolved = (error ? absolute.lexically_normal() : resolved).string();
+    return identity;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+    if (a.exists && b.exists) return a.device == b.device && a.inode == b.inode;
+    return !a.exists && !b.exists && a.resolved == b.resolved;
+}
+
+}  // namespace platform

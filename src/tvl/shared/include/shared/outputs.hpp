@@ -1,0 +1,38 @@
+// The rule every command that writes files keeps: an output never replaces what the command
+// reads, nor another of its outputs, and a path that cannot take the output is refused before
+// any work is done.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shared/failure.hpp"
+
+namespace tvl {
+
+// A path a command reads or writes, with the words that name it in a message: "the report",
+// "the image" with " of line 3" after its path.
+struct RolePath {
+    RolePath(std::string role_words, std::string file, bool is_folder = false,
+             std::string words_after = {})
+        : role(std::move(role_words)),
+          path(std::move(file)),
+          folder(is_folder),
+          after(std::move(words_after)) {}
+    std::string role;
+    std::string path;
+    bool folder = false;  // an output that is a folder (the batch's work folder)
+    std::string after;    // said after the path
+};
+
+// The work files of `folder` as inputs: the five names of the suite, in any case.
+std::vector<RolePath> WorkFileInputs(const std::string& folder);
+
+// Done when the outputs can be written as asked; else a failure saying why not: an output that
+// is an input or another output (the same file by device and inode where it exists, by its
+// resolved path where it does not), or a path that cannot take an output at all (a folder, a
+// socket, a missing folder). Standard output ("" or "-") is no file and clashes with nothing.
+Status CheckOutputs(const std::vector<RolePath>& inputs, const std::vector<RolePath>& outputs);
+
+}  // namespace tvl

@@ -1,0 +1,61 @@
+#include "shared/outputs.hpp"
+
+#include "platform/dos_names.hpp"
+#include "platform/output_file.hpp"
+
+namespace tvl {
+
+namespace {
+
+bool IsStandardOutput(const std::string& path) { return path.empty() || path == "-"; }
+
+std::string Named(const RolePath& entry) { return entry.role + " " + entry.path + entry.after; }
+
+}  // namespace
+
+std::vector<RolePath> WorkFileInputs(const std::string& folder) {
+    std::vector<RolePath> inputs;
+    for (const char* name :
+         {"DISKLTR.ZQW", "TEMPLIB.ZQW", "TEMPSTAT.ZQW", "TEMPFILE.ZQW", "NAMEDISK.ZQW"}) {
+        std::vector<std::string> entries = platform::DosNameEntries(folder, name);
+        // A file tavello is yet to write is as much an input as one already there.
+        if (entries.empty()) entries.emplace_back(name);
+        for (const std::string& entry : entries)
+            inputs.push_back({"the work file", folder + "/" + entry});
+    }
+    return inputs;
+}
+
+Status CheckOutputs(const std::vector<RolePath>& inputs, const std::vector<RolePath>& outputs) {
+    std::vector<platform::FileIdentity> input_ids;
+    for (const RolePath& input : inputs) input_ids.push_back(platform::IdentifyFile(input.path));
+    std::vector<platform::FileIdentity> output_ids;
+    for (const RolePath& output : outputs) {
+        if (IsStandardOutput(output.path)) {
+            output_ids.emplace_back();
+            continue;
+        }
+        if (!output.folder) {
+            const platform::OutputTarget target = platform::InspectOutput(output.path);
+            if (target.kind == platform::OutputKind::kRefused)
+                return Failure{FailureKind::kCannotWrite,
+                               "cannot write " + output.role + ": " + target.error};
+        }
+        const platform::FileIdentity id = platform::IdentifyFile(output.path);
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            if (platform::SameFile(id, input_ids[i]))
+                return Failure{FailureKind::kUsage,
+                               Named(output) + " is " + Named(inputs[i]) +
+                                   ": an output never replaces what is read; give it another name"};
+        }
+        for (std::size_t i = 0; i < output_ids.size(); ++i) {
+            if (!IsStandardOutput(outputs[i].path) && platform::SameFile(id, output_ids[i]))
+                return Failure{FailureKind::kUsage, Named(output) + " is " + Named(outputs[i]) +
+                                                        ": give each output a name of its own"};
+        }
+        output_ids.push_back(id);
+    }
+    return Done();
+}
+
+}  // namespace tvl
