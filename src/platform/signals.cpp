@@ -71,6 +71,38 @@ SignalState g_signals;
 // Marking files happens in ordinary code, from any thread; the handler only reads the slots.
 std::mutex g_removal_mutex;
 
+// The signals whose handler removes the marked files and that can arrive from outside at any
+// moment (a fault arrives only where it happens).
+sigset_t RemovalSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kTerminationSignals) sigaddset(&set, signal);
+    for (const int signal : kFatalSignals) sigaddset(&set, signal);
+    sigaddset(&set, SIGPIPE);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+    return set;
+}
+
+// Holds the removal mutex with those signals blocked on this thread: a handler that ran here
+// while it was held would wait for a file that another thread cannot mark without it.
+class RemovalLock {
+  public:
+    RemovalLock() {
+        const sigset_t block = RemovalSignals();
+        pthread_sigmask(SIG_BLOCK, &block, &before_);
+        g_removal_mutex.lock();
+    }
+    ~RemovalLock() {
+        g_removal_mutex.unlock();
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    RemovalLock(const RemovalLock&) = delete;
+    RemovalLock& operator=(const RemovalLock&) = delete;
+
+  private:
+    sigset_t before_{};
+};
+
 extern "C" void OnSignal(int signal) {
     const int saved_errno = errno;
     if (IsTerminationSignal(signal)) g_signals.termination = signal;
@@ -268,7 +300,7 @@ void RaiseWithDefaultAction(int signal) {
 int PendingTerminationSignal() { return g_signals.termination; }
 
 int MarkForRemovalOnSignal(std::string_view path) {
-    const std::lock_guard lock(g_removal_mutex);
+    const RemovalLock lock;
     if (path.size() >= kRemovalPathBytes) return -1;
     for (int slot = 0; slot < kRemovalSlots; ++slot) {
         if (g_signals.removal_armed[slot]) continue;
@@ -296,37 +328,25 @@ void UpdateHandlersForFiles() {
 }  // namespace
 
 void UnmarkForRemoval(int slot) {
-    const std::lock_guard lock(g_removal_mutex);
+    const RemovalLock lock;
     if (slot < 0 || slot >= kRemovalSlots) return;
     g_signals.removal_armed[slot] = 0;
     UpdateHandlersForFiles();
 }
 
 void HoldRemovalHandlers() {
-    const std::lock_guard lock(g_removal_mutex);
+    const RemovalLock lock;
     ++g_signals.removal_holds;
 }
 
 void ReleaseRemovalHandlers() {
-    const std::lock_guard lock(g_removal_mutex);
+    const RemovalLock lock;
     if (g_signals.removal_holds > 0) --g_signals.removal_holds;
     if (g_signals.removal_holds > 0) return;
     UpdateHandlersForFiles();
 }
 
 namespace {
-
-// The signals whose handler removes the marked files and that can arrive from outside at any
-// moment (a fault arrives only where it happens).
-sigset_t RemovalSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : kTerminationSignals) sigaddset(&set, signal);
-    for (const int signal : kFatalSignals) sigaddset(&set, signal);
-    sigaddset(&set, SIGPIPE);
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
-    return set;
-}
 
 thread_local sigset_t t_mask_before_creation;
 

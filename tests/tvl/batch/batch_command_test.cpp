@@ -3,12 +3,19 @@
 // many rows run at once, the refused and missing rows reported without stopping the others.
 #include "batch/batch_command.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/tavello_keys.hpp"
@@ -329,6 +336,85 @@ TEST(BatchCommandTest, TavellosFatalReportIsTheRowsStatus) {
     EXPECT_EQ(report[1][16], "tavello fatal error 9 at step 1470");
     EXPECT_NE(run.err.find("no labels, so nothing was written to labels.pdf"), std::string::npos)
         << run.err;
+}
+
+}  // namespace
+}  // namespace tvl
+
+namespace tvl {
+namespace {
+
+// Every hidden entry under `folder`: a temporary file left behind.
+std::vector<std::string> HiddenEntries(const std::string& folder) {
+    std::vector<std::string> hidden;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".")) hidden.push_back(entry.path());
+    return hidden;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// A batch of many rows on 16 threads, ended by SIGTERM or SIGHUP at random moments from its
+// start to past its end: no hidden temporary file of a work file, the labels or the report
+// may be left, whatever the moment.
+TEST(BatchCommandTest, TerminationAtAnyMomentLeavesNoTemporaryFile) {
+    const ScratchFolder scratch;
+    fs::create_directories(scratch.File("disks"));
+    tavello::testing::MakeDiskette(scratch.File("disks/d0.img"), 360,
+                                   {DisketteFile("A.COM", 600), DisketteFile("B.EXE", 900)});
+    std::string catalogue = "image,name,master,comment 1\r\n";
+    constexpr int kImages = 48;
+    for (int i = 0; i < kImages; ++i) {
+        const std::string image = "disks/d" + std::to_string(i) + ".img";
+        if (i > 0) fs::copy_file(scratch.File("disks/d0.img"), scratch.File(image));
+        catalogue += image + ",disk " + std::to_string(i) + ",n,a comment\r\n";
+    }
+    WriteBytes(scratch.File("catalog.csv"), catalogue);
+    const std::vector<std::string> args = {TVL_EXECUTABLE, "batch", scratch.File("catalog.csv"),
+                                           "-j", "16", "-o", scratch.File("out/labels.pdf"),
+                                           "--report", scratch.File("out/report.csv"),
+                                           "--work", scratch.File("out/work")};
+    fs::create_directories(scratch.File("out"));
+    const auto spawn = [&] {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::vector<char*> argv;
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        return pid;
+    };
+    // One whole run gives the span that the kills are spread over.
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    ::waitpid(spawn(), &status, 0);
+    const double whole = Seconds(std::chrono::steady_clock::now() - start);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(HiddenEntries(scratch.File("out")).empty());
+
+    std::mt19937 random(20);
+    std::uniform_real_distribution<double> moment(0, whole * 1.2);
+    int ended_by_signal = 0;
+    for (int round = 0; round < 100; ++round) {
+        const int signal = round % 2 == 0 ? SIGTERM : SIGHUP;
+        const pid_t pid = spawn();
+        std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
+        ::kill(pid, signal);
+        ::waitpid(pid, &status, 0);
+        if (WIFSIGNALED(status)) ++ended_by_signal;
+        const std::vector<std::string> left = HiddenEntries(scratch.File("out"));
+        ASSERT_TRUE(left.empty()) << "round " << round << ": " << left.size() << " left, "
+                                  << left.front();
+    }
+    // Most rounds must really have been cut short, or the loop proves nothing.
+    EXPECT_GT(ended_by_signal, 50);
 }
 
 }  // namespace
