@@ -16,6 +16,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/signals.hpp"
+
 extern char** environ;
 
 namespace platform {
@@ -23,10 +25,36 @@ namespace platform {
 namespace {
 
 constexpr std::array<int, 4> kForwarded = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// How long a child that was sent a stop of its own is given to stop by itself.
+constexpr double kOwnStopSeconds = 0.25;
 
 volatile sig_atomic_t g_child = 0;     // the foreground child, 0 while there is none
 volatile sig_atomic_t g_received = 0;  // the last termination signal received
 volatile sig_atomic_t g_unsent = 0;    // received before the child was there to take it
+
+double Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+volatile sig_atomic_t g_stop_asked = 0;  // a SIGTSTP reached this process
+
+// A request to stop is dealt with by the wait below, which it interrupts.
+void NoteStop(int) { g_stop_asked = 1; }
+
+// Polls for the child to stop for at most `seconds`; true, with its status, once it has.
+bool WaitForStop(pid_t pid, int& status, double seconds) {
+    const double until = Now() + seconds;
+    do {
+        const pid_t got = ::waitpid(pid, &status, WUNTRACED | WNOHANG);
+        if (got == pid) return true;
+        if (got < 0 && errno != EINTR) return false;
+        const timespec pause = {0, 5'000'000};
+        ::nanosleep(&pause, nullptr);
+    } while (Now() < until);
+    return false;
+}
 
 void ForwardSignal(int signal, siginfo_t* info, void*) {
     g_received = signal;
@@ -114,12 +142,6 @@ int Spawn(const std::vector<std::string>& argv, const std::string& folder, FileA
                        environ);
 }
 
-double Now() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 void CloseFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -192,6 +214,13 @@ ForegroundRun RunInForeground(const std::vector<std::string>& argv, const std::s
         // A signal ignored on purpose (nohup) stays ignored, for this process and the child.
         if (previous[i].sa_handler != SIG_IGN) ::sigaction(kForwarded[i], &forward, nullptr);
     }
+    // Not restarted: the wait for the child returns to look at the request.
+    struct sigaction stop {};
+    stop.sa_handler = NoteStop;
+    sigemptyset(&stop.sa_mask);
+    g_stop_asked = 0;
+    struct sigaction previous_stop {};
+    ::sigaction(SIGTSTP, &stop, &previous_stop);
 
     FileActions actions;
     pid_t pid = 0;
@@ -202,15 +231,35 @@ ForegroundRun RunInForeground(const std::vector<std::string>& argv, const std::s
         g_child = pid;
         if (const int early = g_unsent; early != 0) ::kill(pid, early);
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0) {
-            if (errno != EINTR) {
-                run.error = std::string("waiting for ") + argv[0] + ": " + std::strerror(errno);
-                break;
+        for (;;) {
+            if (::waitpid(pid, &status, WUNTRACED) < 0) {
+                if (errno != EINTR) {
+                    run.error =
+                        std::string("waiting for ") + argv[0] + ": " + std::strerror(errno);
+                    break;
+                }
+                if (g_stop_asked == 0) continue;
+                g_stop_asked = 0;
+                // A stop sent to the whole job has reached the child too, and it stops once
+                // it has put the terminal right; one sent to this process alone is passed on.
+                // Never both, or the child would stop again as soon as it goes on.
+                if (!WaitForStop(pid, status, kOwnStopSeconds)) {
+                    ::kill(pid, SIGTSTP);
+                    continue;
+                }
             }
+            if (!WIFSTOPPED(status)) break;
+            // The two stop as one job: this process only once the child has put the terminal
+            // back and stopped, so that the shell never takes the terminal from a child still
+            // at work. The shell continues the whole group; a child that stopped only after
+            // that is continued here.
+            StopLikeSigtstp();
+            ::kill(pid, SIGCONT);
         }
         g_child = 0;
         run.exit = ExitOf(status);
     }
+    ::sigaction(SIGTSTP, &previous_stop, nullptr);
     for (std::size_t i = 0; i < kForwarded.size(); ++i)
         ::sigaction(kForwarded[i], &previous[i], nullptr);
     run.signal = g_received;
