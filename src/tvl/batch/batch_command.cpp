@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <system_error>
@@ -18,6 +19,7 @@
 #include "label/label_files.hpp"
 #include "platform/child_process.hpp"
 #include "platform/output_file.hpp"
+#include "platform/read_file.hpp"
 #include "platform/signals.hpp"
 #include "platform/write_all.hpp"
 #include "shared/messages.hpp"
@@ -31,18 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 void Complain(const std::string& text) { WriteMessage("tvl batch", text); }
-
-Result<std::string> ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int error = errno;
-        return Failure{error == ENOENT ? FailureKind::kMissing : FailureKind::kUnreadable,
-                       path + ": " + std::strerror(error)};
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string Trimmed(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -79,6 +69,22 @@ struct RemovalHandlersHeld {
 // A row's image, relative to the catalogue's folder unless absolute.
 std::string ImagePath(const fs::path& base, const CatalogRow& row) {
     return (fs::path(row.image).is_absolute() ? fs::path(row.image) : base / row.image).string();
+}
+
+// One diskette under two paths (a link, an absolute path beside a relative one) would get two
+// labels: a later row whose image is the same file as an earlier row's is refused.
+void RefuseSameImages(const fs::path& base, Catalog& catalog) {
+    std::map<std::pair<unsigned long long, unsigned long long>, int> first_line;
+    for (CatalogRow& row : catalog.rows) {
+        if (!row.error.empty() || row.image.empty()) continue;
+        const platform::FileIdentity image = platform::IdentifyFile(ImagePath(base, row));
+        if (!image.exists) continue;
+        const auto [first, inserted] =
+            first_line.emplace(std::pair{image.device, image.inode}, row.line);
+        if (!inserted)
+            row.error = "image " + row.image + " is the same file as the image of the row at line " +
+                        std::to_string(first->second);
+    }
 }
 
 std::string Counted(std::size_t count, const std::string& what) {
@@ -191,13 +197,24 @@ int RunBatch(const BatchOptions& options) {
         Complain(plan.message());
         return 2;
     }
-    const Result<std::string> bytes = ReadWhole(options.catalog);
-    if (!bytes) {
-        Complain(bytes.message());
+    const platform::FileRead file = platform::ReadRegularFile(options.catalog);
+    switch (file.kind) {
+        case platform::ReadKind::kRead: break;
+        case platform::ReadKind::kFolder:
+            Complain(options.catalog + " is a folder: give the catalogue's CSV file");
+            return 2;
+        case platform::ReadKind::kNotAFile:
+            Complain(options.catalog + " is " + file.error + ", not a catalogue file");
+            return 2;
+        case platform::ReadKind::kFailed: Complain(options.catalog + ": " + file.error); return 2;
+    }
+    Catalog catalog = ReadCatalog(file.bytes);
+    if (!catalog.error.empty()) {
+        Complain(options.catalog + ": " + catalog.error);
         return 2;
     }
-    const Catalog catalog = ReadCatalog(*bytes);
     const fs::path base = fs::path(options.catalog).parent_path();
+    RefuseSameImages(base, catalog);
     const std::string work =
         options.work.empty() ? DefaultWorkFolder(options.output) : options.work;
     // Every output is checked against what the batch reads before any row runs.

@@ -265,6 +265,19 @@ std::string PcFieldProblem(std::string_view utf8, std::size_t max_length, std::s
 
 Catalog ReadCatalog(std::string_view bytes) {
     Catalog catalog;
+    // A line too long to be a row is found before anything is decoded or parsed.
+    std::size_t line_start = 0;
+    for (int line = 1; line_start < bytes.size(); ++line) {
+        std::size_t end = bytes.find_first_of("\r\n", line_start);
+        if (end == std::string_view::npos) end = bytes.size();
+        if (end - line_start > kMaxCatalogLine) {
+            catalog.error = "line " + std::to_string(line) + " is longer than " +
+                            std::to_string(kMaxCatalogLine / 1024) +
+                            " KiB; a catalogue row is far shorter (is this a catalogue?)";
+            return catalog;
+        }
+        line_start = end + (bytes.substr(end, 2) == "\r\n" ? 2 : 1);
+    }
     std::string text;
     std::u32string unused;
     if (bytes.starts_with("\xEF\xBB\xBF") && dos::DecodeUtf8(bytes.substr(3), unused)) {
@@ -281,15 +294,18 @@ Catalog ReadCatalog(std::string_view bytes) {
     for (const RawRecord& record : records) {
         if (header) {
             header = false;
+            constexpr const char* kHeaderRow =
+                "the first row must be the header, image,name,master,comment 1 to comment 8";
             if (!record.error.empty()) {
-                catalog.warnings.push_back("line " + std::to_string(record.line) +
-                                           ": the header row cannot be read: " + record.error);
-            } else if (record.fields.empty() || Lower(Trim(record.fields[0])) != "image") {
+                catalog.error = "line " + std::to_string(record.line) + ": " + kHeaderRow +
+                                ", and it cannot be read: " + record.error;
+                return catalog;
+            }
+            if (record.fields.empty() || Lower(Trim(record.fields[0])) != "image") {
                 const std::string first = record.fields.empty() ? "" : record.fields[0];
-                catalog.warnings.push_back(
-                    "line " + std::to_string(record.line) +
-                    ": the first row is taken as the header, but its first column is " +
-                    Quoted(first) + ", not \"image\"");
+                catalog.error = "line " + std::to_string(record.line) + ": " + kHeaderRow +
+                                "; its first column is " + Quoted(first) + ", not \"image\"";
+                return catalog;
             }
             continue;
         }

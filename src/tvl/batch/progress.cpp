@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "dos/cp437.hpp"
+
 namespace tvl {
 
 namespace {
@@ -10,6 +12,22 @@ constexpr double kRedrawInterval = 0.1;  // often enough to look live, rare enou
 constexpr const char* kClearLine = "\r\x1b[K";
 
 }  // namespace
+
+std::string ShownText(std::string_view text) {
+    std::u32string code_points;
+    if (!dos::DecodeUtf8(text, code_points)) return dos::Cp437GlyphsToUtf8(text);
+    std::string shown;
+    for (const char32_t c : code_points) {
+        if (c < 0x20 || c == 0x7F) {
+            dos::AppendUtf8(shown, dos::Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+        } else if (c >= 0x80 && c < 0xA0) {
+            dos::AppendUtf8(shown, U'\uFFFD');
+        } else {
+            dos::AppendUtf8(shown, c);
+        }
+    }
+    return shown;
+}
 
 Progress::Progress(int total, bool live, Write write, Clock now)
     : total_(total), live_(live), write_(std::move(write)), now_(std::move(now)), start_(now_()) {}
@@ -31,7 +49,9 @@ void Progress::DrawLive(double now) {
     write_(kClearLine + Summary(now));
 }
 
-void Progress::RowFinished(std::string_view row, std::string_view failure) {
+void Progress::RowFinished(std::string_view row_text, std::string_view failure_text) {
+    const std::string row = ShownText(row_text);
+    const std::string failure = ShownText(failure_text);
     std::lock_guard lock(mutex_);
     ++done_;
     if (!failure.empty()) ++failed_;
@@ -52,7 +72,8 @@ void Progress::RowFinished(std::string_view row, std::string_view failure) {
     if (done_ == total_ || last_draw_ < 0 || now - last_draw_ >= kRedrawInterval) DrawLive(now);
 }
 
-void Progress::Note(std::string_view line) {
+void Progress::Note(std::string_view line_text) {
+    const std::string line = ShownText(line_text);
     std::lock_guard lock(mutex_);
     if (live_) {
         write_(std::string(kClearLine) + std::string(line) + "\n");

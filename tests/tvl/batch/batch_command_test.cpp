@@ -4,6 +4,7 @@
 #include "batch/batch_command.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -267,12 +268,48 @@ TEST_F(BatchTest, ProgressNamesEveryFailedRowByItsLine) {
 // Small catalogues for what a whole run does with odd input.
 TEST(BatchCommandTest, CatalogueProblemsGiveClearMessages) {
     const ScratchFolder scratch;
+    tavello::testing::MakeDiskette(scratch.File("games.img"), 360, {DisketteFile("A.COM", 600)});
+    const std::string header = "image,name,master\r\n";
+    WriteBytes(scratch.File("no-header.csv"), "games.img,Games,n\r\n");
+    WriteBytes(scratch.File("long.csv"), header + "a.img," + std::string(70000, 'x') + "\r\n");
+    ::mkfifo(scratch.File("pipe.csv").c_str(), 0600);
+    WriteBytes(scratch.File("escape.csv"), header + "\x1b]0;owned\x07\x1b[2J.img,X,n\r\n");
+    fs::create_symlink("games.img", scratch.File("link.img"));
+    WriteBytes(scratch.File("same.csv"), header + "games.img,A,n\r\nlink.img,B,n\r\n" +
+                                             scratch.File("games.img") + ",C,n\r\n");
     struct Case {
         const char* what;
         std::vector<std::string> args;
         int status;
         std::string message;
     } cases[] = {
+        {"a folder is no catalogue file",
+         {"batch", scratch.path()},
+         2,
+         scratch.path() + " is a folder: give the catalogue's CSV file"},
+        {"a device is never read",
+         {"batch", "/dev/zero"},
+         2,
+         "/dev/zero is a character device, not a catalogue file"},
+        {"nor a named pipe", {"batch", scratch.File("pipe.csv")}, 2, "is a named pipe"},
+        {"a line past 64 KiB",
+         {"batch", scratch.File("long.csv")},
+         2,
+         "long.csv: line 2 is longer than 64 KiB"},
+        {"a first row that is not the header",
+         {"batch", scratch.File("no-header.csv")},
+         2,
+         "no-header.csv: line 1: the first row must be the header, image,name,master,comment 1 "
+         "to comment 8; its first column is \"games.img\", not \"image\""},
+        {"escape sequences in a path never reach the terminal",
+         {"batch", scratch.File("escape.csv")},
+         1,
+         "\xE2\x86\x90]0;owned\xE2\x80\xA2\xE2\x86\x90[2J.img: failed: refused"},
+        {"one image under a link and an absolute path is labelled once",
+         {"batch", scratch.File("same.csv"), "-j", "1"},
+         1,
+         "link.img: failed: refused: image link.img is the same file as the image of the row at "
+         "line 2"},
         {"no such catalogue", {"batch", scratch.File("none.csv")}, 2, "none.csv: No such file"},
         {"a bad -j", {"batch", scratch.File("none.csv"), "-j", "-3"}, 2, "-j -3: give a number"},
         {"a bad drive",
@@ -285,6 +322,7 @@ TEST(BatchCommandTest, CatalogueProblemsGiveClearMessages) {
         const platform::CapturedRun run = RunProgram(TVL_EXECUTABLE, c.args, scratch.path());
         EXPECT_EQ(run.exit.code, c.status);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
     }
 }
 

@@ -168,20 +168,35 @@ TEST(CatalogEncodingTest, TellsUtf8FromThePcCharacterSet) {
     EXPECT_EQ(pc.rows[0].error, "");
 }
 
-TEST(CatalogHeaderTest, WarnsWhenTheFirstRowDoesNotLookLikeAHeader) {
-    const Catalog plain = ReadCatalog("a.img,A,n\r\nb.img,B,n\r\n");
-    ASSERT_EQ(plain.warnings.size(), 1u);
-    EXPECT_EQ(plain.warnings[0],
-              "line 1: the first row is taken as the header, but its first column is \"a.img\", "
-              "not \"image\"");
-    ASSERT_EQ(plain.rows.size(), 1u);
-    EXPECT_EQ(plain.rows[0].line, 2);
+TEST(CatalogHeaderTest, RefusesAFirstRowThatIsNotTheHeader) {
+    const Catalog plain = ReadCatalog("\r\na.img,A,n\r\nb.img,B,n\r\n");
+    EXPECT_EQ(plain.error,
+              "line 2: the first row must be the header, image,name,master,comment 1 to comment "
+              "8; its first column is \"a.img\", not \"image\"");
+    EXPECT_TRUE(plain.rows.empty());
 
-    EXPECT_TRUE(ReadCatalog(" Image ,Name\r\n").warnings.empty());
+    const Catalog header = ReadCatalog(" Image ,Name\r\na.img,A\r\n");
+    EXPECT_EQ(header.error, "");
+    EXPECT_EQ(header.rows.size(), 1u);
     const Catalog broken = ReadCatalog("\"image,name\r\n");
-    ASSERT_EQ(broken.warnings.size(), 1u);
-    EXPECT_EQ(broken.warnings[0].rfind("line 1: the header row cannot be read: unterminated", 0),
-              0u);
+    EXPECT_EQ(broken.error.rfind("line 1: the first row must be the header, image,name,master,"
+                                 "comment 1 to comment 8, and it cannot be read: unterminated",
+                                 0),
+              0u)
+        << broken.error;
+}
+
+TEST(CatalogLineTest, ALineOf64KiBIsReadAndALongerOneRefusesTheCatalogue) {
+    const std::string path(kMaxCatalogLine - 6, 'p');  // with ",A,n" and the ".img"
+    const Catalog longest = ReadCatalog("image\n" + path + ".img,A\r\n");
+    EXPECT_EQ(longest.error, "");
+    ASSERT_EQ(longest.rows.size(), 1u);
+    EXPECT_EQ(longest.rows[0].image.size(), kMaxCatalogLine - 2);
+    const Catalog longer = ReadCatalog("image\r\nb,B\n" + path + "x.img,A,\r\n");
+    EXPECT_EQ(longer.error,
+              "line 3 is longer than 64 KiB; a catalogue row is far shorter (is this a "
+              "catalogue?)");
+    EXPECT_TRUE(longer.rows.empty());
 }
 
 TEST(PcFieldProblemTest, GivesTheFirstProblemOrNothing) {

@@ -13,6 +13,9 @@ namespace tvl {
 
 // image, name, master, then the comment lines
 inline constexpr std::size_t kCatalogColumns = 3 + dos::kCommentLines;
+// The longest line a catalogue may hold, in bytes: far past any row, short of a file that is
+// no catalogue at all.
+inline constexpr std::size_t kMaxCatalogLine = 64 * 1024;
 
 enum class CatalogEncoding { kUtf8, kCp437 };
 
@@ -30,6 +33,9 @@ struct Catalog {
     CatalogEncoding encoding = CatalogEncoding::kUtf8;
     std::vector<CatalogRow> rows;       // every diskette row in order, refused ones included
     std::vector<std::string> warnings;  // about the catalogue as a whole, each naming its line
+    // Why the catalogue as a whole cannot be used ("" when it can): no header row, or a line
+    // past kMaxCatalogLine. No row is read then.
+    std::string error;
 };
 
 // Reads the bytes of a catalogue. A file that is valid UTF-8 (a byte-order mark is skipped)
