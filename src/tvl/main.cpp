@@ -1,14 +1,18 @@
 // tvl: the labelling suite's front door. Each stage is a subcommand that registers itself
 // with one call below; a stage sets `status` from its callback, and that is the exit status.
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <iostream>
 
 #include "batch/batch_command.hpp"
 #include "directory/dir_command.hpp"
 #include "label/label_command.hpp"
 #include "platform/signals.hpp"
 #include "runner/run_command.hpp"
+#include "shared/messages.hpp"
 
 namespace {
 
@@ -37,7 +41,14 @@ int RunTvl(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // --help and --version end here too, with status 0; a wrong command line gives 2.
-        return app.exit(e) == 0 ? 0 : 2;
+        const int code = app.exit(e);
+        // The help and the version go through std::cout: lost, they are a failure.
+        if (!std::cout.flush()) {
+            tvl::WriteMessage("tvl", std::string("cannot write to standard output: ") +
+                                         std::strerror(errno));
+            return 1;
+        }
+        return code == 0 ? 0 : 2;
     }
     return status;
 }

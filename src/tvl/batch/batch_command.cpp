@@ -294,12 +294,13 @@ int RunBatch(const BatchOptions& options) {
         return 1;
     }
     if (options.output != "-") {
-        platform::WriteAll(
-            kStdout,
+        const bool told = WriteResult(
+            "tvl batch",
             "tvl batch: " + Counted(labels, "label") + " of " +
                 Counted(diskettes.size(), "diskette") + " written to " + options.output +
                 (options.report.empty() ? std::string() : ", the report to " + options.report) +
                 "\n");
+        if (!told) return 1;
     }
     return status;
 }

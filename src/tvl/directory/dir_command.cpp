@@ -36,8 +36,7 @@ int RunDir(const DirArguments& args) {
         Complain(written.message());
         return 1;
     }
-    platform::WriteAll(kStdout, SummaryLine(args.source, *read) + "\n");
-    return 0;
+    return WriteResult("tvl dir", SummaryLine(args.source, *read) + "\n") ? 0 : 1;
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include "directory/dir_stage.hpp"
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "directory/fat_volume.hpp"
 #include "dos/cp437.hpp"
 #include "dos/label_record.hpp"
 #include "platform/image_file.hpp"
+#include "platform/dos_names.hpp"
 #include "platform/mounted_folder.hpp"
+#include "platform/output_file.hpp"
 #include "platform/posix_dos_disk.hpp"
 #include "platform/work_folder.hpp"
 
@@ -39,9 +43,11 @@ std::string LowerFirst(std::string text) {
 }
 
 // The PC characters for a name the system gives in UTF-8; bytes that are not UTF-8 are
-// taken to be PC characters already, characters the PC set lacks become '_'.
-std::string ToPcCharacters(std::string_view text) {
+// taken to be PC characters already, characters the PC set lacks become '_' (and `lacking`
+// is set).
+std::string ToPcCharacters(std::string_view text, bool& lacking) {
     std::string out;
+    lacking = false;
     while (!text.empty()) {
         const dos::Utf8Step step = dos::DecodeUtf8Step(text);
         if (step.kind != dos::Utf8Step::Kind::kCode) {
@@ -51,9 +57,25 @@ std::string ToPcCharacters(std::string_view text) {
         }
         const auto pc = dos::UnicodeToCp437(step.code);
         out += pc ? static_cast<char>(*pc) : '_';
+        lacking = lacking || !pc;
         text.remove_prefix(step.length);
     }
     return out;
+}
+
+// A name the system gave, for a message: as UTF-8 when it is, with control characters as
+// their PC glyphs.
+std::string ShownName(std::string_view name) {
+    std::string shown;
+    for (const char c : name) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (b < 0x20 || b == 0x7F) {
+            dos::AppendUtf8(shown, dos::Cp437ToUnicode(b));
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 void AddNameWarnings(DirListing& listing) {
@@ -91,7 +113,13 @@ Result<DirListing> ReadFolder(const DirOptions& options) {
     if (!folder.sector_size_known) listing.format += " (512 bytes per sector taken)";
     for (const platform::FolderEntry& entry : folder.entries) {
         if ((entry.hidden || entry.system) && !options.hidden) continue;
-        std::string name = ToPcCharacters(entry.short_name.empty() ? entry.name : entry.short_name);
+        const std::string& shown = entry.short_name.empty() ? entry.name : entry.short_name;
+        bool lacking = false;
+        std::string name = ToPcCharacters(shown, lacking);
+        if (lacking)
+            listing.warnings.push_back("the name \"" + ShownName(shown) +
+                                       "\" holds characters the PC character set lacks; written as " +
+                                       dos::Cp437GlyphsToUtf8(name));
         // Short names are stored in capitals; the system may show them in small letters.
         if (!entry.short_name.empty()) name = dos::DosName(name);
         listing.names.push_back(std::move(name));
@@ -166,12 +194,32 @@ Result<DirListing> ReadDiskette(const DirOptions& options) {
 
 Status WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,
                               const DirListing& listing) {
-    if (!platform::IsFolder(folder))
+    if (!platform::IsFolder(folder)) {
+        std::error_code ec;
+        if (std::filesystem::exists(folder, ec))
+            return Failure{FailureKind::kCannotWrite, folder + ": not a folder"};
         return Failure{FailureKind::kMissing, folder + ": no such folder"};
+    }
     std::string error;
     if (!platform::RemoveDosFile(folder, "TEMPLIB.ZQW", error))
         return Failure{FailureKind::kCannotWrite,
                        folder + "/TEMPLIB.ZQW: cannot replace it: " + LowerFirst(error)};
+    // Every file that would refuse its new content is found before any is written.
+    for (const char* name : {"DISKLTR.ZQW", "TEMPSTAT.ZQW", "TEMPLIB.ZQW"}) {
+        for (const std::string& entry : platform::DosNameEntries(folder, name)) {
+            const std::string path = folder + "/" + entry;
+            std::error_code ec;
+            if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec)))
+                return Failure{FailureKind::kCannotWrite,
+                               path + ": cannot write it: a folder of that name is in the way"};
+            const std::optional<platform::KeptAttributes> file =
+                platform::RegularFileAttributes(path);
+            if (file && !platform::MayReplace(*file))
+                return Failure{FailureKind::kCannotWrite,
+                               path + ": cannot write it: " +
+                                   DosErrorWords(dos::dos_error::kWriteProtected)};
+        }
+    }
     platform::PosixDosDisk disk(folder);
     const WriteOutcome outcome = WriteWorkFiles(disk, drive, listing.names, listing.stats);
     if (outcome.dos_error != 0)

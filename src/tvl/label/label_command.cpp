@@ -83,7 +83,11 @@ void AddLabelOptions(CLI::App& command, LabelOptions& options) {
     command
         .add_option("--skip", options.skip,
                     "places already used on the first sheet: start at label N+1")
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return text.starts_with('-') ? text + " must be 0 or more" : std::string();
+            },
+            ""));
     command.add_option("--offset", options.offset,
                        "X,Y in mm: shift everything right and down (--offset=-1,0.5 for left "
                        "and down)");
@@ -182,7 +186,7 @@ std::string TextLabels(const LabelInput& diskette) {
 int RunLabelCommand(const std::string& folder, const std::string& output,
                     const LabelOptions& options) {
     if (options.stock == "list") {
-        return platform::WriteAll(kStdout, StockList()) ? 0 : 1;
+        return WriteResult("tvl label", StockList()) ? 0 : 1;
     }
     // Options first: a wrong option is told before any file is looked at.
     if (const Result<LabelPlan> plan = PlanLabels(options, output); !plan) {

@@ -85,6 +85,8 @@ int RunSuite(const SuiteOptions& options) {
     }
     if (run.exit.signaled || run.signal != 0) {
         const int signal = run.exit.signaled ? run.exit.signal : run.signal;
+        // tavello ended where its cursor stood, in a field: the message starts a line.
+        if (platform::IsTerminal(kStderr)) platform::WriteAll(kStderr, "\n");
         Complain("no label: tavello was ended by " + SignalName(signal));
         platform::RaiseWithDefaultAction(signal);
         return 128 + signal;
@@ -105,8 +107,7 @@ int RunSuite(const SuiteOptions& options) {
     }
     if (options.output.empty() || options.output == "-") {
         if (plan->format == LabelFormat::kText) {
-            platform::WriteAll(kStdout, TextLabels(*label));
-            return 0;
+            return WriteResult("tvl", TextLabels(*label)) ? 0 : 1;
         }
     }
     if (const Status written = WriteLabels({*label}, options.label, options.output); !written) {
@@ -115,9 +116,11 @@ int RunSuite(const SuiteOptions& options) {
     }
     if (!options.output.empty() && options.output != "-") {
         const std::size_t labels = LayOutLabels(label->record, label->names).size();
-        platform::WriteAll(kStdout, "tvl: " + std::to_string(labels) +
-                                        (labels == 1 ? " label" : " labels") + " written to " +
-                                        options.output + "\n");
+        return WriteResult("tvl", "tvl: " + std::to_string(labels) +
+                                      (labels == 1 ? " label" : " labels") + " written to " +
+                                      options.output + "\n")
+                   ? 0
+                   : 1;
     }
     return 0;
 }

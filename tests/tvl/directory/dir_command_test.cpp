@@ -154,6 +154,7 @@ TEST(DirCommand, FailuresSayWhatAndLeaveTheOldFiles) {
         {"bad drive", "dir ok.img --drive AB", 2,
          "tvl dir: --drive AB: not a drive letter such as A: or B:\n"},
         {"missing work folder", "dir ok.img -C nowhere", 1, "tvl dir: nowhere: no such folder\n"},
+        {"a file for the work folder", "dir ok.img -C ok.img", 1, "tvl dir: ok.img: not a folder\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
@@ -167,6 +168,49 @@ TEST(DirCommand, FailuresSayWhatAndLeaveTheOldFiles) {
     const auto usage = RunShell(Tvl("dir"));
     EXPECT_EQ(usage.status, 2);
     EXPECT_NE(usage.err.find("SOURCE is required"), std::string::npos) << usage.err;
+}
+
+// A work file that cannot be replaced is found before any of the three is written, so the
+// folder never holds a new set cut short.
+TEST(DirCommand, AFolderInTheWayOfAWorkFileStopsTheStageBeforeItWrites) {
+    for (const char* name : {"tempstat.zqw", "TEMPLIB.ZQW"}) {
+        SCOPED_TRACE(name);
+        const ScratchFolder scratch;
+        tavello::testing::MakeDiskette(scratch.File("ok.img"), 360, {});
+        fs::create_directories(scratch.File("work/") + name);
+        const auto run = RunShell("cd " + Quote(scratch.path()) + " && " + Tvl("dir ok.img -C work"));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "tvl dir: work/" + std::string(name) +
+                               ": cannot write it: a folder of that name is in the way\n");
+        EXPECT_FALSE(fs::exists(scratch.File("work/DISKLTR.ZQW")));
+    }
+}
+
+// What a command reports on success, lost to a full disk or a closed descriptor, is a failure
+// with a message, as with any Unix tool.
+TEST(DirCommand, OutputThatCannotBeWrittenIsStatusOne) {
+    const ScratchFolder scratch;
+    tavello::testing::MakeDiskette(scratch.File("ok.img"), 360, {});
+    const struct {
+        const char* what;
+        std::string arguments;
+        std::string err;
+    } cases[] = {
+        {"the summary to a full disk", "dir ok.img >/dev/full",
+         "tvl dir: cannot write to standard output: No space left on device\n"},
+        {"the help to a full disk", "--help >/dev/full",
+         "tvl: cannot write to standard output: No space left on device\n"},
+        {"the version to a closed output", "--version >&-",
+         "tvl: cannot write to standard output: Bad file descriptor\n"},
+        {"the stock list to a full disk", "label --stock list >/dev/full",
+         "tvl label: cannot write to standard output: No space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto run = RunShell("cd " + Quote(scratch.path()) + " && " + Tvl(c.arguments));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+    }
 }
 
 TEST(DirCommand, HelpAndVersion) {

@@ -56,7 +56,9 @@ Result<DirListing> ReadDisketteImage(ImageReader& image, bool hidden);
 
 // Writes the three work files into `folder`, each replacing the old one whole. The old
 // TEMPLIB.ZQW is removed first and the new one written last, so a failure midway leaves no
-// set that tavello would take for this diskette's. `drive` goes into DISKLTR.ZQW as given.
+// set that tavello would take for this diskette's; a folder or a write-protected file in the
+// way of any of the three is found before the first is written. `drive` goes into
+// DISKLTR.ZQW as given.
 Status WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,
                               const DirListing& listing);
 

@@ -3,6 +3,8 @@
 // commands shows which one said what.
 #pragma once
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,15 @@ inline constexpr int kStderr = 2;
 // "COMMAND: TEXT" as a line on standard error.
 inline void WriteMessage(std::string_view command, const std::string& text) {
     platform::WriteAll(kStderr, std::string(command) + ": " + text + "\n");
+}
+
+// What a command reports on success, on standard output. False, with "COMMAND: cannot write
+// to standard output: REASON" on standard error, when it cannot be written (a full disk, a
+// closed descriptor): the command has then failed, and ends with status 1.
+inline bool WriteResult(std::string_view command, std::string_view text) {
+    if (platform::WriteAll(kStdout, text)) return true;
+    WriteMessage(command, std::string("cannot write to standard output: ") + std::strerror(errno));
+    return false;
 }
 
 }  // namespace tvl
