@@ -51,7 +51,42 @@ Status Written(const std::string& problem) {
     return Failure{FailureKind::kCannotWrite, problem};
 }
 
-Status WriteOutput(const std::string& path, const std::vector<std::string>& documents) {
+// The sheets past the last of this run that an earlier, longer run left beside `path`
+// ("name-N.ext" for N after `documents`): they would pass for this run's output.
+Status RemoveStaleSheets(const std::string& path, std::size_t documents) {
+    namespace fs = std::filesystem;
+    const fs::path base(path);
+    const std::string stem = base.stem().string() + "-";
+    const std::string extension = base.extension().string();
+    const fs::path folder = base.has_parent_path() ? base.parent_path() : fs::path(".");
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(stem) || !name.ends_with(extension) ||
+            name.size() <= stem.size() + extension.size())
+            continue;
+        const std::string number =
+            name.substr(stem.size(), name.size() - stem.size() - extension.size());
+        std::size_t sheet = 0;
+        const auto [end_of_number, error] =
+            std::from_chars(number.data(), number.data() + number.size(), sheet);
+        if (error != std::errc() || end_of_number != number.data() + number.size() ||
+            number.front() == '0' || sheet <= documents)
+            continue;
+        if (!fs::is_directory(it->symlink_status(ec))) stale.push_back(it->path());
+    }
+    for (const fs::path& sheet : stale) {
+        if (!fs::remove(sheet, ec) && ec)
+            return Failure{FailureKind::kCannotWrite, "cannot remove " + sheet.string() +
+                                                          ", a sheet of an earlier run: " +
+                                                          ec.message()};
+    }
+    return Done();
+}
+
+Status WriteOutput(const std::string& path, const std::vector<std::string>& documents,
+                   bool sheet_files = false) {
     if (IsStandardOutput(path)) {
         if (documents.size() > 1)
             return Failure{FailureKind::kUsage,
@@ -63,7 +98,7 @@ Status WriteOutput(const std::string& path, const std::vector<std::string>& docu
     for (std::size_t i = 0; i < documents.size(); ++i)
         if (Status written = Written(platform::WriteOutput(paths[i], documents[i])); !written)
             return written;
-    return Done();
+    return sheet_files ? RemoveStaleSheets(path, documents.size()) : Done();
 }
 
 void Report(const std::string& message) { WriteMessage("tvl label", message); }
@@ -165,7 +200,10 @@ Status WriteLabels(const std::vector<Label>& labels, const LabelOptions& options
     if (plan->format == LabelFormat::kCp437) return WriteOutput(path, {LabelsAsCp437(labels)});
     RenderedLabels rendered = RenderLabels(labels, plan->render);
     if (!rendered.error.empty()) return Failure{FailureKind::kCannotWrite, rendered.error};
-    return WriteOutput(path, rendered.documents);
+    // SVG and PNG come a file a sheet.
+    const bool sheet_files =
+        plan->format == LabelFormat::kSvg || plan->format == LabelFormat::kPng;
+    return WriteOutput(path, rendered.documents, sheet_files);
 }
 
 Status WriteLabels(const std::vector<LabelInput>& diskettes, const LabelOptions& options,

@@ -222,6 +222,25 @@ TEST_F(LabelCommandTest, PutsFurtherSheetsOfPngAndSvgInNumberedFiles) {
     EXPECT_NE(piped.err.find("the labels take 2 sheets"), std::string::npos) << piped.err;
 }
 
+// A run of fewer sheets to the same name takes the later sheets of the earlier run away, so
+// that none of them passes for this run's; files that only look alike stay.
+TEST_F(LabelCommandTest, RemovesTheSheetsAnEarlierLongerRunLeft) {
+    Put("NAMEDISK.ZQW", RecordFile(Record("MANY", 300)));
+    Put("TEMPFILE.ZQW", NamesFile(Names(300)));  // five labels
+    ASSERT_EQ(Tvl({"-o", "l.svg", "--stock", "disk525-cont"}).status, 0);
+    for (const char* sheet : {"l.svg", "l-2.svg", "l-5.svg"}) EXPECT_TRUE(Exists(sheet)) << sheet;
+    for (const char* other : {"l-05.svg", "l-x.svg", "l-9.png", "l-7.svg.bak"}) Put(other, "mine");
+    Put("NAMEDISK.ZQW", RecordFile(Record("FEW", 3)));
+    Put("TEMPFILE.ZQW", NamesFile(Names(3)));  // one label
+    const Result result = Tvl({"-o", "l.svg", "--stock", "disk525-cont"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(Get("l.svg").find("<svg"), std::string::npos);
+    for (const char* stale : {"l-2.svg", "l-3.svg", "l-4.svg", "l-5.svg"})
+        EXPECT_FALSE(Exists(stale)) << stale;
+    for (const char* other : {"l-05.svg", "l-x.svg", "l-9.png", "l-7.svg.bak"})
+        EXPECT_EQ(Get(other), "mine") << other;
+}
+
 TEST_F(LabelCommandTest, LeavesNoFileBehindWhenTheOutputCannotBeWritten) {
     PutSample();
     const Result result = Tvl({"-o", "no/such/folder/l.pdf"});
