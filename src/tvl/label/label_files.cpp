@@ -35,6 +35,7 @@ NamesParse ParseNames(dos::DataCursor& data, std::size_t limit) {
     NamesParse parse;
     std::string line;
     bool in_line = false;  // a line has begun that no line end has closed
+    std::size_t zeros = 0;  // zero bytes since the last other byte
     const auto end_line = [&] {
         if (parse.names.size() == limit) {
             parse.more = true;
@@ -47,6 +48,11 @@ NamesParse ParseNames(dos::DataCursor& data, std::size_t limit) {
     };
     for (int c; (c = data.Peek()) >= 0;) {
         data.Skip();
+        zeros = c == 0 ? zeros + 1 : 0;
+        if (zeros > kMaxNameFiller) {
+            parse.filler = true;
+            return parse;
+        }
         if (c == '\r') {
             if (data.Peek() == '\n') data.Skip();
             if (!end_line()) return parse;
@@ -99,6 +105,13 @@ Result<LabelInput> ReadLabelFiles(dos::DosDisk& disk, const std::string& folder_
     if (names_data.error() != 0)
         return Failure{FailureKind::kUnreadable,
                        ReadFailure("TEMPFILE.ZQW", names_data.error()) + where};
+    if (names.filler) {
+        return Failure{FailureKind::kBadContent,
+                       "TEMPFILE.ZQW holds more than " + std::to_string(kMaxNameFiller / 1024) +
+                           " KiB of zero bytes after " + std::to_string(names.names.size()) +
+                           (names.names.size() == 1 ? " name" : " names") +
+                           ", which tavello never writes: it was not made by tavello"};
+    }
     if (names.more || names.names.size() != count) {
         return Failure{FailureKind::kBadContent,
                        "TEMPFILE.ZQW holds " +

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <string>
+
 #include "label_samples.hpp"
+#include "support/disk_images.hpp"
 #include "support/memory_disk.hpp"
 
 namespace tvl {
@@ -138,6 +143,29 @@ TEST(ParseNameList, TakesOneNameALineWhateverTheLineEnd) {
         EXPECT_EQ(parse.names, c.names);
         EXPECT_FALSE(parse.more);
     }
+}
+
+TEST(ParseNameList, StopsInARunOfZeroBytesLongerThanAnyFillerTavelloWrites) {
+    const std::string names = "A.COM\r\nB.EXE\r\n";
+    EXPECT_FALSE(ParseNameList(names + std::string(kMaxNameFiller, '\0') + "C\r\n", 5).filler);
+    const NamesParse cut = ParseNameList(names + std::string(kMaxNameFiller + 1, '\0') + "C", 5);
+    EXPECT_TRUE(cut.filler);
+    EXPECT_EQ(cut.names.size(), 2u);
+}
+
+// The counted names, then eight gigabytes of a sparse file's zeros and no end-of-file byte:
+// the reading stops a bounded way into them, with a message.
+TEST(ReadLabelFolder, RefusesASparseNameListAfterABoundedFiller) {
+    const tavello::testing::ScratchFolder folder;
+    std::string names;
+    for (const std::string& name : Names(23)) names += dos::PlainLine(name);
+    folder.Put("TEMPFILE.ZQW", names);
+    ASSERT_EQ(::truncate(folder.File("TEMPFILE.ZQW").c_str(), 8LL << 30), 0);
+    folder.Put("NAMEDISK.ZQW", RecordFile(Record("SPARSE", 23)));
+    const Result<LabelInput> read = ReadLabelFolder(folder.path());
+    EXPECT_EQ(read.message(),
+              "TEMPFILE.ZQW holds more than 64 KiB of zero bytes after 23 names, which tavello "
+              "never writes: it was not made by tavello");
 }
 
 TEST(ParseNameList, StopsAtTheLimitAndCutsLinesLongerThanAnItem) {

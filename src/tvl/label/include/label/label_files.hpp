@@ -26,9 +26,14 @@ Result<LabelRecord> ParseLabelRecord(const std::string& bytes);
 // The names from the bytes of TEMPFILE.ZQW: one per line (CR LF, CR or LF), zero bytes
 // skipped, nothing after the end-of-file byte. At most `limit` names are taken; `more` tells
 // whether the file holds further ones.
+// A run of more than kMaxNameFiller zero bytes ends the reading, with `filler` set: tavello
+// pads its last record with fewer than 128, and a file holding more is none it wrote (a sparse
+// file of gigabytes would otherwise be read to its end).
+inline constexpr std::size_t kMaxNameFiller = 64 * 1024;
 struct NamesParse {
     std::vector<std::string> names;
     bool more = false;
+    bool filler = false;
 };
 NamesParse ParseNameList(const std::string& bytes, std::size_t limit);
 
