@@ -172,6 +172,10 @@ Result<LabelPlan> PlanLabels(const LabelOptions& options, const std::string& pat
     if (!options.offset.empty() &&
         !ParseOffset(options.offset, plan.render.offset_x, plan.render.offset_y))
         return usage("--offset \"" + options.offset + "\" is not X,Y in millimetres (like 1.5,-2)");
+    if (Status placed =
+            CheckPlacement(plan.render.stock, plan.render.offset_x, plan.render.offset_y);
+        !placed)
+        return placed.failure();
     plan.render.outline = options.outline;
     if (Status epoch = ReadSourceDateEpoch(plan.render.creation_time); !epoch)
         return epoch.failure();

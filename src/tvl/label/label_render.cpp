@@ -2,6 +2,8 @@
 
 #include "label/label_draw_loader.hpp"
 
+#include <cstdio>
+
 namespace tvl {
 
 std::string_view FormatName(LabelFormat format) {
@@ -35,6 +37,35 @@ std::optional<LabelFormat> FormatFromPath(std::string_view path) {
     const std::optional<LabelFormat> format = FormatFromName(extension);
     if (format && IsDrawn(*format)) return format;
     return std::nullopt;
+}
+
+Status CheckPlacement(const LabelStock& stock, double offset_x, double offset_y) {
+    char text[320];
+    const auto within = [](double v, double low, double high) { return v >= low && v <= high; };
+    if (!within(stock.label_width, kMinLabelMm, kMaxSheetMm) ||
+        !within(stock.label_height, kMinLabelMm, kMaxSheetMm) ||
+        !within(stock.sheet_width, kMinLabelMm, kMaxSheetMm) ||
+        !within(stock.sheet_height, kMinLabelMm, kMaxSheetMm)) {
+        std::snprintf(text, sizeof text,
+                      ": a label is %g to %g mm each way, on a sheet of at most %g mm; this one "
+                      "is %g x %g mm",
+                      kMinLabelMm, kMaxSheetMm, kMaxSheetMm, stock.label_width,
+                      stock.label_height);
+        return Failure{FailureKind::kUsage, "--stock " + stock.name + text};
+    }
+    for (int place = 0; place < stock.PerSheet(); ++place) {
+        const LabelSlot slot = SlotOf(stock, 0, static_cast<std::size_t>(place));
+        const TextArea area = LabelTextArea(stock, slot.x + offset_x, slot.y + offset_y);
+        if (area.x < 0 || area.y < 0 || area.x + area.width > stock.sheet_width ||
+            area.y + area.height > stock.sheet_height) {
+            std::snprintf(text, sizeof text,
+                          "--offset %g,%g moves label %d of the sheet off it (the sheet is %g x "
+                          "%g mm); an offset is a printer's error of a few millimetres",
+                          offset_x, offset_y, place + 1, stock.sheet_width, stock.sheet_height);
+            return Failure{FailureKind::kUsage, text};
+        }
+    }
+    return Done();
 }
 
 RenderedLabels RenderLabels(const std::vector<Label>& labels, const RenderOptions& options) {

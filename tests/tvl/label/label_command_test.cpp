@@ -147,12 +147,33 @@ TEST_F(LabelCommandTest, RefusesWrongOptionsBeforeReadingAnything) {
         {{"--skip", "8", "--stock", "disk35-a4", "-o", "l.pdf"}, "so skip 0 to 7"},
         {{"--offset", "3", "-o", "l.pdf"}, "--offset \"3\" is not X,Y in millimetres"},
         {{"--offset", "1,y", "-o", "l.pdf"}, "is not X,Y in millimetres"},
+        {{"--skip=-1", "-o", "l.pdf"}, "--skip: -1 must be 0 or more"},
+        {{"--stock", "1e-300x1e-300", "-o", "l.pdf"},
+         "--stock 1e-300x1e-300: a label is 10 to 1000 mm each way, on a sheet of at most 1000 "
+         "mm; this one is 1e-300 x 1e-300 mm"},
+        {{"--stock", "9.9x52", "-o", "l.svg"}, "a label is 10 to 1000 mm each way"},
+        {{"--offset=999,999", "-o", "l.pdf"},
+         "--offset 999,999 moves label 1 of the sheet off it (the sheet is 215.9 x 279.4 mm)"},
+        {{"--offset=-2,0", "--stock", "70x52", "-o", "l.pdf"}, "moves label 1 of the sheet off it"},
+        {{"--offset=0,-3", "--stock", "disk525-cont", "-o", "l.pdf"},
+         "moves label 1 of the sheet off it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         const Result result = Tvl(c.args);
         EXPECT_EQ(result.status, 2);
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+    // A small offset, and the smallest and largest sizes, are drawn.
+    PutSample();
+    for (const std::vector<std::string>& drawn :
+         {std::vector<std::string>{"--offset=1,-0.5", "--stock", "disk35-a4"},
+          std::vector<std::string>{"--offset=1,1", "--stock", "70x52"},
+          std::vector<std::string>{"--stock", "10x10"}, std::vector<std::string>{"--stock", "1000x1000"}}) {
+        std::vector<std::string> args = drawn;
+        args.insert(args.end(), {"-o", "drawn.pdf"});
+        const Result result = Tvl(args);
+        EXPECT_EQ(result.status, 0) << drawn[1] << ": " << result.err;
     }
     const Result format = Tvl({"--format", "doc"});
     EXPECT_EQ(format.status, 2);

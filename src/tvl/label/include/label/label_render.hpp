@@ -13,6 +13,7 @@
 
 #include "label/label_layout.hpp"
 #include "label/label_stock.hpp"
+#include "shared/failure.hpp"
 
 namespace tvl {
 
@@ -58,5 +59,14 @@ inline TextArea LabelTextArea(const LabelStock& stock, double slot_x, double slo
     return {slot_x + stock.padding, slot_y + stock.padding, stock.label_width - 2 * stock.padding,
             stock.label_height - 2 * stock.padding};
 }
+
+// The sizes a label may be drawn at: from 10 mm (a line of 64 columns still legible) to a
+// metre each way, on a sheet of at most a metre.
+inline constexpr double kMinLabelMm = 10;
+inline constexpr double kMaxSheetMm = 1000;
+
+// Done when the stock's labels have a size in that range and the printed part of every place,
+// moved by the offset, lies on the sheet; else a usage failure saying which does not.
+Status CheckPlacement(const LabelStock& stock, double offset_x, double offset_y);
 
 }  // namespace tvl
