@@ -391,6 +391,11 @@ std::unique_ptr<Terminal> Terminal::Start(const console::Screen& screen, Termina
         error = "the terminal type cannot place the cursor, which a full-screen program needs";
         return nullptr;
     }
+    if (traits.known && !traits.ansi_sequences) {
+        error = "the terminal type does not take the ANSI sequences (ESC [ ...) the screen is "
+                "drawn with";
+        return nullptr;
+    }
     auto terminal = std::make_unique<SystemTerminal>(screen, system, clock, traits, utf8);
     if (!terminal->Start(error)) return nullptr;
     return terminal;
@@ -415,7 +420,7 @@ std::unique_ptr<Terminal> Terminal::Open(const console::Screen& screen, int in_f
     try {
         auto terminal = Start(screen, *system, *clock, traits, utf8, error);
         if (!terminal) {
-            if (traits.known && !traits.cursor_addressing)
+            if (traits.known && (!traits.cursor_addressing || !traits.ansi_sequences))
                 error = "TERM=" + std::string(term) + ": " + error;
             return nullptr;
         }

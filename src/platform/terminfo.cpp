@@ -66,7 +66,10 @@ TerminalTraits ReadTerminalTraits(const char* term, int fd) {
     traits.known = true;
     const int colors = tigetnum(const_cast<char*>("colors"));
     traits.colors = colors > 0 ? colors : 0;
-    traits.cursor_addressing = StringCapability("cup") != nullptr;
+    const char* cup = StringCapability("cup");
+    traits.cursor_addressing = cup != nullptr;
+    traits.ansi_sequences = cup == nullptr || std::string_view(cup).starts_with("\x1b[") ||
+                            std::string_view(cup).starts_with("\x9b");
     for (const KeyCap& cap : kKeyCaps) {
         const char* value = StringCapability(cap.name);
         if (value == nullptr || *value == '\0') continue;

@@ -294,16 +294,26 @@ TEST(Pastes, AnEndlessSequenceFromAPipeIsDroppedWhole) {
 // A terminal type that cannot place the cursor is refused in one line, the terminal untouched;
 // an unknown type still gets the common ANSI sequences.
 TEST(TerminalTypes, DumbIsRefusedUnknownRuns) {
-    {
+    const struct {
+        const char* term;
+        const char* shown;
+    } refused[] = {
+        {"dumb",
+         "tavello: TERM=dumb: the terminal type cannot place the cursor, which a full-screen "
+         "program needs\r\n"},
+        {"vt52",
+         "tavello: TERM=vt52: the terminal type does not take the ANSI sequences (ESC [ ...) the "
+         "screen is drawn with\r\n"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.term);
         SampleFolder folder;
-        PtyRun run(folder, "dumb");
+        PtyRun run(folder, r.term);
         ASSERT_TRUE(run.started());
         const int status = run.WaitEnd(10.0);
         ASSERT_NE(status, -1);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-        EXPECT_EQ(run.shown(),
-                  "tavello: TERM=dumb: the terminal type cannot place the cursor, which a "
-                  "full-screen program needs\r\n");
+        EXPECT_EQ(run.shown(), r.shown);
         EXPECT_TRUE(run.ModesRestored());
     }
     {

@@ -17,6 +17,9 @@ struct TerminalTraits {
     // The entry can place the cursor (cup); without it no screen can be drawn. An unknown
     // terminal is taken to understand the common ANSI sequences.
     bool cursor_addressing = true;
+    // Its cursor addressing is the ANSI one (ESC [ row ; column H), the family of sequences
+    // the screen is drawn with; a VT52 places the cursor with ESC Y and cannot show it.
+    bool ansi_sequences = true;
     // The key strings of the entry, for KeyDecoder::AddSequence.
     std::vector<std::pair<std::string, console::KeyRead>> keys;
 };
