@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -194,6 +195,11 @@ TEST(SuiteInTerminal, TerminationSignalReachesTavelloAndEndsTheRunnerTheSameWay)
     const std::string screen = run.Screen();
     EXPECT_NE(screen.find("tvl: no label: tavello was ended by Terminated"), std::string::npos)
         << screen;
+    // On a line of its own, not after tavello's field.
+    const std::vector<std::string> lines = run.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("tvl: no label: tavello was ended by Terminated");
+    })) << screen;
     EXPECT_EQ(screen.find("OLDDISK"), std::string::npos);
     EXPECT_TRUE(run.ModesRestored());
 }

@@ -382,11 +382,14 @@ TEST(BatchCommandTest, TavellosFatalReportIsTheRowsStatus) {
 namespace tvl {
 namespace {
 
-// Every hidden entry under `folder`: a temporary file left behind.
+// Every temporary file left under `folder`: a hidden one, or one of a ".part" name.
 std::vector<std::string> HiddenEntries(const std::string& folder) {
     std::vector<std::string> hidden;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
-        if (entry.path().filename().string().starts_with(".")) hidden.push_back(entry.path());
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".") || name.ends_with(".part") || name.ends_with(".partial"))
+            hidden.push_back(entry.path());
+    }
     return hidden;
 }
 

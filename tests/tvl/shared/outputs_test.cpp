@@ -240,6 +240,17 @@ std::vector<Target> Targets() {
          },
          {},
          [](const Folder&, const Outcome& run) { ExpectRefused(run, "is a folder"); }},
+        {"a missing folder is refused before anything runs",
+         [](const Folder&, Command, std::vector<std::string>&) {
+             return std::string("/nonexistent/l.txt");
+         },
+         {},
+         [](const Folder&, const Outcome& run) {
+             ExpectRefused(run, "cannot write the label");
+             EXPECT_NE(run.err.find("the folder /nonexistent does not exist"), std::string::npos);
+             // Not even tavello's first screen: nothing ran.
+             EXPECT_EQ(run.out, "");
+         }},
         {"the command's input is refused",
          [](const Folder& f, Command c, std::vector<std::string>&) { return f.File(MainInput(c)); },
          {},
@@ -260,6 +271,20 @@ std::vector<Target> Targets() {
          {},
          [](const Folder&, const Outcome& run) {
              ExpectRefused(run, "give each output a name of its own");
+         },
+         true},
+        {"a report that cannot be written gives the reason",
+         [](const Folder& f, Command, std::vector<std::string>& extra) {
+             if (!MakeDevice(f.File("full"), 1, 7)) return std::string();
+             extra = {"--report", f.File("full")};
+             return f.File("l.txt");
+         },
+         {"l.txt"},
+         [](const Folder&, const Outcome& run) {
+             EXPECT_EQ(run.status, 1);
+             EXPECT_NE(run.err.find("cannot write " ), std::string::npos) << run.err;
+             EXPECT_NE(run.err.find("full: No space left on device"), std::string::npos)
+                 << run.err;
          },
          true},
     };
