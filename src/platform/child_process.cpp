@@ -234,8 +234,7 @@ ForegroundRun RunInForeground(const std::vector<std::string>& argv, const std::s
         for (;;) {
             if (::waitpid(pid, &status, WUNTRACED) < 0) {
                 if (errno != EINTR) {
-                    run.error =
-                        std::string("waiting for ") + argv[0] + ": " + std::strerror(errno);
+                    run.error = std::string("waiting for ") + argv[0] + ": " + std::strerror(errno);
                     break;
                 }
                 if (g_stop_asked == 0) continue;

@@ -46,7 +46,14 @@ std::string FollowLinks(std::string path) {
         const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
         if (n < 0) return {};
         link.resize(static_cast<std::size_t>(n));
-        path = link.starts_with('/') ? link : Parent(path) + "/" + link;
+        if (link.starts_with('/')) {
+            path = std::move(link);
+        } else {
+            std::string beside = Parent(path);
+            beside += '/';
+            beside += link;
+            path = std::move(beside);
+        }
     }
     errno = ELOOP;
     return {};
@@ -173,16 +180,17 @@ OutputTarget InspectOutput(const std::string& path) {
         return target;
     }
     target.file = FollowLinks(path);
-    if (target.file.empty()) return Refused("cannot follow the link " + path + ": " + Reason(errno));
+    if (target.file.empty())
+        return Refused("cannot follow the link " + path + ": " + Reason(errno));
     struct stat st {};
     if (::lstat(target.file.c_str(), &st) != 0) {
         if (errno != ENOENT) return Refused("cannot look at " + path + ": " + Reason(errno));
         const std::string folder = Parent(target.file);
         struct stat dir {};
         if (::stat(folder.c_str(), &dir) != 0) {
-            return Refused(errno == ENOENT ? "the folder " + folder + " does not exist"
-                                           : "cannot look at the folder " + folder + ": " +
-                                                 Reason(errno));
+            return Refused(errno == ENOENT
+                               ? "the folder " + folder + " does not exist"
+                               : "cannot look at the folder " + folder + ": " + Reason(errno));
         }
         if (!S_ISDIR(dir.st_mode)) return Refused(folder + " is not a folder");
         if (::access(folder.c_str(), W_OK | X_OK) != 0)
@@ -215,8 +223,8 @@ std::string WriteOutput(const std::string& path, std::string_view bytes) {
             return {};
         case OutputKind::kStream: {
             // Not blocking for want of a reader: a named pipe nobody reads is an error.
-            const int fd = ::open(target.file.c_str(),
-                                  O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+            const int fd =
+                ::open(target.file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
             if (fd < 0) {
                 return errno == ENXIO ? "cannot write " + path + ": no program reads it"
                                       : "cannot open " + path + ": " + Reason(errno);
@@ -233,9 +241,8 @@ std::string WriteOutput(const std::string& path, std::string_view bytes) {
         case OutputKind::kRegularFile: break;
     }
     AtomicFile file;
-    const std::optional<KeptAttributes> kept = target.kind == OutputKind::kRegularFile
-                                                   ? RegularFileAttributes(target.file)
-                                                   : std::nullopt;
+    const std::optional<KeptAttributes> kept =
+        target.kind == OutputKind::kRegularFile ? RegularFileAttributes(target.file) : std::nullopt;
     if (const int error = file.Open(target.file, TemporaryStem(target.file), 0666, kept))
         return "cannot create " + path + ": " + Reason(error);
     if (const int error = file.Write(bytes)) return "cannot write " + path + ": " + Reason(error);

@@ -28,11 +28,13 @@ int DosErrorFromErrno(int err, FileOp op) {
     const bool reading = op == FileOp::kOpenRead || op == FileOp::kRead;
     switch (err) {
         case ENOENT:
-            return op == FileOp::kOpenRead ? dos::dos_error::kFileNotFound : dos::dos_error::kPathError;
+            return op == FileOp::kOpenRead ? dos::dos_error::kFileNotFound
+                                           : dos::dos_error::kPathError;
         case ENOSPC:
         case EDQUOT:
             // No room for another file is a full directory; no room for its records a full disk.
-            return op == FileOp::kCreate ? dos::dos_error::kCannotCreate : dos::dos_error::kDiskFull;
+            return op == FileOp::kCreate ? dos::dos_error::kCannotCreate
+                                         : dos::dos_error::kDiskFull;
         case EFBIG: return dos::dos_error::kDiskFull;
         case EMFILE:
         case ENFILE: return dos::dos_error::kCannotCreate;
@@ -85,7 +87,8 @@ int PosixDosDisk::OpenForReading(std::string_view name) {
 
 int PosixDosDisk::Refill() {
     if (pending_signal_) {
-        if (const int signal = pending_signal_(); signal != 0) throw console::TerminationRequested{signal};
+        if (const int signal = pending_signal_(); signal != 0)
+            throw console::TerminationRequested{signal};
     }
     buffer_pos_ = buffer_end_ = 0;
     for (;;) {

@@ -392,8 +392,9 @@ std::unique_ptr<Terminal> Terminal::Start(const console::Screen& screen, Termina
         return nullptr;
     }
     if (traits.known && !traits.ansi_sequences) {
-        error = "the terminal type does not take the ANSI sequences (ESC [ ...) the screen is "
-                "drawn with";
+        error =
+            "the terminal type does not take the ANSI sequences (ESC [ ...) the screen is "
+            "drawn with";
         return nullptr;
     }
     auto terminal = std::make_unique<SystemTerminal>(screen, system, clock, traits, utf8);

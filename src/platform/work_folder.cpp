@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+
 #include "platform/dos_names.hpp"
 
 namespace platform {
@@ -25,7 +26,9 @@ bool RemoveDosFile(const std::string& folder, std::string_view dos_name, std::st
     ::closedir(dir);
     struct stat st {};
     for (const std::string& name : platform::DosNameEntries(folder, dos_name)) {
-        const std::string path = folder + "/" + name;
+        std::string path = folder;
+        path += '/';
+        path += name;
         if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
             error = std::strerror(errno);

@@ -44,8 +44,8 @@ int RunTvl(int argc, char** argv) {
         const int code = app.exit(e);
         // The help and the version go through std::cout: lost, they are a failure.
         if (!std::cout.flush()) {
-            tvl::WriteMessage("tvl", std::string("cannot write to standard output: ") +
-                                         std::strerror(errno));
+            tvl::WriteMessage(
+                "tvl", std::string("cannot write to standard output: ") + std::strerror(errno));
             return 1;
         }
         return code == 0 ? 0 : 2;

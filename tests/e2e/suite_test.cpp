@@ -232,8 +232,7 @@ TEST(SuiteInTerminal, StopAndContinueTakeTvlAndTavelloTogether) {
                          "--noprofile -i");
     ASSERT_TRUE(tmux.started()) << tmux.error();
     ASSERT_TRUE(tmux.WaitForText("shell>")) << tmux.Capture();
-    tmux.SendText("sh -c 'echo $$ > pid; exec " + std::string(TVL_BINARY) +
-                  " games.img -C work'");
+    tmux.SendText("sh -c 'echo $$ > pid; exec " + std::string(TVL_BINARY) + " games.img -C work'");
     tmux.SendKeys({"Enter"});
     ASSERT_TRUE(tmux.WaitForText("Hit any key", 10)) << tmux.Capture();
     tmux.SendText("x");

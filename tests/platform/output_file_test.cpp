@@ -79,8 +79,8 @@ TEST(FileIdentity, TheSameFileByInodeWhereItExistsByResolvedPathWhereNot) {
     folder.Put("a", "x");
     fs::create_symlink("a", folder.File("link"));
     EXPECT_TRUE(SameFile(IdentifyFile(folder.File("a")), IdentifyFile(folder.File("link"))));
-    EXPECT_TRUE(SameFile(IdentifyFile(folder.File("new")),
-                         IdentifyFile(folder.File("./sub/../new"))));
+    EXPECT_TRUE(
+        SameFile(IdentifyFile(folder.File("new")), IdentifyFile(folder.File("./sub/../new"))));
     EXPECT_FALSE(SameFile(IdentifyFile(folder.File("a")), IdentifyFile(folder.File("new"))));
 }
 

@@ -82,7 +82,8 @@ void RefuseSameImages(const fs::path& base, Catalog& catalog) {
         const auto [first, inserted] =
             first_line.emplace(std::pair{image.device, image.inode}, row.line);
         if (!inserted)
-            row.error = "image " + row.image + " is the same file as the image of the row at line " +
+            row.error = "image " + row.image +
+                        " is the same file as the image of the row at line " +
                         std::to_string(first->second);
     }
 }
@@ -221,12 +222,12 @@ int RunBatch(const BatchOptions& options) {
     std::vector<RolePath> inputs = {{"the catalogue", options.catalog}};
     for (const CatalogRow& row : catalog.rows) {
         if (row.image.empty()) continue;
-        inputs.push_back(
-            {"the image", ImagePath(base, row), false, " of line " + std::to_string(row.line)});
+        inputs.emplace_back("the image", ImagePath(base, row), false,
+                            " of line " + std::to_string(row.line));
     }
     std::vector<RolePath> outputs = {{"the labels", options.output}};
-    if (!options.report.empty()) outputs.push_back({"the report", options.report});
-    outputs.push_back({"the work folder", work, true});
+    if (!options.report.empty()) outputs.emplace_back("the report", options.report);
+    outputs.emplace_back("the work folder", work, true);
     if (const Status clear = CheckOutputs(inputs, outputs); !clear) {
         Complain(clear.message());
         return 2;

@@ -7,8 +7,8 @@
 #include "directory/fat_volume.hpp"
 #include "dos/cp437.hpp"
 #include "dos/label_record.hpp"
-#include "platform/image_file.hpp"
 #include "platform/dos_names.hpp"
+#include "platform/image_file.hpp"
 #include "platform/mounted_folder.hpp"
 #include "platform/output_file.hpp"
 #include "platform/posix_dos_disk.hpp"
@@ -117,9 +117,10 @@ Result<DirListing> ReadFolder(const DirOptions& options) {
         bool lacking = false;
         std::string name = ToPcCharacters(shown, lacking);
         if (lacking)
-            listing.warnings.push_back("the name \"" + ShownName(shown) +
-                                       "\" holds characters the PC character set lacks; written as " +
-                                       dos::Cp437GlyphsToUtf8(name));
+            listing.warnings.push_back(
+                "the name \"" + ShownName(shown) +
+                "\" holds characters the PC character set lacks; written as " +
+                dos::Cp437GlyphsToUtf8(name));
         // Short names are stored in capitals; the system may show them in small letters.
         if (!entry.short_name.empty()) name = dos::DosName(name);
         listing.names.push_back(std::move(name));
@@ -207,7 +208,7 @@ Status WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,
     // Every file that would refuse its new content is found before any is written.
     for (const char* name : {"DISKLTR.ZQW", "TEMPSTAT.ZQW", "TEMPLIB.ZQW"}) {
         for (const std::string& entry : platform::DosNameEntries(folder, name)) {
-            const std::string path = folder + "/" + entry;
+            const std::string path = (std::filesystem::path(folder) / entry).string();
             std::error_code ec;
             if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec)))
                 return Failure{FailureKind::kCannotWrite,
@@ -215,9 +216,9 @@ Status WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,
             const std::optional<platform::KeptAttributes> file =
                 platform::RegularFileAttributes(path);
             if (file && !platform::MayReplace(*file))
-                return Failure{FailureKind::kCannotWrite,
-                               path + ": cannot write it: " +
-                                   DosErrorWords(dos::dos_error::kWriteProtected)};
+                return Failure{
+                    FailureKind::kCannotWrite,
+                    path + ": cannot write it: " + DosErrorWords(dos::dos_error::kWriteProtected)};
         }
     }
     platform::PosixDosDisk disk(folder);

@@ -78,9 +78,9 @@ Status RemoveStaleSheets(const std::string& path, std::size_t documents) {
     }
     for (const fs::path& sheet : stale) {
         if (!fs::remove(sheet, ec) && ec)
-            return Failure{FailureKind::kCannotWrite, "cannot remove " + sheet.string() +
-                                                          ", a sheet of an earlier run: " +
-                                                          ec.message()};
+            return Failure{
+                FailureKind::kCannotWrite,
+                "cannot remove " + sheet.string() + ", a sheet of an earlier run: " + ec.message()};
     }
     return Done();
 }
@@ -205,8 +205,7 @@ Status WriteLabels(const std::vector<Label>& labels, const LabelOptions& options
     RenderedLabels rendered = RenderLabels(labels, plan->render);
     if (!rendered.error.empty()) return Failure{FailureKind::kCannotWrite, rendered.error};
     // SVG and PNG come a file a sheet.
-    const bool sheet_files =
-        plan->format == LabelFormat::kSvg || plan->format == LabelFormat::kPng;
+    const bool sheet_files = plan->format == LabelFormat::kSvg || plan->format == LabelFormat::kPng;
     return WriteOutput(path, rendered.documents, sheet_files);
 }
 

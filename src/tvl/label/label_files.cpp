@@ -34,7 +34,7 @@ Result<LabelRecord> ParseRecord(dos::DataCursor& data) {
 NamesParse ParseNames(dos::DataCursor& data, std::size_t limit) {
     NamesParse parse;
     std::string line;
-    bool in_line = false;  // a line has begun that no line end has closed
+    bool in_line = false;   // a line has begun that no line end has closed
     std::size_t zeros = 0;  // zero bytes since the last other byte
     const auto end_line = [&] {
         if (parse.names.size() == limit) {

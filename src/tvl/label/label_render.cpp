@@ -1,8 +1,8 @@
 #include "label/label_render.hpp"
 
-#include "label/label_draw_loader.hpp"
-
 #include <cstdio>
+
+#include "label/label_draw_loader.hpp"
 
 namespace tvl {
 
@@ -49,8 +49,7 @@ Status CheckPlacement(const LabelStock& stock, double offset_x, double offset_y)
         std::snprintf(text, sizeof text,
                       ": a label is %g to %g mm each way, on a sheet of at most %g mm; this one "
                       "is %g x %g mm",
-                      kMinLabelMm, kMaxSheetMm, kMaxSheetMm, stock.label_width,
-                      stock.label_height);
+                      kMinLabelMm, kMaxSheetMm, kMaxSheetMm, stock.label_width, stock.label_height);
         return Failure{FailureKind::kUsage, "--stock " + stock.name + text};
     }
     for (int place = 0; place < stock.PerSheet(); ++place) {

@@ -1,11 +1,15 @@
 #include "shared/outputs.hpp"
 
+#include <filesystem>
+
 #include "platform/dos_names.hpp"
 #include "platform/output_file.hpp"
 
 namespace tvl {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 bool IsStandardOutput(const std::string& path) { return path.empty() || path == "-"; }
 
@@ -21,13 +25,14 @@ std::vector<RolePath> WorkFileInputs(const std::string& folder) {
         // A file tavello is yet to write is as much an input as one already there.
         if (entries.empty()) entries.emplace_back(name);
         for (const std::string& entry : entries)
-            inputs.push_back({"the work file", folder + "/" + entry});
+            inputs.emplace_back("the work file", (fs::path(folder) / entry).string());
     }
     return inputs;
 }
 
 Status CheckOutputs(const std::vector<RolePath>& inputs, const std::vector<RolePath>& outputs) {
     std::vector<platform::FileIdentity> input_ids;
+    input_ids.reserve(inputs.size());
     for (const RolePath& input : inputs) input_ids.push_back(platform::IdentifyFile(input.path));
     std::vector<platform::FileIdentity> output_ids;
     for (const RolePath& output : outputs) {

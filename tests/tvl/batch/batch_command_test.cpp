@@ -4,9 +4,9 @@
 #include "batch/batch_command.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -413,10 +413,17 @@ TEST(BatchCommandTest, TerminationAtAnyMomentLeavesNoTemporaryFile) {
         catalogue += image + ",disk " + std::to_string(i) + ",n,a comment\r\n";
     }
     WriteBytes(scratch.File("catalog.csv"), catalogue);
-    const std::vector<std::string> args = {TVL_EXECUTABLE, "batch", scratch.File("catalog.csv"),
-                                           "-j", "16", "-o", scratch.File("out/labels.pdf"),
-                                           "--report", scratch.File("out/report.csv"),
-                                           "--work", scratch.File("out/work")};
+    const std::vector<std::string> args = {TVL_EXECUTABLE,
+                                           "batch",
+                                           scratch.File("catalog.csv"),
+                                           "-j",
+                                           "16",
+                                           "-o",
+                                           scratch.File("out/labels.pdf"),
+                                           "--report",
+                                           scratch.File("out/report.csv"),
+                                           "--work",
+                                           scratch.File("out/work")};
     fs::create_directories(scratch.File("out"));
     const auto spawn = [&] {
         const pid_t pid = ::fork();

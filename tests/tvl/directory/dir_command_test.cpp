@@ -154,7 +154,8 @@ TEST(DirCommand, FailuresSayWhatAndLeaveTheOldFiles) {
         {"bad drive", "dir ok.img --drive AB", 2,
          "tvl dir: --drive AB: not a drive letter such as A: or B:\n"},
         {"missing work folder", "dir ok.img -C nowhere", 1, "tvl dir: nowhere: no such folder\n"},
-        {"a file for the work folder", "dir ok.img -C ok.img", 1, "tvl dir: ok.img: not a folder\n"},
+        {"a file for the work folder", "dir ok.img -C ok.img", 1,
+         "tvl dir: ok.img: not a folder\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
@@ -178,7 +179,8 @@ TEST(DirCommand, AFolderInTheWayOfAWorkFileStopsTheStageBeforeItWrites) {
         const ScratchFolder scratch;
         tavello::testing::MakeDiskette(scratch.File("ok.img"), 360, {});
         fs::create_directories(scratch.File("work/") + name);
-        const auto run = RunShell("cd " + Quote(scratch.path()) + " && " + Tvl("dir ok.img -C work"));
+        const auto run =
+            RunShell("cd " + Quote(scratch.path()) + " && " + Tvl("dir ok.img -C work"));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "tvl dir: work/" + std::string(name) +
                                ": cannot write it: a folder of that name is in the way\n");

@@ -158,8 +158,9 @@ TEST(DirStage, AFailedWriteLeavesNoNameListOfAnotherDiskette) {
     listing.names = {"NEW.TXT"};
     listing.stats = {1, 512, 2000, 2847};
     const Status written = WriteWorkFilesToFolder(scratch.path(), "A:", listing);
-    EXPECT_EQ(written.message(),
-              scratch.path() + "/TEMPSTAT.ZQW: cannot write it: a folder of that name is in the way");
+    EXPECT_EQ(
+        written.message(),
+        scratch.path() + "/TEMPSTAT.ZQW: cannot write it: a folder of that name is in the way");
     // The old names are gone, and nothing of the new set was written before the refusal.
     EXPECT_FALSE(fs::exists(scratch.File("TEMPLIB.ZQW")));
     EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"TEMPSTAT.ZQW"}));

@@ -169,7 +169,8 @@ TEST_F(LabelCommandTest, RefusesWrongOptionsBeforeReadingAnything) {
     for (const std::vector<std::string>& drawn :
          {std::vector<std::string>{"--offset=1,-0.5", "--stock", "disk35-a4"},
           std::vector<std::string>{"--offset=1,1", "--stock", "70x52"},
-          std::vector<std::string>{"--stock", "10x10"}, std::vector<std::string>{"--stock", "1000x1000"}}) {
+          std::vector<std::string>{"--stock", "10x10"},
+          std::vector<std::string>{"--stock", "1000x1000"}}) {
         std::vector<std::string> args = drawn;
         args.insert(args.end(), {"-o", "drawn.pdf"});
         const Result result = Tvl(args);

@@ -4,7 +4,6 @@
 #include "label/label_files.hpp"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <string>

@@ -73,7 +73,8 @@ std::string Fingerprint(const fs::path& path) {
     if (::lstat(path.c_str(), &st) != 0) return "gone";
     std::string print = std::to_string(st.st_mode) + ":";
     if (S_ISLNK(st.st_mode)) return print + fs::read_symlink(path).string();
-    if (S_ISREG(st.st_mode)) return print + std::to_string(std::hash<std::string>{}(ReadBytes(path)));
+    if (S_ISREG(st.st_mode))
+        return print + std::to_string(std::hash<std::string>{}(ReadBytes(path)));
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return print + std::to_string(st.st_rdev);
     return print;
 }
@@ -102,7 +103,8 @@ mode_t ModeOf(const std::string& path) {
 // A character device of the given numbers in the folder, when this user may make one and
 // the folder's file system lets it be opened.
 bool MakeDevice(const std::string& path, unsigned major_number, unsigned minor_number) {
-    if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(major_number, minor_number)) != 0) return false;
+    if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(major_number, minor_number)) != 0)
+        return false;
     const int fd = ::open(path.c_str(), O_WRONLY);
     if (fd < 0) return false;
     ::close(fd);
@@ -258,7 +260,9 @@ std::vector<Target> Targets() {
              ExpectRefused(run, "an output never replaces what is read");
          }},
         {"another input (a listed image, the names) is refused",
-         [](const Folder& f, Command c, std::vector<std::string>&) { return f.File(OtherInput(c)); },
+         [](const Folder& f, Command c, std::vector<std::string>&) {
+             return f.File(OtherInput(c));
+         },
          {},
          [](const Folder&, const Outcome& run) {
              ExpectRefused(run, "an output never replaces what is read");
@@ -282,9 +286,8 @@ std::vector<Target> Targets() {
          {"l.txt"},
          [](const Folder&, const Outcome& run) {
              EXPECT_EQ(run.status, 1);
-             EXPECT_NE(run.err.find("cannot write " ), std::string::npos) << run.err;
-             EXPECT_NE(run.err.find("full: No space left on device"), std::string::npos)
-                 << run.err;
+             EXPECT_NE(run.err.find("cannot write "), std::string::npos) << run.err;
+             EXPECT_NE(run.err.find("full: No space left on device"), std::string::npos) << run.err;
          },
          true},
     };
@@ -299,7 +302,8 @@ std::vector<OutputCase> Cases() {
     std::vector<OutputCase> cases;
     for (const Command command : {Command::kLabel, Command::kBatch, Command::kSource})
         for (const Target& target : Targets())
-            if (!target.batch_only || command == Command::kBatch) cases.push_back({command, target});
+            if (!target.batch_only || command == Command::kBatch)
+                cases.push_back({command, target});
     return cases;
 }
 
@@ -329,12 +333,11 @@ TEST_P(OutputTargetTest, WritesOnlyWhereAsked) {
             keys = kKeys;
             break;
     }
-    for (const std::string& option : {std::string("-o"), target, std::string("--format"),
-                                      std::string("text")})
+    for (const std::string& option :
+         {std::string("-o"), target, std::string("--format"), std::string("text")})
         args.push_back(option);
     args.insert(args.end(), extra.begin(), extra.end());
-    const platform::CapturedRun captured =
-        RunProgram(TVL_EXECUTABLE, args, folder.Dir(), keys, 60);
+    const platform::CapturedRun captured = RunProgram(TVL_EXECUTABLE, args, folder.Dir(), keys, 60);
     const Outcome run{captured.exit.signaled ? -1 : captured.exit.code, captured.out, captured.err};
 
     c.target.check(folder, run);
@@ -354,12 +357,11 @@ TEST_P(OutputTargetTest, WritesOnlyWhereAsked) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, OutputTargetTest, ::testing::ValuesIn(Cases()),
-    [](const ::testing::TestParamInfo<OutputCase>& param) {
-        return tavello::testing::TestName(CommandName(param.param.command) + " " +
-                                          param.param.target.what);
-    });
+INSTANTIATE_TEST_SUITE_P(Targets, OutputTargetTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<OutputCase>& param) {
+                             return tavello::testing::TestName(CommandName(param.param.command) +
+                                                               " " + param.param.target.what);
+                         });
 
 }  // namespace
 }  // namespace tvl

@@ -53,9 +53,9 @@ class PosixDosDisk : public dos::DosDisk {
 
     std::string folder_;
     std::function<int()> pending_signal_;
-    int fd_ = -1;                   // the file being read
-    platform::AtomicFile output_;   // the file being written, until it is closed
-    bool write_failed_ = false;     // a broken new file never takes the name
+    int fd_ = -1;                  // the file being read
+    platform::AtomicFile output_;  // the file being written, until it is closed
+    bool write_failed_ = false;    // a broken new file never takes the name
 
     // Reading goes through a buffer of many records at a time.
     std::unique_ptr<std::uint8_t[]> buffer_;  // kReadBlock bytes, made at the first read
