@@ -213,6 +213,16 @@ OutputTarget InspectOutput(const std::string& path) {
     return Refused(path + " is a socket, not a file");
 }
 
+bool IsTerminalPath(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    return terminal;
+}
+
 std::string WriteOutput(const std::string& path, std::string_view bytes) {
     const OutputTarget target = InspectOutput(path);
     switch (target.kind) {

@@ -148,7 +148,8 @@ Result<LabelPlan> PlanLabels(const LabelOptions& options, const std::string& pat
                      ": give --format text, cp437, pdf, svg, png or ps");
     }
 
-    if (IsStandardOutput(path) && platform::IsTerminal(kStdout)) {
+    // Standard output or a path such as /dev/tty: the same terminal either way.
+    if (IsStandardOutput(path) ? platform::IsTerminal(kStdout) : platform::IsTerminalPath(path)) {
         if (plan.format == LabelFormat::kCp437)
             return usage(
                 "the PC code page is for a printer or a file, not the terminal: give -o FILE or "

@@ -3,7 +3,9 @@
 // byte on the terminal.
 #include "label/label_command.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -182,6 +184,26 @@ TEST_F(LabelCommandTest, RefusesWrongOptionsBeforeReadingAnything) {
     const Result epoch = Tvl({"-o", "l.pdf"}, "SOURCE_DATE_EPOCH=yesterday");
     EXPECT_EQ(epoch.status, 2);
     EXPECT_NE(epoch.err.find("SOURCE_DATE_EPOCH is not a number"), std::string::npos);
+}
+
+// A terminal named by its device is the terminal as much as standard output is: drawn and PC
+// code page output are refused there, text goes straight in.
+TEST_F(LabelCommandTest, ATerminalDeviceTakesTextButNoDrawnOutput) {
+    PutSample();
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    const Result pdf = Tvl({"-o", terminal, "--format", "pdf"});
+    EXPECT_EQ(pdf.status, 2);
+    EXPECT_NE(pdf.err.find("pdf output would fill the terminal with binary"), std::string::npos)
+        << pdf.err;
+    const Result cp437 = Tvl({"-o", terminal, "--format", "cp437"});
+    EXPECT_EQ(cp437.status, 2);
+    const Result text = Tvl({"-o", terminal, "--format", "text"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    ::close(master);
 }
 
 TEST_F(LabelCommandTest, ListsTheStocks) {

@@ -77,6 +77,9 @@ struct OutputTarget {
 };
 OutputTarget InspectOutput(const std::string& path);
 
+// Whether `path` names a terminal (a character device that is one, links followed).
+bool IsTerminalPath(const std::string& path);
+
 // Writes `bytes` as the output `path` (see OutputKind). "" or a message naming the path with
 // the system's reason: "cannot create PATH: ...", "cannot write PATH: ...".
 std::string WriteOutput(const std::string& path, std::string_view bytes);
