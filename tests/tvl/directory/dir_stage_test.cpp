@@ -4,6 +4,7 @@
 #include "directory/dir_stage.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -130,6 +131,33 @@ TEST(DirStage, MountPointFiguresFromTheFileSystem) {
     const Result<DirListing> root = ReadDiskette({"/", false});
     ASSERT_TRUE(root.ok());
     EXPECT_NE(std::find(root->names.begin(), root->names.end(), "usr"), root->names.end());
+}
+
+// A name of a mounted folder that the PC character set cannot spell is written with '_' and
+// warned of (on a file system of its own, mounted where this user may).
+TEST(DirStage, AMountedNameThePcSetCannotSpellIsWarnedOf) {
+    const ScratchFolder scratch;
+    const std::string mount = scratch.File("mnt");
+    fs::create_directories(mount);
+    if (::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "no file system can be mounted here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount(path.c_str()); }
+    } unmount{mount};
+    tavello::testing::WriteBytes(mount +
+                                     "/\xE2\x82\xAC"
+                                     "uro",
+                                 "x");
+    tavello::testing::WriteBytes(mount + "/caf\xC3\xA9", "x");
+    const Result<DirListing> read = ReadDiskette({mount, false});
+    ASSERT_TRUE(read.ok()) << read.message();
+    ASSERT_EQ(read->warnings.size(), 1u);
+    EXPECT_EQ(read->warnings[0],
+              "the name \"\xE2\x82\xAC"
+              "uro\" holds characters the PC character set lacks; "
+              "written as _uro");
+    EXPECT_NE(std::find(read->names.begin(), read->names.end(), "caf\x82"), read->names.end());
 }
 
 TEST(DirStage, WorkFilesReplaceTheOldOnesWhole) {
