@@ -397,9 +397,9 @@ double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// A batch of many rows on 16 threads, ended by SIGTERM or SIGHUP at random moments from its
-// start to past its end: no hidden temporary file of a work file, the labels or the report
-// may be left, whatever the moment.
+// A batch of many rows on 16 threads (and on 1 and 4), ended by SIGTERM or SIGHUP at random
+// moments from its start to past its end: no hidden temporary file of a work file, the labels
+// or the report may be left, whatever the moment.
 TEST(BatchCommandTest, TerminationAtAnyMomentLeavesNoTemporaryFile) {
     const ScratchFolder scratch;
     fs::create_directories(scratch.File("disks"));
@@ -413,17 +413,17 @@ TEST(BatchCommandTest, TerminationAtAnyMomentLeavesNoTemporaryFile) {
         catalogue += image + ",disk " + std::to_string(i) + ",n,a comment\r\n";
     }
     WriteBytes(scratch.File("catalog.csv"), catalogue);
-    const std::vector<std::string> args = {TVL_EXECUTABLE,
-                                           "batch",
-                                           scratch.File("catalog.csv"),
-                                           "-j",
-                                           "16",
-                                           "-o",
-                                           scratch.File("out/labels.pdf"),
-                                           "--report",
-                                           scratch.File("out/report.csv"),
-                                           "--work",
-                                           scratch.File("out/work")};
+    std::vector<std::string> args = {TVL_EXECUTABLE,
+                                     "batch",
+                                     scratch.File("catalog.csv"),
+                                     "-j",
+                                     "16",
+                                     "-o",
+                                     scratch.File("out/labels.pdf"),
+                                     "--report",
+                                     scratch.File("out/report.csv"),
+                                     "--work",
+                                     scratch.File("out/work")};
     fs::create_directories(scratch.File("out"));
     const auto spawn = [&] {
         const pid_t pid = ::fork();
@@ -452,6 +452,7 @@ TEST(BatchCommandTest, TerminationAtAnyMomentLeavesNoTemporaryFile) {
     int ended_by_signal = 0;
     for (int round = 0; round < 100; ++round) {
         const int signal = round % 2 == 0 ? SIGTERM : SIGHUP;
+        args[4] = round % 5 == 1 ? "1" : round % 5 == 3 ? "4" : "16";
         const pid_t pid = spawn();
         std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
         ::kill(pid, signal);
