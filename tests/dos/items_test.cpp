@@ -339,15 +339,15 @@ TEST(NumberItems, WorkFilesSetNoneOfTheValuesWhenOneFails) {
         tavello::ErrorTrap trap;
         tavello::WorkFiles files(disk, trap);
         files.OpenForReading("TEMPSTAT.ZQW", 1020);
-        ASSERT_EQ(trap.ErrorCode, 0);
+        ASSERT_EQ(trap.error_code, 0);
         std::array<float, 4> stats = {-1, -1, -1, -1};
         const std::array<float*, 4> targets = {&stats[0], &stats[1], &stats[2], &stats[3]};
         files.ReadNumberItems(targets, 1040);
-        EXPECT_EQ(trap.ErrorCode, c.error);
+        EXPECT_EQ(trap.error_code, c.error);
         if (c.error == 0) {
             EXPECT_EQ(stats, (std::array<float, 4>{2, 512, 175, 354}));
         } else {
-            EXPECT_EQ(trap.ErrorStep, 1040);
+            EXPECT_EQ(trap.error_step, 1040);
             EXPECT_EQ(stats, (std::array<float, 4>{-1, -1, -1, -1}));
         }
     }

@@ -21,30 +21,27 @@ namespace tavello {
 inline constexpr std::string_view kTitleLine = "----------T A V E L L O----------";
 
 struct ProgramState {
-    int ColorDisplay = 0;          // set by the display detection at start
-    std::string DriveSpec;         // set from DISKLTR.ZQW at start
-    ErrorTrap trap;                // ErrorCode, ErrorStep: set by the trap; cleared by the driver
+    bool color_display = false;    // set by the display detection at start
+    std::string drive;             // the drive holding the diskette ("A:"): set from DISKLTR.ZQW
+    ErrorTrap trap;                // error_code, error_step: set by the trap; cleared by the driver
     console::FrameGeometry frame;  // set at start, read by DrawFrame
     // How the run ended, as the caller learns it: set by FatalReport and the precondition
     // screen, read at the end of the run.
     int reported_error = 0, reported_step = 0;
     bool precondition_shown = false;
 
-    // Set by ReadFileList. One-based: slots 1-300 for names, 301 for the closing item.
-    std::array<std::string, dos::kMaxFileNames + 2> FileNameList;
-    std::int16_t FileCount = 0;
-    std::string FileCountText;
-
-    std::string DiskName;                     // set by the name screen
-    std::int16_t NameColumn = 0;              // set by the name screen
-    std::array<std::string, 9> CommentLines;  // lines 1-8, set by the comment screen
+    // Set by ReadFileList: the names in slots 0 to file_count - 1, then the closing item.
+    std::array<std::string, dos::kMaxFileNames + 1> file_names;
+    std::int16_t file_count = 0;
+    std::string file_count_text;  // the count as the label record writes it: " 23"
 
     console::FieldState field;  // inputs set by each caller of FieldEditor, results set by it
 
-    // Set by the disk figures step.
-    float DiskStat1 = 0, DiskStat2 = 0, DiskStat3 = 0, DiskStat4 = 0;
-    std::string SidesCode;
-    float DiskFigure1 = 0, DiskFigure2 = 0;
+    // The four numbers of TEMPSTAT.ZQW, as read.
+    float sectors_per_unit = 0, bytes_per_sector = 0, free_units = 0, total_units = 0;
+    // Set by the disk figures step from them.
+    std::string sides_code;
+    float free_bytes = 0, used_bytes = 0;
 };
 
 struct Program {
@@ -67,7 +64,7 @@ struct ProgramEnded {
 // returns with exit code 0.
 [[noreturn]] void ProgramEnd(Program& program);
 
-// Writes the report of ErrorCode and ErrorStep at the cursor, the stop notice, and ends.
+// Writes the report of error_code and error_step at the cursor, the stop notice, and ends.
 [[noreturn]] void FatalReport(Program& program);
 
 }  // namespace tavello

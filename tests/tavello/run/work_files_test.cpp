@@ -37,7 +37,7 @@ class WorkFilesTest : public ::testing::Test {
     // Writes the lines as plain lines to TEMPFILE.ZQW and closes it.
     void WriteLines(const std::vector<std::string>& lines) {
         files.OpenForWriting("TEMPFILE.ZQW", 400);
-        ASSERT_EQ(trap.ErrorCode, 0);
+        ASSERT_EQ(trap.error_code, 0);
         for (const std::string& line : lines) files.WritePlainLine(line, 430);
         files.Close(450);
     }
@@ -56,7 +56,7 @@ class WrittenFiles : public WorkFilesTest, public ::testing::WithParamInterface<
 TEST_P(WrittenFiles, AreTextThenEndOfFileByteThenZerosToAWholeRecord) {
     const WrittenCase& c = GetParam();
     WriteLines(c.lines);
-    EXPECT_EQ(trap.ErrorCode, 0);
+    EXPECT_EQ(trap.error_code, 0);
     EXPECT_FALSE(disk.IsOpen());
     EXPECT_EQ(disk.Get("TEMPFILE.ZQW"), c.bytes);
 }
@@ -93,7 +93,7 @@ TEST_F(WorkFilesTest, FieldLinesAreWrittenAsTheyAreMade) {
     const std::vector<dos::LineField> comment = {std::string("a \"quoted\" word")};
     files.WriteFieldLine(comment, 1120);
     files.Close(1130);
-    EXPECT_EQ(trap.ErrorCode, 0);
+    EXPECT_EQ(trap.error_code, 0);
     const std::string text =
         "\"DISK 1            M\",\" 0\",0,-512,\"1S\"\r\n\"a \"quoted\" word\"\r\n";
     ASSERT_EQ(text.size(), 59u);
@@ -113,7 +113,7 @@ TEST_F(WorkFilesTest, ReadsAFileWhoseLengthIsNotAMultipleOf128) {
         if (files.EndOfData()) break;
     }
     files.Close(1480);
-    EXPECT_EQ(trap.ErrorCode, 0);
+    EXPECT_EQ(trap.error_code, 0);
     EXPECT_THAT(items, ::testing::ElementsAre(Repeat('A', 150), Repeat('B', 46), ""));
 }
 
@@ -148,13 +148,13 @@ TEST_F(WorkFilesTest, AFailedReadLeavesTheTargetAndRecordsErrorAndStep) {
             items.push_back(item);
         }
         EXPECT_EQ(items, c.items);
-        EXPECT_EQ(faulty_trap.ErrorCode, 72);
-        EXPECT_EQ(faulty_trap.ErrorStep, 1470);
+        EXPECT_EQ(faulty_trap.error_code, 72);
+        EXPECT_EQ(faulty_trap.error_step, 1470);
         // The data has ended: the list's loop stops here.
         EXPECT_TRUE(faulty_files.EndOfData());
         faulty_files.Close(1480);
         EXPECT_FALSE(faulty.IsOpen());
-        EXPECT_EQ(faulty_trap.ErrorStep, 1470);
+        EXPECT_EQ(faulty_trap.error_step, 1470);
     }
 }
 
@@ -190,8 +190,8 @@ TEST_F(WorkFilesTest, AFailedRecordWriteIsTrappedAtItsStepAndTheOthersStillGoOut
         faulty_files.OpenForWriting("TEMPFILE.ZQW", 400);
         for (const std::string& line : lines) faulty_files.WritePlainLine(line, 430);
         faulty_files.Close(450);
-        EXPECT_EQ(faulty_trap.ErrorCode, c.error);
-        EXPECT_EQ(faulty_trap.ErrorStep, c.step);
+        EXPECT_EQ(faulty_trap.error_code, c.error);
+        EXPECT_EQ(faulty_trap.error_step, c.step);
         EXPECT_FALSE(faulty.Has("TEMPFILE.ZQW"));
         EXPECT_FALSE(faulty.IsOpen());
         EXPECT_THAT(faulty.log(),
@@ -248,7 +248,7 @@ TEST_F(WorkFilesTest, AnOpenedFileHoldsThisRunsContentOrNothing) {
         ErrorTrap trap_of_case;
         WorkFiles files_of_case(disk_of_case, trap_of_case);
         files_of_case.OpenForWriting("NAMEDISK.ZQW", 1090);
-        if (trap_of_case.ErrorCode == 0) {
+        if (trap_of_case.error_code == 0) {
             // While it is written the name holds nothing of the earlier run.
             EXPECT_FALSE(disk_of_case.Has("NAMEDISK.ZQW"));
             if (c.write_line) {
@@ -257,8 +257,8 @@ TEST_F(WorkFilesTest, AnOpenedFileHoldsThisRunsContentOrNothing) {
             }
             files_of_case.Close(1130);
         }
-        EXPECT_EQ(trap_of_case.ErrorCode, c.error);
-        EXPECT_EQ(trap_of_case.ErrorStep, c.step);
+        EXPECT_EQ(trap_of_case.error_code, c.error);
+        EXPECT_EQ(trap_of_case.error_step, c.step);
         EXPECT_FALSE(disk_of_case.IsOpen());
         if (c.bytes) {
             EXPECT_EQ(disk_of_case.Get("NAMEDISK.ZQW"), *c.bytes);
@@ -270,15 +270,15 @@ TEST_F(WorkFilesTest, AnOpenedFileHoldsThisRunsContentOrNothing) {
 
 TEST_F(WorkFilesTest, AFailedOpeningLeavesNoFileOpen) {
     files.OpenForReading("TEMPSTAT.ZQW", 1020);
-    EXPECT_EQ(trap.ErrorCode, 53);
-    EXPECT_EQ(trap.ErrorStep, 1020);
+    EXPECT_EQ(trap.error_code, 53);
+    EXPECT_EQ(trap.error_step, 1020);
     EXPECT_FALSE(disk.IsOpen());
     EXPECT_TRUE(files.EndOfData());
 
     disk.AddFault({Op::kOpenWrite, "NAMEDISK.ZQW", 1, 70});
     files.OpenForWriting("NAMEDISK.ZQW", 1090);
-    EXPECT_EQ(trap.ErrorCode, 70);
-    EXPECT_EQ(trap.ErrorStep, 1090);
+    EXPECT_EQ(trap.error_code, 70);
+    EXPECT_EQ(trap.error_step, 1090);
     EXPECT_FALSE(disk.IsOpen());
     EXPECT_FALSE(disk.Has("NAMEDISK.ZQW"));
 
@@ -286,8 +286,8 @@ TEST_F(WorkFilesTest, AFailedOpeningLeavesNoFileOpen) {
     const std::size_t operations = disk.log().size();
     files.Close(1440);
     EXPECT_EQ(disk.log().size(), operations);
-    EXPECT_EQ(trap.ErrorCode, 70);
-    EXPECT_EQ(trap.ErrorStep, 1090);
+    EXPECT_EQ(trap.error_code, 70);
+    EXPECT_EQ(trap.error_step, 1090);
     EXPECT_FALSE(disk.Has("NAMEDISK.ZQW"));
 }
 
@@ -296,19 +296,19 @@ TEST_F(WorkFilesTest, OpeningAnotherFileFirstClosesTheWrittenOneWhole) {
     files.OpenForWriting("TEMPFILE.ZQW", 400);
     files.WritePlainLine("A.COM", 430);
     files.OpenForReading("TEMPSTAT.ZQW", 1020);
-    EXPECT_EQ(trap.ErrorCode, 0);
+    EXPECT_EQ(trap.error_code, 0);
     EXPECT_EQ(disk.Get("TEMPFILE.ZQW"), "A.COM\r\n\x1A" + Zeros(120));
     float a = 0, b = 0, c = 0, d = 0;
     const std::vector<float*> targets = {&a, &b, &c, &d};
     files.ReadNumberItems(targets, 1040);
-    EXPECT_EQ(trap.ErrorCode, 0);
+    EXPECT_EQ(trap.error_code, 0);
     EXPECT_EQ(d, 354.0f);
 }
 
 TEST_F(WorkFilesTest, ReadingWhatWasWrittenGivesTheSameItems) {
     const std::vector<std::string> names = {"A.COM", "B B.EXE", Repeat('N', 140), "C,D"};
     WriteLines(names);
-    ASSERT_EQ(trap.ErrorCode, 0);
+    ASSERT_EQ(trap.error_code, 0);
     disk.Put("TEMPLIB.ZQW", disk.Get("TEMPFILE.ZQW"));
     files.OpenForReading("TEMPLIB.ZQW", 1450);
     std::vector<std::string> items;
@@ -320,7 +320,7 @@ TEST_F(WorkFilesTest, ReadingWhatWasWrittenGivesTheSameItems) {
     }
     // The comma splits its line; the end-of-file byte ends the data after the last line.
     EXPECT_THAT(items, ::testing::ElementsAre("A.COM", "B B.EXE", Repeat('N', 140), "C", "D"));
-    EXPECT_EQ(trap.ErrorCode, 0);
+    EXPECT_EQ(trap.error_code, 0);
 }
 
 }  // namespace
