@@ -26,7 +26,7 @@
 #include "console/keyboard.hpp"
 #include "platform/signals.hpp"
 #include "run/error_trap.hpp"
-#include "run/work_files.hpp"
+#include "run/open_work_file.hpp"
 #include "support/disk_images.hpp"
 
 namespace platform {
@@ -53,7 +53,7 @@ TEST(PosixDosDisk, OpensAnExistingFileWhateverTheCaseOfItsName) {
         folder.Put(stored, "A.COM\r\nB.COM\r\n\x1A");
         PosixDosDisk disk(folder.path());
         tavello::ErrorTrap trap;
-        tavello::WorkFiles files(disk, trap);
+        tavello::OpenWorkFile files(disk, trap);
         files.OpenForReading("TEMPLIB.ZQW", 1450);
         ASSERT_EQ(trap.error_code, 0);
         std::string first, second;
@@ -184,7 +184,7 @@ TEST(PosixDosDisk, AFailedWriteIsDiskFullAndLeavesNoFileOfThatName) {
     folder.Put("TEMPFILE.ZQW", "old names\r\n\x1A");
     PosixDosDisk disk(folder.path());
     tavello::ErrorTrap trap;
-    tavello::WorkFiles files(disk, trap);
+    tavello::OpenWorkFile files(disk, trap);
     files.OpenForWriting("TEMPFILE.ZQW", 400);
     ASSERT_EQ(trap.error_code, 0);
 
@@ -211,11 +211,11 @@ TEST(PosixDosDisk, AFailedWriteIsDiskFullAndLeavesNoFileOfThatName) {
     EXPECT_THAT(folder.Entries(), ElementsAre());
 }
 
-TEST(PosixDosDisk, WritesTheWholeWorkFileThroughTheWorkFiles) {
+TEST(PosixDosDisk, WritesTheWholeWorkFileThroughTheOpenWorkFile) {
     ScratchFolder folder;
     PosixDosDisk disk(folder.path());
     tavello::ErrorTrap trap;
-    tavello::WorkFiles files(disk, trap);
+    tavello::OpenWorkFile files(disk, trap);
     files.OpenForWriting("TEMPFILE.ZQW", 400);
     files.WritePlainLine("A.COM", 430);
     files.WritePlainLine("C.COM", 430);
@@ -416,7 +416,7 @@ TEST(PosixDosDisk, ALongReadEndsWhenATerminationIsPending) {
         int asked = 0;
         disk.EndOnTermination([&] { return ++asked == 3 ? SIGHUP : 0; });
         tavello::ErrorTrap trap;
-        tavello::WorkFiles files(disk, trap);
+        tavello::OpenWorkFile files(disk, trap);
         files.OpenForReading("TEMPSTAT.ZQW", 1020);
         ASSERT_EQ(trap.error_code, 0);
         float a = 0, b = 0, c = 0, d = 0;

@@ -20,14 +20,14 @@ void SetColorsIfColour(Program& program, int foreground, int background) {
 void ReadDrive(Program& program) {
     ProgramState& state = program.state;
     state.drive = "B:";
-    program.files.OpenForReading("DISKLTR.ZQW", step::kOpenDiskLtr);
+    program.work_file.OpenForReading("DISKLTR.ZQW", step::kOpenDiskLtr);
     if (state.trap.error_code != 0) {
         state.trap.error_code = 0;
     } else {
-        program.files.ReadTextItem(state.drive, step::kReadDriveItem);
+        program.work_file.ReadTextItem(state.drive, step::kReadDriveItem);
         state.drive = state.drive.substr(0, 2);
     }
-    program.files.Close(step::kCloseDiskLtr);
+    program.work_file.Close(step::kCloseDiskLtr);
 }
 
 [[noreturn]] void PreconditionScreen(Program& program) {
@@ -50,14 +50,14 @@ void ReadDrive(Program& program) {
 
 void CheckPrecondition(Program& program) {
     ErrorTrap& trap = program.state.trap;
-    program.files.OpenForReading("TEMPLIB.ZQW", step::kOpenTempLibCheck);
+    program.work_file.OpenForReading("TEMPLIB.ZQW", step::kOpenTempLibCheck);
     if (trap.error_code == dos::dos_error::kFileNotFound) {
         trap.error_code = 0;
-        program.files.Close(step::kCloseTempLibCheck);
+        program.work_file.Close(step::kCloseTempLibCheck);
         PreconditionScreen(program);
     }
     if (trap.error_code != 0) FatalReport(program);
-    program.files.Close(step::kCloseTempLibCheck);
+    program.work_file.Close(step::kCloseTempLibCheck);
 }
 
 [[noreturn]] void RunStages(Program& program, DisplayInfo display) {
@@ -112,11 +112,11 @@ RunOutcome RunTavello(console::Console& console, dos::DosDisk& disk, DisplayInfo
         // The keys ran out before the program was done: it ends as at the Program end, but
         // the caller learns that the run did not finish.
         console.screen.EndLine();
-        program.files.Close(step::kCloseAtEnd);
+        program.work_file.Close(step::kCloseAtEnd);
         outcome.exit_status = 1;
         outcome.keyboard_ended = true;
     } catch (const console::TerminationRequested& request) {
-        program.files.Close(step::kCloseAtEnd);
+        program.work_file.Close(step::kCloseAtEnd);
         outcome.exit_status = 128 + request.signal;
         outcome.signal = request.signal;
     }

@@ -6,7 +6,7 @@ namespace tavello {
 
 void ProgramEnd(Program& program) {
     program.console.screen.EndLine();
-    program.files.Close(step::kCloseAtEnd);
+    program.work_file.Close(step::kCloseAtEnd);
     throw ProgramEnded{0};
 }
 

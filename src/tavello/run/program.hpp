@@ -1,5 +1,5 @@
-// The program-wide values of one run and what the run works with: the console and the work
-// files. Every routine of the program takes the Program and reads or sets what it needs;
+// The program-wide values of one run and what the run works with: the console and the open
+// work file. Every routine of the program takes the Program and reads or sets what it needs;
 // each value has one writer, named beside it.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include "console/frame.hpp"
 #include "dos/label_record.hpp"
 #include "run/error_trap.hpp"
-#include "run/work_files.hpp"
+#include "run/open_work_file.hpp"
 
 namespace tavello {
 
@@ -46,13 +46,13 @@ struct ProgramState {
 
 struct Program {
     Program(console::Console& console_in, dos::DosDisk& disk)
-        : console(console_in), files(disk, state.trap) {}
+        : console(console_in), work_file(disk, state.trap) {}
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
     console::Console& console;
     ProgramState state;
-    WorkFiles files;
+    OpenWorkFile work_file;
 };
 
 // Thrown by the Program end to leave the run from wherever it ends.

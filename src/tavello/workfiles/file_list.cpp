@@ -10,13 +10,13 @@ namespace tavello {
 
 void ReadFileList(Program& program) {
     ProgramState& state = program.state;
-    WorkFiles& files = program.files;
+    OpenWorkFile& file = program.work_file;
     std::size_t count = 0;
-    files.OpenForReading("TEMPLIB.ZQW", step::kOpenTempLib);
+    file.OpenForReading("TEMPLIB.ZQW", step::kOpenTempLib);
     if (state.trap.error_code != 0) FatalReport(program);
     for (;;) {
-        files.ReadTextItem(state.file_names[count], step::kReadName);
-        if (files.EndOfData()) break;
+        file.ReadTextItem(state.file_names[count], step::kReadName);
+        if (file.EndOfData()) break;
         if (count == dos::kMaxFileNames) {
             // No room for another item: the first 300 names and the closing slot are kept,
             // and the error stops the run before a shortened list reaches the label.
@@ -27,7 +27,7 @@ void ReadFileList(Program& program) {
     }
     // The last item read is the closing one, not a name.
     state.file_count_text = " " + std::to_string(count);
-    files.Close(step::kCloseTempLib);
+    file.Close(step::kCloseTempLib);
     state.file_count = static_cast<std::int16_t>(count);
     Alphabetize(program);
 }
@@ -46,11 +46,11 @@ void Alphabetize(Program& program) {
 
 void WriteSortedNames(Program& program) {
     ProgramState& state = program.state;
-    program.files.OpenForWriting("TEMPFILE.ZQW", step::kOpenTempFile);
+    program.work_file.OpenForWriting("TEMPFILE.ZQW", step::kOpenTempFile);
     if (state.trap.error_code != 0) FatalReport(program);
     for (std::size_t k = 0; k < static_cast<std::size_t>(state.file_count); ++k)
-        program.files.WritePlainLine(state.file_names[k], step::kWriteName);
-    program.files.Close(step::kCloseTempFile);
+        program.work_file.WritePlainLine(state.file_names[k], step::kWriteName);
+    program.work_file.Close(step::kCloseTempFile);
 }
 
 }  // namespace tavello

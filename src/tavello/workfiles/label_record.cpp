@@ -48,23 +48,23 @@ dos::LabelRecord LabelRecordOf(const ProgramState& state, const DiskNameEntry& n
 
 void WriteLabelRecord(Program& program, const DiskNameEntry& name, const CommentLines& comments) {
     ProgramState& state = program.state;
-    WorkFiles& files = program.files;
+    OpenWorkFile& file = program.work_file;
 
-    files.OpenForReading("TEMPSTAT.ZQW", step::kOpenTempStat);
+    file.OpenForReading("TEMPSTAT.ZQW", step::kOpenTempStat);
     if (state.trap.error_code != 0) FatalReport(program);
     const std::array<float*, 4> stats = {&state.sectors_per_unit, &state.bytes_per_sector,
                                          &state.free_units, &state.total_units};
-    files.ReadNumberItems(stats, step::kReadDiskStats);
+    file.ReadNumberItems(stats, step::kReadDiskStats);
     ComputeDiskFigures(state);
-    files.Close(step::kCloseTempStat);
+    file.Close(step::kCloseTempStat);
 
-    files.OpenForWriting("NAMEDISK.ZQW", step::kOpenNameDisk);
+    file.OpenForWriting("NAMEDISK.ZQW", step::kOpenNameDisk);
     if (state.trap.error_code != 0) FatalReport(program);
     const dos::LabelRecord record = LabelRecordOf(state, name, comments);
     const auto lines = dos::LabelRecordLines(record);
-    files.WriteLine(lines[0], step::kWriteLabelLine);
-    for (std::size_t i = 1; i < lines.size(); ++i) files.WriteLine(lines[i], step::kWriteComment);
-    files.Close(step::kCloseNameDisk);
+    file.WriteLine(lines[0], step::kWriteLabelLine);
+    for (std::size_t i = 1; i < lines.size(); ++i) file.WriteLine(lines[i], step::kWriteComment);
+    file.Close(step::kCloseNameDisk);
     // A label record that could not be written whole is reported, never passed off as done.
     if (state.trap.error_code != 0) FatalReport(program);
 
