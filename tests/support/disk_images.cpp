@@ -125,12 +125,11 @@ ShellResult RunShell(const std::string& command) {
     return result;
 }
 
-platform::CapturedRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                                 const std::string& folder, std::string_view input,
-                                 double timeout_seconds) {
+CapturedRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& folder, std::string_view input, double timeout_seconds) {
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
-    return platform::RunCaptured(argv, folder, input, timeout_seconds);
+    return RunCaptured(argv, folder, input, timeout_seconds);
 }
 
 std::string Quote(std::string_view text) {

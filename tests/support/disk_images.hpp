@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/child_process.hpp"
+#include "support/captured_run.hpp"
 
 namespace tavello::testing {
 
@@ -51,9 +51,9 @@ struct ShellResult {
 ShellResult RunShell(const std::string& command);
 // Runs `program` with `args` in `folder`, `input` piped to it, killed when still running after
 // `timeout_seconds`.
-platform::CapturedRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                                 const std::string& folder, std::string_view input = {},
-                                 double timeout_seconds = 60);
+CapturedRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& folder, std::string_view input = {},
+                       double timeout_seconds = 60);
 // The text quoted for the shell.
 std::string Quote(std::string_view text);
 

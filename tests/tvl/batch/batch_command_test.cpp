@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "batch/tavello_keys.hpp"
-#include "platform/child_process.hpp"
+#include "support/captured_run.hpp"
 #include "support/csv_rows.hpp"
 #include "support/disk_images.hpp"
 
@@ -144,7 +144,7 @@ class BatchTest : public ::testing::Test {
     static BatchRun Run(const std::vector<std::string>& options) {
         std::vector<std::string> args = {"batch", scratch_->path() + "/catalog.csv"};
         args.insert(args.end(), options.begin(), options.end());
-        const platform::CapturedRun run =
+        const tavello::testing::CapturedRun run =
             RunProgram(TVL_EXECUTABLE, args, scratch_->path(), "", 600);
         return {run.exit.signaled ? -1 : run.exit.code, run.out, run.err};
     }
@@ -275,7 +275,8 @@ TEST(BatchCommandTest, CatalogueProblemsGiveClearMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const platform::CapturedRun run = RunProgram(TVL_EXECUTABLE, c.args, scratch.path());
+        const tavello::testing::CapturedRun run =
+            RunProgram(TVL_EXECUTABLE, c.args, scratch.path());
         EXPECT_EQ(run.exit.code, c.status);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
@@ -293,7 +294,7 @@ TEST(BatchCommandTest, RowsPastTheOverallLimitAndNonFatImagesFailAlone) {
                "many.img,many,n,1,2,3,4,5,6\r\n"
                "junk.img,junk,n\r\n"
                "few.img,few,n\r\n");
-    const platform::CapturedRun run = platform::RunCaptured(
+    const tavello::testing::CapturedRun run = tavello::testing::RunCaptured(
         {TVL_EXECUTABLE, "batch", "c.csv", "-o", "out.pdf", "--report", "r.csv"}, scratch.path(),
         "", 120);
     EXPECT_EQ(run.exit.code, 1) << run.err;
@@ -321,7 +322,7 @@ TEST(BatchCommandTest, TavellosFatalReportIsTheRowsStatus) {
     for (int k = 0; k < 301; ++k) files.emplace_back("N" + std::to_string(1000 + k) + ".TXT");
     tavello::testing::PutFiles(scratch.File("big.img"), files);
     WriteBytes(scratch.File("c.csv"), "image,name,master\r\nbig.img,big,n\r\n");
-    const platform::CapturedRun run = platform::RunCaptured(
+    const tavello::testing::CapturedRun run = tavello::testing::RunCaptured(
         {TVL_EXECUTABLE, "batch", "c.csv", "--report", "r.csv"}, scratch.path(), "", 120);
     EXPECT_EQ(run.exit.code, 1) << run.err;
     const auto report = ParseCsv(ReadBytes(scratch.File("r.csv")));

@@ -12,6 +12,7 @@
 
 #include "label_samples.hpp"
 #include "platform/child_process.hpp"
+#include "support/captured_run.hpp"
 
 namespace tvl {
 namespace {
@@ -60,7 +61,8 @@ class LabelCommandTest : public ::testing::Test {
         argv.push_back(TVL_EXECUTABLE);
         argv.push_back("label");
         argv.insert(argv.end(), args.begin(), args.end());
-        const platform::CapturedRun run = platform::RunCaptured(argv, folder_.string(), "", 60);
+        const tavello::testing::CapturedRun run =
+            tavello::testing::RunCaptured(argv, folder_.string(), "", 60);
         EXPECT_EQ(run.error, "");
         EXPECT_FALSE(run.timed_out);
         return {run.exit.signaled ? -1 : run.exit.code, run.out, run.err};
@@ -92,8 +94,8 @@ TEST_F(LabelCommandTest, PrintsTheFramedLabelOfTheFolder) {
         << result.out;
 
     // The same through -C from elsewhere, and into a file.
-    const platform::CapturedRun elsewhere =
-        platform::RunCaptured({TVL_EXECUTABLE, "label", "-C", folder_.string()}, "/", "", 60);
+    const tavello::testing::CapturedRun elsewhere = tavello::testing::RunCaptured(
+        {TVL_EXECUTABLE, "label", "-C", folder_.string()}, "/", "", 60);
     EXPECT_EQ(elsewhere.exit.code, 0);
     EXPECT_EQ(elsewhere.out, result.out);
     EXPECT_EQ(Tvl({"-o", "label.txt"}).status, 0);
@@ -281,9 +283,9 @@ TEST_F(LabelCommandTest, HostileFilesNeverPutARawControlByteOnTheTerminal) {
         EXPECT_LT(result.err.size(), 400u);
         if (c.status == 0) {
             EXPECT_EQ(Tvl({"-o", "hostile.pdf"}).status, 0);
-            EXPECT_EQ(platform::RunCaptured({platform::FindProgram("qpdf"), "--check",
-                                             (folder_ / "hostile.pdf").string()},
-                                            ".", "", 60)
+            EXPECT_EQ(tavello::testing::RunCaptured({platform::FindProgram("qpdf"), "--check",
+                                                     (folder_ / "hostile.pdf").string()},
+                                                    ".", "", 60)
                           .exit.code,
                       0);
         }

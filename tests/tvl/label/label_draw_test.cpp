@@ -21,6 +21,7 @@
 #include "label/label_layout.hpp"
 #include "label_samples.hpp"
 #include "platform/child_process.hpp"
+#include "support/captured_run.hpp"
 
 namespace tvl {
 namespace {
@@ -40,7 +41,7 @@ Tool RunTool(const std::vector<std::string>& argv) {
     std::vector<std::string> command = argv;
     command[0] = platform::FindProgram(argv[0]);
     EXPECT_NE(command[0], "") << argv[0] << " is not installed (tools/deps)";
-    const platform::CapturedRun run = platform::RunCaptured(command, ".", "", 60);
+    const tavello::testing::CapturedRun run = tavello::testing::RunCaptured(command, ".", "", 60);
     return {run.error.empty() && !run.exit.signaled ? run.exit.code : -1, run.out, run.err};
 }
 
