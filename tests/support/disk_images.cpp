@@ -14,7 +14,6 @@
 
 #include "dos/cp437.hpp"
 #include "dos/dos_disk.hpp"
-#include "dos/record.hpp"
 
 namespace tavello::testing {
 
@@ -142,13 +141,6 @@ std::string Quote(std::string_view text) {
         }
     }
     return out + "'";
-}
-
-std::string DosFile(std::string_view text) {
-    std::string bytes;
-    for (const dos::Record& record : dos::FileRecords(text))
-        bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
-    return bytes;
 }
 
 std::string ReadBytes(const std::string& path) {

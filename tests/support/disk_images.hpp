@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/captured_run.hpp"
+#include "support/text.hpp"
 
 namespace tavello::testing {
 
@@ -58,8 +59,6 @@ CapturedRun RunProgram(const std::string& program, const std::vector<std::string
 std::string Quote(std::string_view text);
 
 std::string ReadBytes(const std::string& path);
-// The bytes of a DOS text file holding `text`: its records, the end-of-file byte and filler.
-std::string DosFile(std::string_view text);
 void WriteBytes(const std::string& path, std::string_view bytes);
 
 // One root-directory entry to put on a diskette. Names are host names in UTF-8; mtools

@@ -21,7 +21,7 @@ namespace tavello {
 namespace {
 
 using namespace std::string_literals;
-using testing::AsWrittenFile;
+using testing::DosFile;
 using testing::MemoryDisk;
 using Op = MemoryDisk::Op;
 
@@ -216,7 +216,7 @@ TEST_F(OpenWorkFileTest, AnOpenedFileHoldsThisRunsContentOrNothing) {
     };
     const std::vector<Case> cases = {
         {"written and closed", [](MemoryDisk&) {}, true, 0, 0, written},
-        {"closed right after the opening", [](MemoryDisk&) {}, false, 0, 0, AsWrittenFile("")},
+        {"closed right after the opening", [](MemoryDisk&) {}, false, 0, 0, DosFile("")},
         {"deleted at the opening, then the record write fails",
          [](MemoryDisk& d) {
              d.AddFault({Op::kWriteRecord, "NAMEDISK.ZQW", 1, 61});

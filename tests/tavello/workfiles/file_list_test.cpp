@@ -87,7 +87,7 @@ TEST_P(ListFiles, CountLeavesOutTheLastItemRead) {
     for (const std::string& name : c.names) lines += name + "\r\n";
     if (c.error != 0) return;  // the test after opening TEMPFILE.ZQW would stop the run
     WriteSortedNames(run.program);
-    EXPECT_EQ(run.disk.Get("TEMPFILE.ZQW"), testing::AsWrittenFile(lines));
+    EXPECT_EQ(run.disk.Get("TEMPFILE.ZQW"), testing::DosFile(lines));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,7 +127,7 @@ std::string Numbered(int i) {
 std::string TempLibOf(int items) {
     std::string text;
     for (int i = 1; i <= items; ++i) text += Numbered(i) + "\r\n";
-    return testing::AsWrittenFile(text);
+    return testing::DosFile(text);
 }
 
 TEST(ReadFileList, ThreeHundredNamesAndTheClosingItemFit) {

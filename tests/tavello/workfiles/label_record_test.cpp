@@ -17,7 +17,7 @@
 namespace tavello {
 namespace {
 
-using testing::AsWrittenFile;
+using testing::DosFile;
 using testing::ManyNames;
 using testing::Row;
 using testing::ScriptedRun;

@@ -13,6 +13,7 @@
 #include "label_samples.hpp"
 #include "platform/child_process.hpp"
 #include "support/captured_run.hpp"
+#include "support/disk_images.hpp"
 
 namespace tvl {
 namespace {
@@ -30,15 +31,6 @@ struct Result {
 
 class LabelCommandTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        // A folder of its own, so that runs side by side never share one.
-        std::string pattern =
-            (std::filesystem::path(::testing::TempDir()) / "label_command_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
     void Put(const std::string& name, const std::string& bytes) {
         std::ofstream(folder_ / name, std::ios::binary) << bytes;
     }
@@ -68,7 +60,9 @@ class LabelCommandTest : public ::testing::Test {
         return {run.exit.signaled ? -1 : run.exit.code, run.out, run.err};
     }
 
-    std::filesystem::path folder_;
+    // A folder of its own, so that runs side by side never share one.
+    tavello::testing::ScratchFolder scratch_;
+    std::filesystem::path folder_ = scratch_.path();
 };
 
 void ExpectNoControlBytes(const std::string& text) {
