@@ -195,8 +195,8 @@ std::vector<FaultCase> Cases() {
     cases.push_back(Broken(
         "a folder named TEMPLIB.ZQW",
         [](MemoryDisk& d) {
-            d = MemoryDisk();
-            d.Put("DISKLTR.ZQW", DosFile("A:\r\n"));
+            d.Remove("TEMPLIB.ZQW");
+            d.Remove("TEMPSTAT.ZQW");
             d.PutFolder("TEMPLIB.ZQW");
         },
         1, 75, 360, kAbsent, kAbsent));

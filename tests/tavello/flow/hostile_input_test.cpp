@@ -49,12 +49,9 @@ TEST(HostileInput, EndsInTheReportOrANormalRun) {
          "fatal error  9  occurred at line  1470"},
         {"a folder named TEMPLIB.ZQW",
          [](MemoryDisk& d) {
-             d = [&] {
-                 MemoryDisk fresh;
-                 fresh.Put("DISKLTR.ZQW", d.Get("DISKLTR.ZQW"));
-                 fresh.PutFolder("TEMPLIB.ZQW");
-                 return fresh;
-             }();
+             d.Remove("TEMPLIB.ZQW");
+             d.Remove("TEMPSTAT.ZQW");
+             d.PutFolder("TEMPLIB.ZQW");
          },
          "fatal error  75  occurred at line  360"},
         {"a folder named NAMEDISK.ZQW", [](MemoryDisk& d) { d.PutFolder("NAMEDISK.ZQW"); },

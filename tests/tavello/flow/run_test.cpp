@@ -249,16 +249,8 @@ TEST(EarlyEnds, EachReportStandsWhereItsStageLeftTheCursor) {
          1470,
          true,
          "-"},
-        {"missing TEMPSTAT.ZQW",
-         [](MemoryDisk& d) {
-             d = [&] {
-                 MemoryDisk fresh;
-                 fresh.Put("DISKLTR.ZQW", d.Get("DISKLTR.ZQW"));
-                 fresh.Put("TEMPLIB.ZQW", d.Get("TEMPLIB.ZQW"));
-                 return fresh;
-             }();
-         },
-         kTypicalKeys, 8, 53, 1020, true, "-"},
+        {"missing TEMPSTAT.ZQW", [](MemoryDisk& d) { d.Remove("TEMPSTAT.ZQW"); }, kTypicalKeys, 8,
+         53, 1020, true, "-"},
         {"short TEMPSTAT.ZQW", [](MemoryDisk& d) { d.Put("TEMPSTAT.ZQW", DosFile("2,512\r\n")); },
          kTypicalKeys, 8, 62, 1040, true, empty_written},
     };
