@@ -50,14 +50,14 @@ double FieldSeconds(const std::string& keys, std::size_t piece, std::string& tex
     console::SilentSpeaker speaker;
     console::Console console{screen, keyboard, speaker};
     console::FieldState field;
-    field.FieldWidth = 17;
-    field.FieldColumn = 27;
-    field.FieldRow = 9;
+    field.width = 17;
+    field.column = 27;
+    field.row = 9;
     screen.Locate(9, 27);
     const auto start = Clock::now();
     console::FieldEditor(console, field);
     const double seconds = Seconds(Clock::now() - start);
-    text = field.FieldText;
+    text = field.text;
     return seconds;
 }
 
@@ -92,9 +92,9 @@ void TerminalFigure(const char* what, const std::string& keys, double mib) {
         if (auto terminal = platform::Terminal::Open(screen, slave, slave, error)) {
             console::Console console{screen, terminal->keyboard(), terminal->speaker()};
             console::FieldState field;
-            field.FieldWidth = 17;
-            field.FieldColumn = 27;
-            field.FieldRow = 9;
+            field.width = 17;
+            field.column = 27;
+            field.row = 9;
             screen.Locate(9, 27);
             const auto start = Clock::now();
             try {

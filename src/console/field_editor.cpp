@@ -7,7 +7,7 @@ namespace {
 constexpr char kBarCell = '\xFE';  // the filled square of the PC character set
 
 void DrawBar(Screen& screen, const FieldState& field) {
-    screen.Print(std::string(static_cast<std::size_t>(field.FieldWidth), kBarCell));
+    screen.Print(std::string(static_cast<std::size_t>(field.width), kBarCell));
     screen.EndLine();
 }
 
@@ -15,54 +15,54 @@ void DrawBar(Screen& screen, const FieldState& field) {
 
 void FieldEditor(Console& console, FieldState& field) {
     Screen& screen = console.screen;
-    field.FieldText.clear();
-    field.FieldExtKey = 0;
-    if (field.FieldWidth == 0) field.FieldWidth = 1;
+    field.text.clear();
+    field.extended_key = false;
+    if (field.width == 0) field.width = 1;
     screen.ShowCursor(false);
 
     for (;;) {  // each turn draws the full bar with the cursor at the first cell
         DrawBar(screen, field);
-        screen.Locate(field.FieldRow, field.FieldColumn);
+        screen.Locate(field.row, field.column);
 
         for (;;) {  // one key at a time until the field ends or Escape starts it afresh
             const KeyRead key = console.keyboard.ReadKey();
             if (key.count == 0 || key.IsNoUse()) continue;
-            const int length = static_cast<int>(field.FieldText.size());
+            const int length = static_cast<int>(field.text.size());
 
             if (!key.IsExtended() && key.code == key::kEnter) {
-                screen.Locate(field.FieldRow, field.FieldColumn + length);
-                screen.Print(std::string(static_cast<std::size_t>(field.FieldWidth - length), ' '));
-                screen.Locate(field.FieldRow, field.FieldColumn + field.FieldWidth);
+                screen.Locate(field.row, field.column + length);
+                screen.Print(std::string(static_cast<std::size_t>(field.width - length), ' '));
+                screen.Locate(field.row, field.column + field.width);
                 return;
             }
             if (key.IsExtended()) {
-                field.FieldExtKey = 1;
+                field.extended_key = true;
                 return;
             }
             if (key.code == key::kBackspace) {
                 if (length == 0) continue;
-                field.FieldText.pop_back();
-                screen.Locate(field.FieldRow, field.FieldColumn);
+                field.text.pop_back();
+                screen.Locate(field.row, field.column);
                 DrawBar(screen, field);
-                screen.Locate(field.FieldRow, field.FieldColumn);
-                screen.Print(field.FieldText);
+                screen.Locate(field.row, field.column);
+                screen.Print(field.text);
                 screen.EndLine();
                 continue;
             }
             if (key.code == key::kEsc) {
-                field.FieldText.clear();
-                screen.Locate(field.FieldRow, field.FieldColumn);
+                field.text.clear();
+                screen.Locate(field.row, field.column);
                 break;
             }
-            if (field.FieldRefused.find(static_cast<char>(key.code)) != std::string::npos) {
+            if (field.refused.find(static_cast<char>(key.code)) != std::string::npos) {
                 WarningTone(console.speaker);
                 continue;
             }
-            if (length == field.FieldWidth) continue;
-            screen.Locate(field.FieldRow, field.FieldColumn + length);
+            if (length == field.width) continue;
+            screen.Locate(field.row, field.column + length);
             screen.Print(std::string(1, static_cast<char>(key.code)));
-            field.FieldText += static_cast<char>(key.code);
-            if (field.FieldWidth == 1) return;
+            field.text += static_cast<char>(key.code);
+            if (field.width == 1) return;
         }
     }
 }

@@ -5,7 +5,7 @@
 namespace console {
 
 void DrawFrame(Screen& screen, const FrameGeometry& frame) {
-    const auto runs = static_cast<std::size_t>(frame.InnerRightColumn - frame.LeftColumn);
+    const auto runs = static_cast<std::size_t>(frame.inner_right_column - frame.left_column);
     std::string top(runs + 2, '\xCD');
     top.front() = '\xC9';
     top.back() = '\xBB';
@@ -14,18 +14,18 @@ void DrawFrame(Screen& screen, const FrameGeometry& frame) {
     bottom.back() = '\xBC';
     const std::string side = "\xBA";
 
-    screen.Locate(frame.TopRow, frame.LeftColumn);
+    screen.Locate(frame.top_row, frame.left_column);
     screen.Print(top);
     screen.EndLine();
-    for (int row = frame.TopRow + 1; row <= frame.BottomRow - 1; ++row) {
-        screen.Locate(row, frame.LeftColumn);
+    for (int row = frame.top_row + 1; row <= frame.bottom_row - 1; ++row) {
+        screen.Locate(row, frame.left_column);
         screen.Print(side);
         screen.EndLine();
-        screen.Locate(row, frame.InnerRightColumn + 1);
+        screen.Locate(row, frame.inner_right_column + 1);
         screen.Print(side);
         screen.EndLine();
     }
-    screen.Locate(frame.BottomRow, frame.LeftColumn);
+    screen.Locate(frame.bottom_row, frame.left_column);
     screen.Print(bottom);
     screen.EndLine();
 }

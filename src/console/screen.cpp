@@ -7,7 +7,7 @@ namespace console {
 Screen::Screen() { cells_.fill(Cell{' ', attr_}); }
 
 void Screen::SetColors(int foreground, int background) {
-    attr_ = static_cast<std::uint8_t>(((background & 0x07) << 4) | (foreground & 0x0F));
+    attr_ = CellAttribute(foreground, background);
 }
 
 void Screen::Clear() {

@@ -90,13 +90,13 @@ void ScreenWriter::AppendStyle(std::string& out, int style) {
     bool reset = style_ == kUnknownStyle;
     if (depth_ == ColorDepth::kSixteen) {
         if (reset) add(0);
-        if (fg != old_fg) add((fg < 8 ? 30 : 90) + AnsiColor(fg));
-        if (bg != old_bg) add((bg < 8 ? 40 : 100) + AnsiColor(bg));
+        if (fg != old_fg) add((fg < color::kBright ? 30 : 90) + AnsiColor(fg));
+        if (bg != old_bg) add((bg < color::kBright ? 40 : 100) + AnsiColor(bg));
     } else {
         // Eight colours: the bright half of the foregrounds is bold, and only a reset turns
         // bold off everywhere.
-        const bool bold = (fg & 8) != 0;
-        const bool old_bold = known && (old_fg & 8) != 0;
+        const bool bold = (fg & color::kBright) != 0;
+        const bool old_bold = known && (old_fg & color::kBright) != 0;
         if (old_bold && !bold) reset = true;
         if (reset) add(0);
         const bool full = reset || style_ == kDefaultStyle;

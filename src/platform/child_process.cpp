@@ -1,7 +1,5 @@
 #include "platform/child_process.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,7 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "platform/signals.hpp"
 
@@ -142,11 +139,6 @@ int Spawn(const std::vector<std::string>& argv, const std::string& folder, FileA
                        environ);
 }
 
-void CloseFd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
-
 }  // namespace
 
 std::string OwnExecutablePath() {
@@ -262,93 +254,6 @@ ForegroundRun RunInForeground(const std::vector<std::string>& argv, const std::s
     for (std::size_t i = 0; i < kForwarded.size(); ++i)
         ::sigaction(kForwarded[i], &previous[i], nullptr);
     run.signal = g_received;
-    return run;
-}
-
-CapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string& folder,
-                        std::string_view input, double timeout_seconds) {
-    static std::once_flag ignore_sigpipe;
-    std::call_once(ignore_sigpipe, [] { ::signal(SIGPIPE, SIG_IGN); });
-
-    CapturedRun run;
-    // Close-on-exec everywhere: a child started by another thread must not hold these pipes,
-    // or their ends would never see the end of the data.
-    int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
-        ::pipe2(err, O_CLOEXEC) != 0) {
-        run.error = std::string("cannot make a pipe: ") + std::strerror(errno);
-        for (int* p : {in, out, err}) CloseFd(p[0]), CloseFd(p[1]);
-        return run;
-    }
-    FileActions actions;
-    posix_spawn_file_actions_adddup2(&actions.actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions.actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions.actions, err[1], STDERR_FILENO);
-    pid_t pid = 0;
-    const int spawned = Spawn(argv, folder, actions, pid);
-    CloseFd(in[0]);
-    CloseFd(out[1]);
-    CloseFd(err[1]);
-    if (spawned != 0) {
-        run.error = SpawnError(argv[0], spawned);
-        CloseFd(in[1]), CloseFd(out[0]), CloseFd(err[0]);
-        return run;
-    }
-
-    int to_child = in[1];
-    ::fcntl(to_child, F_SETFL, ::fcntl(to_child, F_GETFL) | O_NONBLOCK);
-    std::size_t written = 0;
-    if (input.empty()) CloseFd(to_child);
-    int from_out = out[0], from_err = err[0];
-    const double deadline = Now() + timeout_seconds;
-    while (from_out >= 0 || from_err >= 0) {
-        const double left = deadline - Now();
-        if (left <= 0) {
-            run.timed_out = true;
-            ::kill(pid, SIGKILL);
-            break;
-        }
-        pollfd fds[3];
-        nfds_t count = 0;
-        const auto watch = [&](int fd, short events) {
-            if (fd >= 0) fds[count++] = {fd, events, 0};
-        };
-        watch(from_out, POLLIN);
-        watch(from_err, POLLIN);
-        watch(to_child, POLLOUT);
-        const int ready = ::poll(fds, count, static_cast<int>(left * 1000) + 1);
-        if (ready < 0 && errno != EINTR) break;
-        for (nfds_t i = 0; i < count && ready > 0; ++i) {
-            if (fds[i].revents == 0) continue;
-            if (fds[i].fd == to_child) {
-                const ssize_t n = ::write(to_child, input.data() + written, input.size() - written);
-                if (n > 0) written += static_cast<std::size_t>(n);
-                // The child may end without reading all its input; that is its business.
-                if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size())
-                    CloseFd(to_child);
-                continue;
-            }
-            char chunk[8192];
-            const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
-            if (n > 0) {
-                (fds[i].fd == from_out ? run.out : run.err)
-                    .append(chunk, static_cast<std::size_t>(n));
-            } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-                CloseFd(fds[i].fd == from_out ? from_out : from_err);
-            }
-        }
-    }
-    CloseFd(to_child);
-    CloseFd(from_out);
-    CloseFd(from_err);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            run.error = std::string("waiting for ") + argv[0] + ": " + std::strerror(errno);
-            return run;
-        }
-    }
-    run.exit = ExitOf(status);
     return run;
 }
 

@@ -45,11 +45,11 @@ struct FieldRun {
         screen.Print("Label:");
         screen.Locate(row + 1, 1);
         screen.Print("below");
-        field.FieldWidth = width;
-        field.FieldRow = row;
-        field.FieldColumn = col;
-        field.FieldText = "left over";
-        field.FieldExtKey = 1;
+        field.width = width;
+        field.row = row;
+        field.column = col;
+        field.text = "left over";
+        field.extended_key = true;
         screen.Locate(row, col);
 
         tavello::ScriptKeyboard keyboard(screen, std::move(chunks));
@@ -117,8 +117,8 @@ TEST_P(FieldEditorEnter, ReturnsTheTextAndBlanksTheRestOfTheBar) {
     chunks.push_back("\r");
     FieldRun run(kWidth, kRow, kCol, chunks);
     ASSERT_FALSE(run.keyboard_ended);
-    EXPECT_EQ(run.field.FieldText, c.typed);
-    EXPECT_EQ(run.field.FieldExtKey, 0);
+    EXPECT_EQ(run.field.text, c.typed);
+    EXPECT_FALSE(run.field.extended_key);
 
     ASSERT_EQ(run.screens.size(), chunks.size());
     EXPECT_EQ(FieldCells(run.screens.back()), c.before) << "each letter replaces a square";
@@ -153,7 +153,7 @@ TEST(FieldEditor, AnEighteenthCharacterIsIgnoredAndBackspaceThenRemovesTheSevent
     EXPECT_EQ(Cells(after_extra, kRow, 44, 44), " ");
 
     EXPECT_EQ(FieldCells(run.screens[3]), "ABCDEFGHIJKLMNOP" + Bar(1));
-    EXPECT_EQ(run.field.FieldText, "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(run.field.text, "ABCDEFGHIJKLMNOP");
     EXPECT_EQ(FieldCells(run.screen), "ABCDEFGHIJKLMNOP ");
     ExpectSurroundingsKept(run.screen);
     ExpectCursor(run.screen, kRow, 44);
@@ -165,7 +165,7 @@ TEST(FieldEditor, BackspaceRedrawsTheBarUnderTheRemainingTextAndTypingGoesOn) {
     EXPECT_EQ(FieldCells(run.screens[2]), "A" + Bar(16));
     ExpectSurroundingsKept(run.screens[2]);
     EXPECT_EQ(FieldCells(run.screens[3]), "AD" + Bar(15));
-    EXPECT_EQ(run.field.FieldText, "AD");
+    EXPECT_EQ(run.field.text, "AD");
     EXPECT_EQ(FieldCells(run.screen), "AD" + Blanks(15));
 }
 
@@ -176,7 +176,7 @@ TEST(FieldEditor, BackspaceWithNothingTypedChangesNothing) {
     EXPECT_EQ(Dump(run.screens[2]), Dump(run.screens[0]));
     EXPECT_EQ(FieldCells(run.screens[3]), "X" + Bar(16))
         << "the first key still goes to the first cell";
-    EXPECT_EQ(run.field.FieldText, "X");
+    EXPECT_EQ(run.field.text, "X");
 }
 
 // After a Backspace the cursor stands at the start of the row below; a further Backspace on the
@@ -188,7 +188,7 @@ TEST(FieldEditor, BackspaceAfterDeletingEverythingChangesNothing) {
     EXPECT_EQ(Dump(run.screens[2]), Dump(run.screens[1]));
     ExpectSurroundingsKept(run.screens[2]);
     EXPECT_EQ(FieldCells(run.screens[3]), "X" + Bar(16));
-    EXPECT_EQ(run.field.FieldText, "X");
+    EXPECT_EQ(run.field.text, "X");
 }
 
 TEST(FieldEditor, EscapeClearsTheTextAndRedrawsAllSquares) {
@@ -201,14 +201,14 @@ TEST(FieldEditor, EscapeClearsTheTextAndRedrawsAllSquares) {
     ExpectCursor(after_escape, kRow, kCol);
 
     EXPECT_EQ(FieldCells(run.screens[3]), "XY" + Bar(15));
-    EXPECT_EQ(run.field.FieldText, "XY");
+    EXPECT_EQ(run.field.text, "XY");
     EXPECT_EQ(FieldCells(run.screen), "XY" + Blanks(15));
     ExpectCursor(run.screen, kRow, 44);
 }
 
 TEST(FieldEditor, EscapeInAFullFieldMakesRoomAgain) {
     FieldRun run(kWidth, kRow, kCol, {"ABCDEFGHIJKLMNOPQ", "\x1b", "Z\r"});
-    EXPECT_EQ(run.field.FieldText, "Z");
+    EXPECT_EQ(run.field.text, "Z");
     EXPECT_EQ(FieldCells(run.screen), "Z" + Blanks(16));
 }
 
@@ -225,8 +225,8 @@ class FieldEditorExtendedKey : public ::testing::TestWithParam<ExtendedKeyCase> 
 TEST_P(FieldEditorExtendedKey, EndsTheFieldWithTheFlagAndLeavesTheSquares) {
     FieldRun run(kWidth, kRow, kCol, {"AB", GetParam().bytes, "never read"});
     ASSERT_FALSE(run.keyboard_ended);
-    EXPECT_EQ(run.field.FieldText, "AB");
-    EXPECT_EQ(run.field.FieldExtKey, 1);
+    EXPECT_EQ(run.field.text, "AB");
+    EXPECT_TRUE(run.field.extended_key);
     EXPECT_EQ(FieldCells(run.screen), "AB" + Bar(15));
     ExpectSurroundingsKept(run.screen);
     ExpectCursor(run.screen, kRow, 29);
@@ -243,16 +243,16 @@ INSTANTIATE_TEST_SUITE_P(Keys, FieldEditorExtendedKey, ::testing::ValuesIn(kExte
 
 TEST(FieldEditor, AnExtendedKeyFirstEndsTheFieldWithAnEmptyText) {
     FieldRun run(kWidth, kRow, kCol, {"\x1b[B"});
-    EXPECT_EQ(run.field.FieldText, "");
-    EXPECT_EQ(run.field.FieldExtKey, 1);
+    EXPECT_EQ(run.field.text, "");
+    EXPECT_TRUE(run.field.extended_key);
     EXPECT_EQ(FieldCells(run.screen), Bar(kWidth));
     ExpectCursor(run.screen, kRow, kCol);
 }
 
 TEST(FieldEditor, ControlCodesAreAcceptedAsCharacters) {
     FieldRun run(kWidth, kRow, kCol, {"A\tB\x03\x01", "\r"});
-    EXPECT_EQ(run.field.FieldText, "A\tB\x03\x01");
-    EXPECT_EQ(run.field.FieldExtKey, 0);
+    EXPECT_EQ(run.field.text, "A\tB\x03\x01");
+    EXPECT_FALSE(run.field.extended_key);
     const std::uint8_t shown[] = {'A', 9, 'B', 3, 1};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(run.screen.At(kRow, kCol + i), (Cell{shown[i], kFieldColours})) << i;
@@ -285,11 +285,11 @@ TEST_P(FieldEditorOneCell, EndsAtTheFirstOrdinaryKeyOrEnter) {
     const OneCellCase& c = GetParam();
     FieldRun run(c.width, 9, 48, c.chunks);
     ASSERT_FALSE(run.keyboard_ended);
-    EXPECT_EQ(run.field.FieldWidth, 1);
+    EXPECT_EQ(run.field.width, 1);
     ASSERT_FALSE(run.screens.empty());
     EXPECT_EQ(Cells(run.screens[0], 9, 47, 49), " " + Bar(1) + " ");
-    EXPECT_EQ(run.field.FieldText, c.text);
-    EXPECT_EQ(run.field.FieldExtKey, 0);
+    EXPECT_EQ(run.field.text, c.text);
+    EXPECT_FALSE(run.field.extended_key);
     EXPECT_EQ(run.keys_read, c.keys_read) << "nothing is read after the key that ends it";
     EXPECT_EQ(run.screens.size(), static_cast<std::size_t>(c.keys_read));
     EXPECT_EQ(Cells(run.screen, 9, 47, 49), c.shown);
@@ -308,10 +308,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, FieldEditorOneCell, ::testing::ValuesIn(kOneCellC
                          [](const auto& test_info) { return TestName(test_info.param.what); });
 
 TEST(FieldEditor, EachCallStartsWithAnEmptyTextAndFlag) {
-    // FieldRun sets FieldText and FieldExtKey to left-over values before the call.
+    // FieldRun sets text and extended_key to left-over values before the call.
     FieldRun run(kWidth, kRow, kCol, {"\r"});
-    EXPECT_EQ(run.field.FieldText, "");
-    EXPECT_EQ(run.field.FieldExtKey, 0);
+    EXPECT_EQ(run.field.text, "");
+    EXPECT_FALSE(run.field.extended_key);
 }
 
 // Keys as the keyboard gives them, one after the other; then the keyboard ends.
@@ -331,7 +331,7 @@ class KeyList : public Keyboard {
 struct UselessKeyCase {
     const char* what;
     int width;
-    std::string refused;  // FieldRefused
+    std::string refused;  // refused
     std::vector<KeyRead> keys;
     std::string text;
     int warnings;
@@ -378,14 +378,14 @@ TEST(FieldEditor, KeysWithNoUseAndRefusedCharacters) {
         KeyList keyboard(c.keys);
         Console console{screen, keyboard, speaker};
         FieldState field;
-        field.FieldWidth = c.width;
-        field.FieldRow = kRow;
-        field.FieldColumn = kCol;
-        field.FieldRefused = c.refused;
+        field.width = c.width;
+        field.row = kRow;
+        field.column = kCol;
+        field.refused = c.refused;
         screen.Locate(kRow, kCol);
         FieldEditor(console, field);
-        EXPECT_EQ(field.FieldText, c.text);
-        EXPECT_EQ(field.FieldExtKey, 0);
+        EXPECT_EQ(field.text, c.text);
+        EXPECT_FALSE(field.extended_key);
         EXPECT_EQ(speaker.sounds(), c.warnings);
         for (std::size_t i = 0; i < c.text.size(); ++i)
             EXPECT_EQ(screen.At(kRow, kCol + static_cast<int>(i)).ch,
@@ -397,7 +397,7 @@ TEST(FieldEditor, KeysWithNoUseAndRefusedCharacters) {
 TEST(FieldEditor, AWideFieldEndingInColumn79) {
     const std::string text(64, 'c');
     FieldRun run(64, 12, 16, {text, "x", "\r"});
-    EXPECT_EQ(run.field.FieldText, text);
+    EXPECT_EQ(run.field.text, text);
     EXPECT_EQ(Cells(run.screen, 12, 16, 80), text + " ");
     EXPECT_EQ(Row(run.screen, 13), "below");
     ExpectCursor(run.screen, 12, 80);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "run/error_trap.hpp"
-#include "run/work_files.hpp"
+#include "run/open_work_file.hpp"
 #include "support/memory_disk.hpp"
 #include "support/text.hpp"
 
@@ -320,7 +320,7 @@ TEST(NumberItems, ErrorsOfSingleItems) {
 
 // Through the work files: the four numbers are read in one step; when any of them fails,
 // none of the targets is set.
-TEST(NumberItems, WorkFilesSetNoneOfTheValuesWhenOneFails) {
+TEST(NumberItems, TheOpenWorkFileSetsNoneOfTheValuesWhenOneFails) {
     struct Case {
         std::string bytes;
         int error;
@@ -337,17 +337,17 @@ TEST(NumberItems, WorkFilesSetNoneOfTheValuesWhenOneFails) {
         tavello::testing::MemoryDisk disk;
         disk.Put("TEMPSTAT.ZQW", c.bytes);
         tavello::ErrorTrap trap;
-        tavello::WorkFiles files(disk, trap);
+        tavello::OpenWorkFile files(disk, trap);
         files.OpenForReading("TEMPSTAT.ZQW", 1020);
-        ASSERT_EQ(trap.ErrorCode, 0);
+        ASSERT_EQ(trap.error_code, 0);
         std::array<float, 4> stats = {-1, -1, -1, -1};
         const std::array<float*, 4> targets = {&stats[0], &stats[1], &stats[2], &stats[3]};
         files.ReadNumberItems(targets, 1040);
-        EXPECT_EQ(trap.ErrorCode, c.error);
+        EXPECT_EQ(trap.error_code, c.error);
         if (c.error == 0) {
             EXPECT_EQ(stats, (std::array<float, 4>{2, 512, 175, 354}));
         } else {
-            EXPECT_EQ(trap.ErrorStep, 1040);
+            EXPECT_EQ(trap.error_step, 1040);
             EXPECT_EQ(stats, (std::array<float, 4>{-1, -1, -1, -1}));
         }
     }

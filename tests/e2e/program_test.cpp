@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/disk_images.hpp"
+#include "support/pane_run.hpp"
 #include "support/scripted_run.hpp"
 #include "support/tmux_session.hpp"
 
@@ -36,51 +37,14 @@ std::vector<std::string> WorkEntries(const SampleFolder& folder) {
     return names;
 }
 
-// tavello in a tmux pane; the shell around it records the terminal modes before and after
-// and the exit status, and then keeps quiet so that the last screen stays visible.
-class ProgramRun {
-  public:
-    ProgramRun(const SampleFolder& folder, const std::string& env, int cols = 80, int rows = 25)
-        : folder_(folder) {
-        // The program runs as a job of its own in the terminal's foreground, as a job-control
-        // shell runs it, so that SIGTSTP can stop it.
-        const std::string command =
-            "cd '" + folder.path() + "' && stty -g > before && env " + env + " '" + TERM_DEMO +
-            "' --pidfile pid --job --exec '" + TAVELLO_BINARY +
-            "'; echo $? > status; stty -g > after; touch done; exec sleep 60";
-        tmux_ = std::make_unique<TmuxSession>(cols, rows, command);
-    }
-
-    TmuxSession& tmux() { return *tmux_; }
-    bool WaitDone(double seconds = 5.0) {
-        return WaitUntil([&] { return folder_.Has("done"); }, seconds);
-    }
-    int Status() const { return std::atoi(folder_.Read("status").c_str()); }
-    bool ModesRestored() const {
-        return !folder_.Read("before").empty() && folder_.Read("before") == folder_.Read("after");
-    }
-    pid_t Pid() {
-        pid_t pid = -1;
-        WaitUntil([&] {
-            pid = std::atoi(folder_.Read("pid").c_str());
-            return pid > 0;
-        });
-        return pid;
-    }
-    // The row (1-based) of the pane as text.
-    std::string Line(int row) {
-        const auto lines = tmux_->Lines();
-        return row - 1 < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(row - 1)]
-                                                        : "";
-    }
-    bool WaitLine(int row, const std::string& text, double seconds = 5.0) {
-        return WaitUntil([&] { return Line(row).find(text) != std::string::npos; }, seconds);
-    }
-
-  private:
-    const SampleFolder& folder_;
-    std::unique_ptr<TmuxSession> tmux_;
-};
+// tavello in a tmux pane. It runs as a job of its own in the terminal's foreground, as a
+// job-control shell runs it, so that SIGTSTP can stop it.
+PaneRun TavelloInPane(const SampleFolder& folder, const std::string& env, int cols = 80,
+                      int rows = 25) {
+    return PaneRun(folder, env,
+                   Quote(TERM_DEMO) + " --pidfile pid --job --exec " + Quote(TAVELLO_BINARY), cols,
+                   rows);
+}
 
 #define REQUIRE_TMUX()                                                 \
     do {                                                               \
@@ -93,7 +57,7 @@ std::string Bar(int n) { return Repeat("■", n); }
 TEST(ProgramInTerminal, ColourRunFromTitleToTheLastScreen) {
     REQUIRE_TMUX();
     SampleFolder folder;
-    ProgramRun run(folder, kColour);
+    PaneRun run = TavelloInPane(folder, kColour);
     ASSERT_TRUE(run.tmux().started()) << run.tmux().error();
     ASSERT_TRUE(run.WaitLine(23, "Hit any key to continue..."));
 
@@ -155,7 +119,7 @@ TEST(ProgramInTerminal, ColourRunFromTitleToTheLastScreen) {
 TEST(ProgramInTerminal, MonochromeTerminalGetsNoColourAtAll) {
     REQUIRE_TMUX();
     SampleFolder folder;
-    ProgramRun run(folder, kMonochrome);
+    PaneRun run = TavelloInPane(folder, kMonochrome);
     ASSERT_TRUE(run.tmux().started()) << run.tmux().error();
     ASSERT_TRUE(run.WaitLine(23, "Hit any key to continue..."));
     EXPECT_EQ(run.tmux().Capture(true).find("\x1b[4"), std::string::npos);
@@ -182,7 +146,7 @@ TEST(ProgramInTerminal, PreconditionScreenAndCtrlCAtItsPrompt) {
     REQUIRE_TMUX();
     SampleFolder folder;
     fs::remove(folder.File("TEMPLIB.ZQW"));
-    ProgramRun run(folder, kColour);
+    PaneRun run = TavelloInPane(folder, kColour);
     ASSERT_TRUE(run.WaitLine(23, "Hit any key"));
     run.tmux().SendKeys({"Enter"});
     ASSERT_TRUE(run.WaitLine(5, "Hit <ENTER> to return to DOS.?"));
@@ -203,8 +167,8 @@ TEST(ProgramInTerminal, ControlBytesInFilesAndKeysShowAsGlyphsNeverRaw) {
     REQUIRE_TMUX();
     SampleFolder folder;
     // A drive item that would set the window title and clear the screen if sent raw.
-    folder.Put("DISKLTR.ZQW", AsWrittenFile("\x1b]2;PWNED\x07\x1b[2J\r\n"));
-    ProgramRun run(folder, kColour);
+    folder.Put("DISKLTR.ZQW", DosFile("\x1b]2;PWNED\x07\x1b[2J\r\n"));
+    PaneRun run = TavelloInPane(folder, kColour);
     ASSERT_TRUE(run.tmux().started()) << run.tmux().error();
     ASSERT_TRUE(run.WaitLine(23, "Hit any key"));
     run.tmux().SendText("x");
@@ -228,7 +192,7 @@ struct ScreenCase {
     bool tempfile_written;
 };
 
-void Type(ProgramRun& run, const std::string& text) {
+void Type(PaneRun& run, const std::string& text) {
     std::string literal;
     for (char c : text) {
         if (c == '\r') {
@@ -276,7 +240,7 @@ void Prepare(SampleFolder& folder, const ScreenCase& c) {
     }
 }
 
-bool Reach(ProgramRun& run, const ScreenCase& c) {
+bool Reach(PaneRun& run, const ScreenCase& c) {
     if (!run.WaitLine(23, "Hit any key")) return false;
     for (const std::string& text : c.texts) Type(run, text);
     return run.WaitLine(c.row, c.shows);
@@ -291,7 +255,7 @@ TEST_P(SignalAtScreen, RestoresTheTerminalAndLeavesFilesWhole) {
     SampleFolder folder;
     Prepare(folder, c);
     const std::string templib = folder.Read("TEMPLIB.ZQW");
-    ProgramRun run(folder, kColour);
+    PaneRun run = TavelloInPane(folder, kColour);
     ASSERT_TRUE(run.tmux().started()) << run.tmux().error();
     ASSERT_TRUE(Reach(run, c)) << run.tmux().Capture();
     const pid_t pid = run.Pid();
@@ -330,7 +294,7 @@ TEST_P(SuspendAtScreen, StopRestoresTheTerminalAndContinueRedrawsEverything) {
     const ScreenCase& c = GetParam();
     SampleFolder folder;
     Prepare(folder, c);
-    ProgramRun run(folder, kColour);
+    PaneRun run = TavelloInPane(folder, kColour);
     ASSERT_TRUE(run.tmux().started()) << run.tmux().error();
     ASSERT_TRUE(Reach(run, c)) << run.tmux().Capture();
     const std::vector<std::string> before = run.tmux().Lines();
@@ -363,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(EveryScreen, SuspendAtScreen, ::testing::ValuesIn(Scree
 TEST(ProgramInTerminal, SmallTerminalWaitsForResizeThenRunsOn) {
     REQUIRE_TMUX();
     SampleFolder folder;
-    ProgramRun run(folder, kColour, 60, 20);
+    PaneRun run = TavelloInPane(folder, kColour, 60, 20);
     ASSERT_TRUE(run.tmux().started()) << run.tmux().error();
     ASSERT_TRUE(WaitUntil([&] { return run.tmux().Capture().find("80") != std::string::npos; }))
         << run.tmux().Capture();
@@ -396,9 +360,9 @@ TEST(PipedKeys, TypicalRunPrintsTheLastScreen) {
     EXPECT_EQ(lines[5], std::string(10, ' ') + "Shareware, 1986");
     EXPECT_EQ(lines[25], "status 0");
     EXPECT_EQ(folder.Read("NAMEDISK.ZQW"),
-              AsWrittenFile("\"GAMES              \",\" 23\",179200,183296,\"2S\"\r\n"
-                            "\"Arcade and adventure\"\r\n\"Shareware, 1986\"\r\n"
-                            "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"));
+              DosFile("\"GAMES              \",\" 23\",179200,183296,\"2S\"\r\n"
+                      "\"Arcade and adventure\"\r\n\"Shareware, 1986\"\r\n"
+                      "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"));
 }
 
 TEST(PipedKeys, InputEndingEarlySaysSoAndExitsWithOne) {

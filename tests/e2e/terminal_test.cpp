@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/disk_images.hpp"
+#include "support/pane_run.hpp"
 #include "support/text.hpp"
 #include "support/tmux_session.hpp"
 
@@ -24,66 +26,12 @@ namespace {
 constexpr const char* kUtf8Colour = "TERM=xterm-256color LC_ALL= LC_CTYPE= LANG=C.UTF-8";
 constexpr const char* kTitle = "TAVELLO terminal check";
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+// term_demo in a tmux window of a scratch folder of its own. `first`: shell commands run
+// before the demo starts.
+PaneRun Demo(int cols, int rows, const std::string& env, const std::string& args = "",
+             const std::string& first = "") {
+    return PaneRun(env, Quote(TERM_DEMO) + " --pidfile pid " + args, cols, rows, first);
 }
-
-bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-// One run of term_demo in a tmux window: the shell around it records the terminal modes
-// before and after (stty -g) and the exit status, then stays quiet so the last screen stays.
-class DemoRun {
-  public:
-    // `first`: shell commands run before the demo starts.
-    DemoRun(int cols, int rows, const std::string& env, const std::string& args = "",
-            const std::string& first = "") {
-        char dir[] = "/tmp/tavello-e2e-XXXXXX";
-        if (mkdtemp(dir) != nullptr) dir_ = dir;
-        const std::string command =
-            "cd '" + dir_ + "' && stty -g > before && " + first + " env " + env + " '" + TERM_DEMO +
-            "' --pidfile pid " + args +
-            "; echo $? > status; stty -g > after; touch done; exec sleep 60";
-        tmux_ = std::make_unique<TmuxSession>(cols, rows, command);
-    }
-    ~DemoRun() {
-        tmux_.reset();
-        for (const char* name : {"before", "after", "status", "done", "pid"})
-            std::remove((dir_ + "/" + name).c_str());
-        rmdir(dir_.c_str());
-    }
-
-    TmuxSession& tmux() { return *tmux_; }
-    std::string File(const std::string& name) const { return ReadFile(dir_ + "/" + name); }
-
-    bool WaitDone(double seconds = 5.0) { return WaitForFile("done", seconds); }
-
-    pid_t Pid() {
-        if (!WaitForFile("pid", 5.0)) return -1;
-        for (int i = 0; i < 100; ++i) {
-            const int pid = std::atoi(File("pid").c_str());
-            if (pid > 0) return pid;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-
-  private:
-    bool WaitForFile(const std::string& name, double seconds) {
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-        while (!FileExists(dir_ + "/" + name)) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
-    std::string dir_;
-    std::unique_ptr<TmuxSession> tmux_;
-};
 
 // The keys the demo has listed, rows 8-14 of its screen, one blank between them.
 std::string KeyLog(const std::string& pane) {
@@ -106,7 +54,7 @@ std::string PaneStty(TmuxSession& tmux) {
 
 // The state letter of a process (R, S, T ...), from /proc.
 char ProcessState(pid_t pid) {
-    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = ReadBytes("/proc/" + std::to_string(pid) + "/stat");
     const auto paren = stat.rfind(')');
     return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
 }
@@ -133,7 +81,7 @@ bool WaitForState(pid_t pid, char state) {
 // The first screen in each colour depth and locale: the TerminalKind table below.
 TEST(Terminal, HidesTheCursorWhileRunningAndLeavesTheLastScreenAtTheEnd) {
     REQUIRE_TMUX();
-    DemoRun run(80, 25, kUtf8Colour);
+    PaneRun run = Demo(80, 25, kUtf8Colour);
     START(run);
     EXPECT_EQ(run.tmux().Display("#{cursor_flag}"), "0");  // hidden while the program runs
 
@@ -155,7 +103,7 @@ TEST(Terminal, HidesTheCursorWhileRunningAndLeavesTheLastScreenAtTheEnd) {
 
 TEST(Terminal, TypedKeysDecode) {
     REQUIRE_TMUX();
-    DemoRun run(80, 25, kUtf8Colour);
+    PaneRun run = Demo(80, 25, kUtf8Colour);
     START(run);
     struct Step {
         std::vector<std::string> keys;  // tmux key names; a single entry "=text" is typed literally
@@ -202,7 +150,7 @@ TEST(Terminal, TypedKeysDecode) {
 
 TEST(Terminal, KeysTypedBeforeTheStartAreKept) {
     REQUIRE_TMUX();
-    DemoRun run(80, 25, kUtf8Colour, "", "sleep 0.5;");
+    PaneRun run = Demo(80, 25, kUtf8Colour, "", "sleep 0.5;");
     ASSERT_TRUE(run.tmux().started());
     ASSERT_TRUE(run.tmux().SendText("xy"));  // while the shell still sleeps, in cooked mode
     ASSERT_TRUE(run.tmux().WaitForText(kTitle)) << run.tmux().Capture();
@@ -215,7 +163,7 @@ TEST(Terminal, KeysTypedBeforeTheStartAreKept) {
 
 TEST(Terminal, LargerTerminalShowsTheScreenAtTheTopLeft) {
     REQUIRE_TMUX();
-    DemoRun run(100, 30, kUtf8Colour);
+    PaneRun run = Demo(100, 30, kUtf8Colour);
     START(run);
     const auto cells = run.tmux().Cells();
     ASSERT_GE(cells.size(), 25u);
@@ -239,7 +187,7 @@ TEST(Terminal, LargerTerminalShowsTheScreenAtTheTopLeft) {
 
 TEST(Terminal, TooSmallTerminalWaitsUntilEnlarged) {
     REQUIRE_TMUX();
-    DemoRun run(60, 20, kUtf8Colour);
+    PaneRun run = Demo(60, 20, kUtf8Colour);
     ASSERT_TRUE(run.tmux().started()) << run.tmux().error();
     ASSERT_TRUE(run.tmux().WaitForText("80x25")) << run.tmux().Capture();
     EXPECT_NE(run.tmux().Capture().find("(now 60x20)"), std::string::npos) << run.tmux().Capture();
@@ -381,7 +329,7 @@ class TerminalKind : public ::testing::TestWithParam<TerminalKindCase> {};
 TEST_P(TerminalKind, ShowsTheScreenAsItCanAndRestoresTheModes) {
     REQUIRE_TMUX();
     const TerminalKindCase& c = GetParam();
-    DemoRun run(80, 25, c.env);
+    PaneRun run = Demo(80, 25, c.env);
     START(run);
     const std::string capture = run.tmux().Capture(true);
     const auto cells = ParseCapture(capture);
@@ -444,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(ColourDepthAndLocale, TerminalKind, ::testing::ValuesIn
 
 TEST(Terminal, SigtermRestoresTheTerminal) {
     REQUIRE_TMUX();
-    DemoRun run(80, 25, kUtf8Colour);
+    PaneRun run = Demo(80, 25, kUtf8Colour);
     START(run);
     const pid_t pid = run.Pid();
     ASSERT_GT(pid, 0);
@@ -458,7 +406,7 @@ TEST(Terminal, SigtermRestoresTheTerminal) {
 
 TEST(Terminal, SigtermWhileWaitingForALargerTerminal) {
     REQUIRE_TMUX();
-    DemoRun run(60, 20, kUtf8Colour);
+    PaneRun run = Demo(60, 20, kUtf8Colour);
     ASSERT_TRUE(run.tmux().started());
     ASSERT_TRUE(run.tmux().WaitForText("80x25")) << run.tmux().Capture();
     const pid_t pid = run.Pid();
@@ -471,7 +419,7 @@ TEST(Terminal, SigtermWhileWaitingForALargerTerminal) {
 
 TEST(Terminal, CrashLeavesTheTerminalUsable) {
     REQUIRE_TMUX();
-    DemoRun run(80, 25, kUtf8Colour);
+    PaneRun run = Demo(80, 25, kUtf8Colour);
     START(run);
     ASSERT_TRUE(run.tmux().SendText("K"));  // the demo aborts
     ASSERT_TRUE(run.WaitDone()) << run.tmux().Capture();
@@ -484,7 +432,7 @@ TEST(Terminal, CrashLeavesTheTerminalUsable) {
 // SIGCONT and SIGWINCH make the program paint the whole screen again.
 TEST(Terminal, ContinueAndResizePaintTheWholeScreenAgain) {
     REQUIRE_TMUX();
-    DemoRun run(80, 25, kUtf8Colour);
+    PaneRun run = Demo(80, 25, kUtf8Colour);
     START(run);
     const pid_t pid = run.Pid();
     ASSERT_GT(pid, 0);
@@ -515,7 +463,7 @@ TEST(Terminal, ContinueAndResizePaintTheWholeScreenAgain) {
 
 TEST(Terminal, StopAndContinue) {
     REQUIRE_TMUX();
-    DemoRun run(80, 25, kUtf8Colour, "--job");
+    PaneRun run = Demo(80, 25, kUtf8Colour, "--job");
     START(run);
     const std::string before = run.File("before");
     const pid_t pid = run.Pid();
@@ -542,7 +490,7 @@ TEST(Terminal, StopAndContinue) {
 
 TEST(Terminal, BellRings) {
     REQUIRE_TMUX();
-    DemoRun run(80, 25, kUtf8Colour);
+    PaneRun run = Demo(80, 25, kUtf8Colour);
     START(run);
     EXPECT_EQ(run.tmux().Display("#{window_bell_flag}"), "0");
     ASSERT_TRUE(run.tmux().SendText("B"));

@@ -26,7 +26,7 @@
 #include "console/keyboard.hpp"
 #include "platform/signals.hpp"
 #include "run/error_trap.hpp"
-#include "run/work_files.hpp"
+#include "run/open_work_file.hpp"
 #include "support/disk_images.hpp"
 
 namespace platform {
@@ -53,9 +53,9 @@ TEST(PosixDosDisk, OpensAnExistingFileWhateverTheCaseOfItsName) {
         folder.Put(stored, "A.COM\r\nB.COM\r\n\x1A");
         PosixDosDisk disk(folder.path());
         tavello::ErrorTrap trap;
-        tavello::WorkFiles files(disk, trap);
+        tavello::OpenWorkFile files(disk, trap);
         files.OpenForReading("TEMPLIB.ZQW", 1450);
-        ASSERT_EQ(trap.ErrorCode, 0);
+        ASSERT_EQ(trap.error_code, 0);
         std::string first, second;
         files.ReadTextItem(first, 1470);
         files.ReadTextItem(second, 1470);
@@ -63,7 +63,7 @@ TEST(PosixDosDisk, OpensAnExistingFileWhateverTheCaseOfItsName) {
         EXPECT_EQ(second, "B.COM");
         EXPECT_TRUE(files.EndOfData());
         files.Close(1480);
-        EXPECT_EQ(trap.ErrorCode, 0);
+        EXPECT_EQ(trap.error_code, 0);
         EXPECT_THAT(folder.Entries(), ElementsAre(stored));
     }
 }
@@ -184,9 +184,9 @@ TEST(PosixDosDisk, AFailedWriteIsDiskFullAndLeavesNoFileOfThatName) {
     folder.Put("TEMPFILE.ZQW", "old names\r\n\x1A");
     PosixDosDisk disk(folder.path());
     tavello::ErrorTrap trap;
-    tavello::WorkFiles files(disk, trap);
+    tavello::OpenWorkFile files(disk, trap);
     files.OpenForWriting("TEMPFILE.ZQW", 400);
-    ASSERT_EQ(trap.ErrorCode, 0);
+    ASSERT_EQ(trap.error_code, 0);
 
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit old_limit{};
@@ -195,8 +195,8 @@ TEST(PosixDosDisk, AFailedWriteIsDiskFullAndLeavesNoFileOfThatName) {
     small.rlim_cur = 2 * dos::kRecordSize;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     for (int i = 0; i < 4; ++i) files.WritePlainLine(std::string(98, 'N'), 430);
-    const int error = trap.ErrorCode;
-    const int step = trap.ErrorStep;
+    const int error = trap.error_code;
+    const int step = trap.error_step;
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
 
@@ -205,22 +205,22 @@ TEST(PosixDosDisk, AFailedWriteIsDiskFullAndLeavesNoFileOfThatName) {
     files.Close(450);
     // The close does not replace the write's error; neither the broken new file nor the old
     // one (another diskette's names) is left under the name.
-    EXPECT_EQ(trap.ErrorCode, 61);
-    EXPECT_EQ(trap.ErrorStep, 430);
+    EXPECT_EQ(trap.error_code, 61);
+    EXPECT_EQ(trap.error_step, 430);
     EXPECT_FALSE(disk.IsOpen());
     EXPECT_THAT(folder.Entries(), ElementsAre());
 }
 
-TEST(PosixDosDisk, WritesTheWholeWorkFileThroughTheWorkFiles) {
+TEST(PosixDosDisk, WritesTheWholeWorkFileThroughTheOpenWorkFile) {
     ScratchFolder folder;
     PosixDosDisk disk(folder.path());
     tavello::ErrorTrap trap;
-    tavello::WorkFiles files(disk, trap);
+    tavello::OpenWorkFile files(disk, trap);
     files.OpenForWriting("TEMPFILE.ZQW", 400);
     files.WritePlainLine("A.COM", 430);
     files.WritePlainLine("C.COM", 430);
     files.Close(450);
-    EXPECT_EQ(trap.ErrorCode, 0);
+    EXPECT_EQ(trap.error_code, 0);
     EXPECT_EQ(folder.Read("TEMPFILE.ZQW"), "A.COM\r\nC.COM\r\n\x1A" + std::string(113, '\0'));
     EXPECT_THAT(folder.Entries(), ElementsAre("TEMPFILE.ZQW"));
 }
@@ -416,9 +416,9 @@ TEST(PosixDosDisk, ALongReadEndsWhenATerminationIsPending) {
         int asked = 0;
         disk.EndOnTermination([&] { return ++asked == 3 ? SIGHUP : 0; });
         tavello::ErrorTrap trap;
-        tavello::WorkFiles files(disk, trap);
+        tavello::OpenWorkFile files(disk, trap);
         files.OpenForReading("TEMPSTAT.ZQW", 1020);
-        ASSERT_EQ(trap.ErrorCode, 0);
+        ASSERT_EQ(trap.error_code, 0);
         float a = 0, b = 0, c = 0, d = 0;
         const std::vector<float*> targets = {&a, &b, &c, &d};
         int signal = 0;

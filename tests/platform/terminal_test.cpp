@@ -136,13 +136,13 @@ TEST_F(TerminalTest, AltKeyEndsAFieldAsAnExtendedKey) {
     auto terminal = Open();
     console::Console console{screen, terminal->keyboard(), terminal->speaker()};
     console::FieldState field;
-    field.FieldWidth = 17;
-    field.FieldColumn = 27;
-    field.FieldRow = 9;
+    field.width = 17;
+    field.column = 27;
+    field.row = 9;
     screen.Locate(9, 27);
     console::FieldEditor(console, field);
-    EXPECT_EQ(field.FieldText, "abc");
-    EXPECT_EQ(field.FieldExtKey, 1);
+    EXPECT_EQ(field.text, "abc");
+    EXPECT_TRUE(field.extended_key);
     EXPECT_EQ(screen.At(9, 30).ch, 0xFE);  // no d: the squares after the text stay
 }
 

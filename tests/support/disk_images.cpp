@@ -14,7 +14,6 @@
 
 #include "dos/cp437.hpp"
 #include "dos/dos_disk.hpp"
-#include "dos/record.hpp"
 
 namespace tavello::testing {
 
@@ -125,12 +124,11 @@ ShellResult RunShell(const std::string& command) {
     return result;
 }
 
-platform::CapturedRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                                 const std::string& folder, std::string_view input,
-                                 double timeout_seconds) {
+CapturedRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& folder, std::string_view input, double timeout_seconds) {
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
-    return platform::RunCaptured(argv, folder, input, timeout_seconds);
+    return RunCaptured(argv, folder, input, timeout_seconds);
 }
 
 std::string Quote(std::string_view text) {
@@ -143,13 +141,6 @@ std::string Quote(std::string_view text) {
         }
     }
     return out + "'";
-}
-
-std::string DosFile(std::string_view text) {
-    std::string bytes;
-    for (const dos::Record& record : dos::FileRecords(text))
-        bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
-    return bytes;
 }
 
 std::string ReadBytes(const std::string& path) {

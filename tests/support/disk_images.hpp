@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/child_process.hpp"
+#include "support/captured_run.hpp"
+#include "support/text.hpp"
 
 namespace tavello::testing {
 
@@ -51,15 +52,13 @@ struct ShellResult {
 ShellResult RunShell(const std::string& command);
 // Runs `program` with `args` in `folder`, `input` piped to it, killed when still running after
 // `timeout_seconds`.
-platform::CapturedRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                                 const std::string& folder, std::string_view input = {},
-                                 double timeout_seconds = 60);
+CapturedRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& folder, std::string_view input = {},
+                       double timeout_seconds = 60);
 // The text quoted for the shell.
 std::string Quote(std::string_view text);
 
 std::string ReadBytes(const std::string& path);
-// The bytes of a DOS text file holding `text`: its records, the end-of-file byte and filler.
-std::string DosFile(std::string_view text);
 void WriteBytes(const std::string& path, std::string_view bytes);
 
 // One root-directory entry to put on a diskette. Names are host names in UTF-8; mtools

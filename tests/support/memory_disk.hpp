@@ -29,6 +29,7 @@ class MemoryDisk : public dos::DosDisk {
         files_[dos::DosName(name)] = std::move(bytes);
     }
     void PutFolder(const std::string& name) { folders_.insert(dos::DosName(name)); }
+    void Remove(const std::string& name) { files_.erase(dos::DosName(name)); }
     // A file that may not be written: opening it for writing is refused (70) and keeps it.
     void SetReadOnly(const std::string& name) { read_only_.insert(dos::DosName(name)); }
     void AddFault(Fault fault) { faults_.push_back(std::move(fault)); }

@@ -8,9 +8,9 @@ namespace tavello::testing {
 
 void ScriptedRun::PutUsualFiles(const std::vector<std::string>& names, const std::string& drive,
                                 const std::string& stats) {
-    disk.Put("DISKLTR.ZQW", AsWrittenFile(drive + "\r\n"));
+    disk.Put("DISKLTR.ZQW", DosFile(drive + "\r\n"));
     disk.Put("TEMPLIB.ZQW", TempLib(names));
-    disk.Put("TEMPSTAT.ZQW", AsWrittenFile(stats));
+    disk.Put("TEMPSTAT.ZQW", DosFile(stats));
 }
 
 RunOutcome ScriptedRun::Run(std::vector<std::string> chunks, bool colour) {
@@ -21,17 +21,11 @@ RunOutcome ScriptedRun::Run(std::vector<std::string> chunks, bool colour) {
     return outcome;
 }
 
-std::string AsWrittenFile(const std::string& text) {
-    std::string bytes = text + '\x1A';
-    bytes.resize((bytes.size() + 127) / 128 * 128, '\0');
-    return bytes;
-}
-
 std::string TempLib(const std::vector<std::string>& names) {
     std::string text;
     for (const auto& name : names) text += name + "\r\n";
     text += "END\r\n";
-    return AsWrittenFile(text);
+    return DosFile(text);
 }
 
 std::vector<std::string> ManyNames(int count) {

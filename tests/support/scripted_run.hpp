@@ -49,8 +49,6 @@ struct ScriptedRun {
 // The bytes of a TEMPLIB.ZQW as the directory program writes it: one name a line, then the
 // closing item and the end-of-file byte, filled to a whole record.
 std::string TempLib(const std::vector<std::string>& names);
-// Any text as a written work file: the text, 0x1A, zero bytes to a multiple of 128.
-std::string AsWrittenFile(const std::string& text);
 
 // Names NAME001.COM, NAME002.COM, ... in reverse order, for the fit rule.
 std::vector<std::string> ManyNames(int count);

@@ -1,5 +1,5 @@
-// The strings tests build again and again: runs of blanks, zero bytes or one piece, and test
-// names made from descriptions.
+// The strings tests build again and again: runs of blanks, zero bytes or one piece, the bytes
+// of a DOS text file, and test names made from descriptions.
 #pragma once
 
 #include <cctype>
@@ -21,6 +21,15 @@ inline std::string Repeat(std::string_view piece, int n) {
     std::string text;
     for (int i = 0; i < n; ++i) text += piece;
     return text;
+}
+
+// Any text as a DOS work file holds it: the text, the end-of-file byte 0x1A, zero bytes to a
+// whole number of 128-byte records. Made by hand, not by the record code the tests check.
+inline std::string DosFile(std::string_view text) {
+    std::string bytes(text);
+    bytes += '\x1A';
+    bytes.resize((bytes.size() + 127) / 128 * 128, '\0');
+    return bytes;
 }
 
 // A description made into a test name: letters and digits, the rest as underscores.

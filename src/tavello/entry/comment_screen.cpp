@@ -15,36 +15,43 @@ constexpr int kCommentFields = static_cast<int>(dos::kCommentLines);
 constexpr int kCommentColumn = 11;
 constexpr int kPauseCount = 500;
 
-// Returns CommentCount: the fields the user went through before the entry ended.
-int EnterComments(Program& program) {
+// The fields the user went through before the entry ended, and the lines entered in them.
+struct EnteredComments {
+    int count = 0;
+    CommentLines lines;
+};
+
+EnteredComments EnterComments(Program& program, const DiskNameEntry& name) {
     console::Screen& screen = program.console.screen;
-    ProgramState& state = program.state;
-    console::FieldState& field = state.field;
+    console::FieldState& field = program.state.field;
 
     screen.Clear();
-    screen.Locate(3, state.NameColumn);
-    screen.Print(state.DiskName);
+    screen.Locate(3, name.column);
+    screen.Print(name.name + (name.master ? "M" : " "));
     screen.EndLine();
-    for (int i = 1; i <= kCommentFields; ++i)
-        state.CommentLines[static_cast<std::size_t>(i)].clear();
     screen.Locate(5, 1);
     console::ClearRestOfLine(screen);
     screen.Locate(5, 1);
     console::PromptBeep(program.console.speaker);
     screen.Print("COMMENTS: ");
 
-    for (int i = 1; i <= kCommentFields; ++i) {
-        field.FieldRefused = std::string(dos::kRefusedCharacters);
-        field.FieldWidth = kCommentWidth;
-        field.FieldColumn = kCommentColumn;
-        field.FieldRow = 4 + i;
-        screen.Locate(field.FieldRow, field.FieldColumn);
+    EnteredComments entered;
+    for (int i = 0; i < kCommentFields; ++i) {
+        field.refused = std::string(dos::kRefusedCharacters);
+        field.width = kCommentWidth;
+        field.column = kCommentColumn;
+        field.row = 5 + i;
+        screen.Locate(field.row, field.column);
         console::FieldEditor(program.console, field);
-        if (field.FieldText.empty()) return i - 1;
-        if (field.FieldExtKey == 0)
-            state.CommentLines[static_cast<std::size_t>(i)] = field.FieldText;
+        if (field.text.empty()) {
+            entered.count = i;
+            return entered;
+        }
+        // A line ended by an extended key is dropped, and stays empty.
+        if (!field.extended_key) entered.lines[static_cast<std::size_t>(i)] = field.text;
     }
-    return kCommentFields;
+    entered.count = kCommentFields;
+    return entered;
 }
 
 void MessageLine(console::Screen& screen, int col, std::string_view text) {
@@ -100,10 +107,10 @@ void ShortPause() {
 
 }  // namespace
 
-void CommentScreen(Program& program) {
+CommentLines CommentScreen(Program& program, const DiskNameEntry& name) {
     for (;;) {
-        const int comment_count = EnterComments(program);
-        const dos::FitVerdict verdict = dos::CheckFit(program.state.FileCount, comment_count);
+        const EnteredComments entered = EnterComments(program, name);
+        const dos::FitVerdict verdict = dos::CheckFit(program.state.file_count, entered.count);
         // Names that fit on one label by themselves: the user may keep the comments to it, or
         // go on with more labels.
         if (verdict.fit == dos::Fit::kMoreLabels && verdict.one_label_offered &&
@@ -113,9 +120,9 @@ void CommentScreen(Program& program) {
             ShowOverallLimit(program, verdict.lines_left);
             continue;
         }
-        break;
+        ShortPause();
+        return entered.lines;
     }
-    ShortPause();
 }
 
 }  // namespace tavello

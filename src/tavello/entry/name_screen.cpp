@@ -24,7 +24,7 @@ void Header(Program& program) {
     screen.Print("DOS 2.0 OPERATING SYSTEM");
     screen.EndLine();
     screen.Locate(5, 21);
-    screen.Print("The disk being labeled is in drive " + program.state.DriveSpec);
+    screen.Print("The disk being labeled is in drive " + program.state.drive);
     screen.EndLine();
     screen.Locate(7, 28);
     screen.Print("DISK NAME AND COMMENTS");
@@ -33,10 +33,10 @@ void Header(Program& program) {
 
 void RunField(Program& program, int width, int col, std::string_view refused) {
     console::FieldState& field = program.state.field;
-    field.FieldRefused = std::string(refused);
-    field.FieldWidth = width;
-    field.FieldColumn = col;
-    field.FieldRow = kNameRow;
+    field.refused = std::string(refused);
+    field.width = width;
+    field.column = col;
+    field.row = kNameRow;
     program.console.screen.Locate(kNameRow, col);
     console::FieldEditor(program.console, field);
 }
@@ -49,10 +49,9 @@ std::string UpperCaseName(std::string name) {
     return name;
 }
 
-void NameScreen(Program& program) {
+DiskNameEntry NameScreen(Program& program) {
     console::Screen& screen = program.console.screen;
-    ProgramState& state = program.state;
-    console::FieldState& field = state.field;
+    console::FieldState& field = program.state.field;
     Header(program);
 
     for (;;) {
@@ -62,14 +61,15 @@ void NameScreen(Program& program) {
         console::PromptBeep(program.console.speaker);
         screen.Print("DISKETTE NAME: ");
         RunField(program, kNameWidth, kNameField, dos::kRefusedCharacters);
-        if (field.FieldText == " ") field.FieldText = "NO NAME";
-        if (!field.FieldText.empty()) break;
+        if (field.text == " ") field.text = "NO NAME";
+        if (!field.text.empty()) break;
     }
-    if (field.FieldExtKey == 0) state.DiskName = field.FieldText;
-    state.DiskName = UpperCaseName(state.DiskName);
-    const int length = static_cast<int>(state.DiskName.size());
-    state.NameColumn = static_cast<std::int16_t>(40 - (length + 1) / 2);
-    state.DiskName += std::string(dos::kNameFieldWidth - static_cast<std::size_t>(length), ' ');
+    // A name ended by an extended key is dropped: the diskette has no name.
+    DiskNameEntry entry;
+    if (!field.extended_key) entry.name = UpperCaseName(field.text);
+    const int length = static_cast<int>(entry.name.size());
+    entry.column = 40 - (length + 1) / 2;
+    entry.name += std::string(dos::kNameFieldWidth - entry.name.size(), ' ');
 
     for (;;) {
         screen.Locate(kNameRow, kMasterPrompt);
@@ -78,14 +78,11 @@ void NameScreen(Program& program) {
         console::PromptBeep(program.console.speaker);
         screen.Print("IS THIS A MASTER DISK (Y/N)");
         RunField(program, 1, kMasterField, "");
-        if (field.FieldText == "Y" || field.FieldText == "y") {
-            state.DiskName += 'M';
-            return;
+        if (field.text == "Y" || field.text == "y") {
+            entry.master = true;
+            return entry;
         }
-        if (field.FieldText == "N" || field.FieldText == "n") {
-            state.DiskName += ' ';
-            return;
-        }
+        if (field.text == "N" || field.text == "n") return entry;
     }
 }
 

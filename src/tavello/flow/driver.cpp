@@ -1,6 +1,7 @@
 #include "flow/driver.hpp"
 
 #include "console/line_entry.hpp"
+#include "dos/dos_error.hpp"
 #include "entry/comment_screen.hpp"
 #include "entry/name_screen.hpp"
 #include "flow/title_screen.hpp"
@@ -13,20 +14,20 @@ namespace tavello {
 namespace {
 
 void SetColorsIfColour(Program& program, int foreground, int background) {
-    if (program.state.ColorDisplay == 1) program.console.screen.SetColors(foreground, background);
+    if (program.state.color_display) program.console.screen.SetColors(foreground, background);
 }
 
-void ReadDriveSpec(Program& program) {
+void ReadDrive(Program& program) {
     ProgramState& state = program.state;
-    state.DriveSpec = "B:";
-    program.files.OpenForReading("DISKLTR.ZQW", step::kOpenDiskLtr);
-    if (state.trap.ErrorCode != 0) {
-        state.trap.ErrorCode = 0;
+    state.drive = "B:";
+    program.work_file.OpenForReading("DISKLTR.ZQW", step::kOpenDiskLtr);
+    if (state.trap.error_code != 0) {
+        state.trap.error_code = 0;
     } else {
-        program.files.ReadTextItem(state.DriveSpec, step::kReadDriveItem);
-        state.DriveSpec = state.DriveSpec.substr(0, 2);
+        program.work_file.ReadTextItem(state.drive, step::kReadDriveItem);
+        state.drive = state.drive.substr(0, 2);
     }
-    program.files.Close(step::kCloseDiskLtr);
+    program.work_file.Close(step::kCloseDiskLtr);
 }
 
 [[noreturn]] void PreconditionScreen(Program& program) {
@@ -49,14 +50,14 @@ void ReadDriveSpec(Program& program) {
 
 void CheckPrecondition(Program& program) {
     ErrorTrap& trap = program.state.trap;
-    program.files.OpenForReading("TEMPLIB.ZQW", step::kOpenTempLibCheck);
-    if (trap.ErrorCode == 53) {
-        trap.ErrorCode = 0;
-        program.files.Close(step::kCloseTempLibCheck);
+    program.work_file.OpenForReading("TEMPLIB.ZQW", step::kOpenTempLibCheck);
+    if (trap.error_code == dos::dos_error::kFileNotFound) {
+        trap.error_code = 0;
+        program.work_file.Close(step::kCloseTempLibCheck);
         PreconditionScreen(program);
     }
-    if (trap.ErrorCode != 0) FatalReport(program);
-    program.files.Close(step::kCloseTempLibCheck);
+    if (trap.error_code != 0) FatalReport(program);
+    program.work_file.Close(step::kCloseTempLibCheck);
 }
 
 [[noreturn]] void RunStages(Program& program, DisplayInfo display) {
@@ -65,18 +66,19 @@ void CheckPrecondition(Program& program) {
 
     // A cleared screen in the colours of the title, when the display shows colour.
     screen.Clear();
-    state.ColorDisplay = display.colour ? 1 : 0;
-    SetColorsIfColour(program, 7, 4);
+    state.color_display = display.colour;
+    SetColorsIfColour(program, console::color::kLightGray, console::color::kRed);
     screen.Clear();
     // The error trap is in force from here: every work-file step below reports to it.
-    ReadDriveSpec(program);
+    ReadDrive(program);
     // The title screen in its double frame; a key goes on.
-    state.frame = console::FrameGeometry{9, 71, 5, 19};
+    state.frame = console::FrameGeometry{
+        .left_column = 9, .inner_right_column = 71, .top_row = 5, .bottom_row = 19};
     console::DrawFrame(screen, state.frame);
     TitleScreen(program);
     // The entry screens are yellow on blue.
-    if (state.ColorDisplay == 1) {
-        screen.SetColors(14, 1);
+    if (state.color_display) {
+        screen.SetColors(console::color::kYellow, console::color::kBlue);
         screen.Clear();
     }
     // The directory stage must have left its file list; then the names, sorted, to TEMPFILE.ZQW.
@@ -84,14 +86,16 @@ void CheckPrecondition(Program& program) {
     ReadFileList(program);
     WriteSortedNames(program);
     // The diskette name and master flag, the comment lines, then the label record.
-    NameScreen(program);
-    CommentScreen(program);
-    WriteLabelRecord(program);
+    const DiskNameEntry name = NameScreen(program);
+    const CommentLines comments = CommentScreen(program, name);
+    WriteLabelRecord(program, name, comments);
 }
 
 }  // namespace
 
-void AlertColors(Program& program) { SetColorsIfColour(program, 15, 4); }
+void AlertColors(Program& program) {
+    SetColorsIfColour(program, console::color::kWhite, console::color::kRed);
+}
 
 RunOutcome RunTavello(console::Console& console, dos::DosDisk& disk, DisplayInfo display) {
     Program program(console, disk);
@@ -108,11 +112,11 @@ RunOutcome RunTavello(console::Console& console, dos::DosDisk& disk, DisplayInfo
         // The keys ran out before the program was done: it ends as at the Program end, but
         // the caller learns that the run did not finish.
         console.screen.EndLine();
-        program.files.Close(step::kCloseAtEnd);
+        program.work_file.Close(step::kCloseAtEnd);
         outcome.exit_status = 1;
         outcome.keyboard_ended = true;
     } catch (const console::TerminationRequested& request) {
-        program.files.Close(step::kCloseAtEnd);
+        program.work_file.Close(step::kCloseAtEnd);
         outcome.exit_status = 128 + request.signal;
         outcome.signal = request.signal;
     }

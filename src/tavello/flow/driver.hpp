@@ -27,7 +27,7 @@ struct DisplayInfo {
 RunOutcome RunTavello(console::Console& console, dos::DosDisk& disk, DisplayInfo display);
 
 struct Program;
-// When ColorDisplay is 1: bright white on red, for the precondition screen.
+// On a colour display: bright white on red, for the precondition screen.
 void AlertColors(Program& program);
 
 }  // namespace tavello

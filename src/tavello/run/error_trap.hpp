@@ -1,17 +1,17 @@
 // The one trap for every failing step: it records the error and the step's number, and the
-// program goes on with the next step. The stages that open work files test ErrorCode after
+// program goes on with the next step. The stages that open work files test the error after
 // the opening, and a non-zero value ends the run through FatalReport.
 #pragma once
 
 namespace tavello {
 
 struct ErrorTrap {
-    int ErrorCode = 0;  // the last trapped error not yet cleared; 0 when none
-    int ErrorStep = 0;  // the step number of the step that failed
+    int error_code = 0;  // the last trapped error not yet cleared; 0 when none
+    int error_step = 0;  // the step number of the step that failed
 
     void Trap(int error, int step) {
-        ErrorCode = error;
-        ErrorStep = step;
+        error_code = error;
+        error_step = step;
     }
 };
 

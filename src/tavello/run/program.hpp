@@ -1,5 +1,5 @@
-// The program-wide values of one run and what the run works with: the console and the work
-// files. Every routine of the program takes the Program and reads or sets what it needs;
+// The program-wide values of one run and what the run works with: the console and the open
+// work file. Every routine of the program takes the Program and reads or sets what it needs;
 // each value has one writer, named beside it.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include "console/frame.hpp"
 #include "dos/label_record.hpp"
 #include "run/error_trap.hpp"
-#include "run/work_files.hpp"
+#include "run/open_work_file.hpp"
 
 namespace tavello {
 
@@ -21,41 +21,38 @@ namespace tavello {
 inline constexpr std::string_view kTitleLine = "----------T A V E L L O----------";
 
 struct ProgramState {
-    int ColorDisplay = 0;          // set by the display detection at start
-    std::string DriveSpec;         // set from DISKLTR.ZQW at start
-    ErrorTrap trap;                // ErrorCode, ErrorStep: set by the trap; cleared by the driver
+    bool color_display = false;    // set by the display detection at start
+    std::string drive;             // the drive holding the diskette ("A:"): set from DISKLTR.ZQW
+    ErrorTrap trap;                // error_code, error_step: set by the trap; cleared by the driver
     console::FrameGeometry frame;  // set at start, read by DrawFrame
     // How the run ended, as the caller learns it: set by FatalReport and the precondition
     // screen, read at the end of the run.
     int reported_error = 0, reported_step = 0;
     bool precondition_shown = false;
 
-    // Set by ReadFileList. One-based: slots 1-300 for names, 301 for the closing item.
-    std::array<std::string, dos::kMaxFileNames + 2> FileNameList;
-    std::int16_t FileCount = 0;
-    std::string FileCountText;
-
-    std::string DiskName;                     // set by the name screen
-    std::int16_t NameColumn = 0;              // set by the name screen
-    std::array<std::string, 9> CommentLines;  // lines 1-8, set by the comment screen
+    // Set by ReadFileList: the names in slots 0 to file_count - 1, then the closing item.
+    std::array<std::string, dos::kMaxFileNames + 1> file_names;
+    std::int16_t file_count = 0;
+    std::string file_count_text;  // the count as the label record writes it: " 23"
 
     console::FieldState field;  // inputs set by each caller of FieldEditor, results set by it
 
-    // Set by the disk figures step.
-    float DiskStat1 = 0, DiskStat2 = 0, DiskStat3 = 0, DiskStat4 = 0;
-    std::string SidesCode;
-    float DiskFigure1 = 0, DiskFigure2 = 0;
+    // The four numbers of TEMPSTAT.ZQW, as read.
+    float sectors_per_unit = 0, bytes_per_sector = 0, free_units = 0, total_units = 0;
+    // Set by the disk figures step from them.
+    std::string sides_code;
+    float free_bytes = 0, used_bytes = 0;
 };
 
 struct Program {
     Program(console::Console& console_in, dos::DosDisk& disk)
-        : console(console_in), files(disk, state.trap) {}
+        : console(console_in), work_file(disk, state.trap) {}
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
     console::Console& console;
     ProgramState state;
-    WorkFiles files;
+    OpenWorkFile work_file;
 };
 
 // Thrown by the Program end to leave the run from wherever it ends.
@@ -67,7 +64,7 @@ struct ProgramEnded {
 // returns with exit code 0.
 [[noreturn]] void ProgramEnd(Program& program);
 
-// Writes the report of ErrorCode and ErrorStep at the cursor, the stop notice, and ends.
+// Writes the report of error_code and error_step at the cursor, the stop notice, and ends.
 [[noreturn]] void FatalReport(Program& program);
 
 }  // namespace tavello

@@ -10,26 +10,25 @@ namespace tavello {
 
 void ReadFileList(Program& program) {
     ProgramState& state = program.state;
-    WorkFiles& files = program.files;
-    int i = 1;
-    files.OpenForReading("TEMPLIB.ZQW", step::kOpenTempLib);
-    if (state.trap.ErrorCode != 0) FatalReport(program);
+    OpenWorkFile& file = program.work_file;
+    std::size_t count = 0;
+    file.OpenForReading("TEMPLIB.ZQW", step::kOpenTempLib);
+    if (state.trap.error_code != 0) FatalReport(program);
     for (;;) {
-        files.ReadTextItem(state.FileNameList[static_cast<std::size_t>(i)], step::kReadName);
-        if (files.EndOfData()) break;
-        if (i == static_cast<int>(dos::kMaxFileNames) + 1) {
+        file.ReadTextItem(state.file_names[count], step::kReadName);
+        if (file.EndOfData()) break;
+        if (count == dos::kMaxFileNames) {
             // No room for another item: the first 300 names and the closing slot are kept,
             // and the error stops the run before a shortened list reaches the label.
             state.trap.Trap(program_error::kOutOfRoom, step::kReadName);
             break;
         }
-        ++i;
+        ++count;
     }
     // The last item read is the closing one, not a name.
-    const int count = i - 1;
-    state.FileCountText = " " + std::to_string(count);
-    files.Close(step::kCloseTempLib);
-    state.FileCount = static_cast<std::int16_t>(count);
+    state.file_count_text = " " + std::to_string(count);
+    file.Close(step::kCloseTempLib);
+    state.file_count = static_cast<std::int16_t>(count);
     Alphabetize(program);
 }
 
@@ -40,19 +39,18 @@ void Alphabetize(Program& program) {
     screen.Print("ALPHABETIZING --");
     screen.EndLine();
 
-    // Slot 0 is unused: the names are slots 1 to FileCount.
-    dos::SortByNameKey(std::span(program.state.FileNameList)
-                           .subspan(1, static_cast<std::size_t>(program.state.FileCount)));
+    // The names, not the closing item after them.
+    dos::SortByNameKey(std::span(program.state.file_names)
+                           .first(static_cast<std::size_t>(program.state.file_count)));
 }
 
 void WriteSortedNames(Program& program) {
     ProgramState& state = program.state;
-    program.files.OpenForWriting("TEMPFILE.ZQW", step::kOpenTempFile);
-    if (state.trap.ErrorCode != 0) FatalReport(program);
-    for (int k = 1; k <= state.FileCount; ++k)
-        program.files.WritePlainLine(state.FileNameList[static_cast<std::size_t>(k)],
-                                     step::kWriteName);
-    program.files.Close(step::kCloseTempFile);
+    program.work_file.OpenForWriting("TEMPFILE.ZQW", step::kOpenTempFile);
+    if (state.trap.error_code != 0) FatalReport(program);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(state.file_count); ++k)
+        program.work_file.WritePlainLine(state.file_names[k], step::kWriteName);
+    program.work_file.Close(step::kCloseTempFile);
 }
 
 }  // namespace tavello

@@ -6,11 +6,11 @@ namespace tavello {
 
 struct Program;
 
-// Reads TEMPLIB.ZQW into FileNameList, sets FileCount and FileCountText, then Alphabetize.
+// Reads TEMPLIB.ZQW into file_names, sets file_count and file_count_text, then Alphabetize.
 void ReadFileList(Program& program);
-// Shows "ALPHABETIZING --" and sorts slots 1 to FileCount in place.
+// Shows "ALPHABETIZING --" and sorts the file_count names in place.
 void Alphabetize(Program& program);
-// Writes the FileCount sorted names to TEMPFILE.ZQW, one plain line each.
+// Writes the file_count sorted names to TEMPFILE.ZQW, one plain line each.
 void WriteSortedNames(Program& program);
 
 }  // namespace tavello

@@ -4,23 +4,24 @@
 
 #include "dos/disk_figures.hpp"
 #include "dos/label_record.hpp"
+#include "entry/name_screen.hpp"
 #include "run/program.hpp"
 
 namespace tavello {
 
 void ComputeDiskFigures(ProgramState& state) {
-    const dos::DiskFigures figures =
-        dos::ComputeDiskFigures(state.DiskStat1, state.DiskStat2, state.DiskStat3, state.DiskStat4);
-    state.SidesCode = figures.sides_code;
+    const dos::DiskFigures figures = dos::ComputeDiskFigures(
+        state.sectors_per_unit, state.bytes_per_sector, state.free_units, state.total_units);
+    state.sides_code = figures.sides_code;
     // A figure beyond single precision fails its step with error 6 and stays as it was, as
     // any failed step leaves its target; the test after opening NAMEDISK.ZQW then reports it.
     if (figures.free_bytes) {
-        state.DiskFigure1 = *figures.free_bytes;
+        state.free_bytes = *figures.free_bytes;
     } else {
         state.trap.Trap(program_error::kOverflow, step::kComputeFigure1);
     }
     if (figures.used_bytes) {
-        state.DiskFigure2 = *figures.used_bytes;
+        state.used_bytes = *figures.used_bytes;
     } else {
         state.trap.Trap(program_error::kOverflow, step::kComputeFigure2);
     }
@@ -30,43 +31,42 @@ namespace {
 
 // The record of what the run has gathered: the name screen's name and flag, the count, the
 // figures and the comments.
-dos::LabelRecord LabelRecordOf(const ProgramState& state) {
+dos::LabelRecord LabelRecordOf(const ProgramState& state, const DiskNameEntry& name,
+                               const CommentLines& comments) {
     dos::LabelRecord record;
-    record.name = state.DiskName.substr(0, dos::kNameFieldWidth);
-    record.master =
-        state.DiskName.size() > dos::kNameFieldWidth && state.DiskName[dos::kNameFieldWidth] == 'M';
-    record.file_count = state.FileCount;
-    record.free_bytes = state.DiskFigure1;
-    record.used_bytes = state.DiskFigure2;
-    record.sides_code = state.SidesCode;
-    for (std::size_t i = 0; i < dos::kCommentLines; ++i)
-        record.comments[i] = state.CommentLines[i + 1];
+    record.name = name.name;
+    record.master = name.master;
+    record.file_count = state.file_count;
+    record.free_bytes = state.free_bytes;
+    record.used_bytes = state.used_bytes;
+    record.sides_code = state.sides_code;
+    record.comments = comments;
     return record;
 }
 
 }  // namespace
 
-void WriteLabelRecord(Program& program) {
+void WriteLabelRecord(Program& program, const DiskNameEntry& name, const CommentLines& comments) {
     ProgramState& state = program.state;
-    WorkFiles& files = program.files;
+    OpenWorkFile& file = program.work_file;
 
-    files.OpenForReading("TEMPSTAT.ZQW", step::kOpenTempStat);
-    if (state.trap.ErrorCode != 0) FatalReport(program);
-    const std::array<float*, 4> stats = {&state.DiskStat1, &state.DiskStat2, &state.DiskStat3,
-                                         &state.DiskStat4};
-    files.ReadNumberItems(stats, step::kReadDiskStats);
+    file.OpenForReading("TEMPSTAT.ZQW", step::kOpenTempStat);
+    if (state.trap.error_code != 0) FatalReport(program);
+    const std::array<float*, 4> stats = {&state.sectors_per_unit, &state.bytes_per_sector,
+                                         &state.free_units, &state.total_units};
+    file.ReadNumberItems(stats, step::kReadDiskStats);
     ComputeDiskFigures(state);
-    files.Close(step::kCloseTempStat);
+    file.Close(step::kCloseTempStat);
 
-    files.OpenForWriting("NAMEDISK.ZQW", step::kOpenNameDisk);
-    if (state.trap.ErrorCode != 0) FatalReport(program);
-    const dos::LabelRecord record = LabelRecordOf(state);
+    file.OpenForWriting("NAMEDISK.ZQW", step::kOpenNameDisk);
+    if (state.trap.error_code != 0) FatalReport(program);
+    const dos::LabelRecord record = LabelRecordOf(state, name, comments);
     const auto lines = dos::LabelRecordLines(record);
-    files.WriteLine(lines[0], step::kWriteLabelLine);
-    for (std::size_t i = 1; i < lines.size(); ++i) files.WriteLine(lines[i], step::kWriteComment);
-    files.Close(step::kCloseNameDisk);
+    file.WriteLine(lines[0], step::kWriteLabelLine);
+    for (std::size_t i = 1; i < lines.size(); ++i) file.WriteLine(lines[i], step::kWriteComment);
+    file.Close(step::kCloseNameDisk);
     // A label record that could not be written whole is reported, never passed off as done.
-    if (state.trap.ErrorCode != 0) FatalReport(program);
+    if (state.trap.error_code != 0) FatalReport(program);
 
     program.console.screen.Locate(15, 1);
     ProgramEnd(program);

@@ -2,18 +2,21 @@
 // NAMEDISK.ZQW for the label-printing stage; then the program ends.
 #pragma once
 
-#include <string>
+#include "entry/comment_screen.hpp"
 
 namespace tavello {
 
 struct Program;
 struct ProgramState;
+struct DiskNameEntry;
 
-// SidesCode, DiskFigure1 and DiskFigure2 from the four DiskStat values, in single precision,
-// one operation at a time.
+// sides_code, free_bytes and used_bytes from the four numbers of TEMPSTAT.ZQW, in single
+// precision, one operation at a time.
 void ComputeDiskFigures(ProgramState& state);
 
-// Reads TEMPSTAT.ZQW, writes NAMEDISK.ZQW, places the cursor at row 15 and ends the program.
-[[noreturn]] void WriteLabelRecord(Program& program);
+// Reads TEMPSTAT.ZQW, writes NAMEDISK.ZQW with the name screen's name and flag and the
+// comments, places the cursor at row 15 and ends the program.
+[[noreturn]] void WriteLabelRecord(Program& program, const DiskNameEntry& name,
+                                   const CommentLines& comments);
 
 }  // namespace tavello

@@ -5,7 +5,6 @@
 #include "batch/catalog.hpp"
 #include "console/console.hpp"
 #include "dos/cp437.hpp"
-#include "platform/piped.hpp"
 #include "platform/posix_dos_disk.hpp"
 
 namespace tvl {
@@ -101,17 +100,19 @@ Result<std::string> KeysFor(const LabelAnswers& answers, int file_count) {
     return keys;
 }
 
-TavelloRun RunTavelloInFolder(const std::string& folder, std::string keys) {
+TavelloRun RunTavelloInFolder(const std::string& folder, std::string keys,
+                              console::Screen& screen) {
     platform::PosixDosDisk disk(folder);
     console::StringByteSource source(std::move(keys));
     console::ByteKeyboard keyboard(source);
     console::SilentSpeaker speaker;
-    console::Screen screen;
     console::Console console{screen, keyboard, speaker};
-    TavelloRun run;
-    run.outcome = tavello::RunTavello(console, disk, {true});
-    run.screen = platform::ScreenText(screen);
-    return run;
+    return {tavello::RunTavello(console, disk, {true})};
+}
+
+TavelloRun RunTavelloInFolder(const std::string& folder, std::string keys) {
+    console::Screen screen;
+    return RunTavelloInFolder(folder, std::move(keys), screen);
 }
 
 }  // namespace tvl

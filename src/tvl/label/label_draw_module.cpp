@@ -4,6 +4,8 @@
 #include "label/label_draw.hpp"
 
 extern "C" {
+// The loader looks the entry point up by this name (kDrawModuleSymbol).
+// NOLINTNEXTLINE(readability-identifier-naming)
 __attribute__((visibility("default"))) extern const tvl::DrawModuleEntry tvl_draw_module;
 const tvl::DrawModuleEntry tvl_draw_module = {TAVELLO_VERSION, &tvl::DrawLabels};
 }

@@ -45,8 +45,8 @@ std::string Millimetres(double value) {
 }  // namespace
 
 const std::vector<LabelStock>& BuiltInStocks() {
-    static const std::vector<LabelStock> stocks = MakeStocks();
-    return stocks;
+    static const std::vector<LabelStock> kStocks = MakeStocks();
+    return kStocks;
 }
 
 Result<LabelStock> ChooseStock(std::string_view name_or_size) {

@@ -1,5 +1,6 @@
 // The name screen and the master question, seen through what the label record and the
-// comment screen receive: DiskName (19 characters) and the column it is centred at.
+// comment screen receive: the name and master flag (19 characters) and the column it is
+// centred at.
 #include "entry/name_screen.hpp"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ TEST_P(NameScreenTest, GivesDiskNameAndItsColumn) {
     const std::string record = run.disk.Get("NAMEDISK.ZQW");
     ASSERT_GE(record.size(), 21u);
     EXPECT_EQ(record.substr(0, 21), "\"" + c.disk_name + "\"");
-    // The comment screen shows all 19 characters from NameColumn on row 3.
+    // The comment screen shows all 19 characters from the name's column on row 3.
     std::string shown;
     for (int col = c.name_column; col < c.name_column + 19; ++col)
         shown += static_cast<char>(run.screen.At(3, col).ch);

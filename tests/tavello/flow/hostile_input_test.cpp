@@ -32,7 +32,7 @@ TEST(HostileInput, EndsInTheReportOrANormalRun) {
         {"a 70,000-byte line in TEMPLIB.ZQW",
          // Cut into items of 255 characters: 275 names, within the room of the list.
          [](MemoryDisk& d) {
-             d.Put("TEMPLIB.ZQW", AsWrittenFile(std::string(70000, 'N') + "\r\nEND\r\n"));
+             d.Put("TEMPLIB.ZQW", DosFile(std::string(70000, 'N') + "\r\nEND\r\n"));
          },
          ""},
         {"a 70,000-byte line in DISKLTR.ZQW",
@@ -40,27 +40,24 @@ TEST(HostileInput, EndsInTheReportOrANormalRun) {
         {"a binary TEMPLIB.ZQW without end-of-file byte",
          [](MemoryDisk& d) { d.Put("TEMPLIB.ZQW", RandomBytes(3000, 7)); }, ""},
         {"TEMPSTAT.ZQW of letters",
-         [](MemoryDisk& d) { d.Put("TEMPSTAT.ZQW", AsWrittenFile("two,five,one,three\r\n")); },
+         [](MemoryDisk& d) { d.Put("TEMPSTAT.ZQW", DosFile("two,five,one,three\r\n")); },
          "fatal error  13  occurred at line  1040"},
         {"TEMPSTAT.ZQW with a number beyond single precision",
-         [](MemoryDisk& d) { d.Put("TEMPSTAT.ZQW", AsWrittenFile("2,512,1e39,354\r\n")); },
+         [](MemoryDisk& d) { d.Put("TEMPSTAT.ZQW", DosFile("2,512,1e39,354\r\n")); },
          "fatal error  6  occurred at line  1040"},
-        {"10,000 names", [&](MemoryDisk& d) { d.Put("TEMPLIB.ZQW", AsWrittenFile(many_names)); },
+        {"10,000 names", [&](MemoryDisk& d) { d.Put("TEMPLIB.ZQW", DosFile(many_names)); },
          "fatal error  9  occurred at line  1470"},
         {"a folder named TEMPLIB.ZQW",
          [](MemoryDisk& d) {
-             d = [&] {
-                 MemoryDisk fresh;
-                 fresh.Put("DISKLTR.ZQW", d.Get("DISKLTR.ZQW"));
-                 fresh.PutFolder("TEMPLIB.ZQW");
-                 return fresh;
-             }();
+             d.Remove("TEMPLIB.ZQW");
+             d.Remove("TEMPSTAT.ZQW");
+             d.PutFolder("TEMPLIB.ZQW");
          },
          "fatal error  75  occurred at line  360"},
         {"a folder named NAMEDISK.ZQW", [](MemoryDisk& d) { d.PutFolder("NAMEDISK.ZQW"); },
          "fatal error  75  occurred at line  1090"},
         {"escape sequences and control bytes in DISKLTR.ZQW",
-         [](MemoryDisk& d) { d.Put("DISKLTR.ZQW", AsWrittenFile("\x1b]0;x\x07\x1b[2J\r\n")); }, ""},
+         [](MemoryDisk& d) { d.Put("DISKLTR.ZQW", DosFile("\x1b]0;x\x07\x1b[2J\r\n")); }, ""},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,7 +82,7 @@ TEST(HostileInput, EndsInTheReportOrANormalRun) {
 TEST(HostileInput, ControlBytesFromDiskLtrStayCharactersOfTheScreen) {
     ScriptedRun run;
     run.PutUsualFiles({"A.COM"});
-    run.disk.Put("DISKLTR.ZQW", AsWrittenFile("\x1b[2J\r\n"));
+    run.disk.Put("DISKLTR.ZQW", DosFile("\x1b[2J\r\n"));
     run.Run(kKeys);
     ASSERT_GE(run.screens.size(), 2u);
     // The drive is the first two characters, ESC and "[", held as PC characters: the

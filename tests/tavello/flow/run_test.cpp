@@ -94,15 +94,15 @@ TEST(TypicalRun, ShowsEachScreenAndWritesBothFilesByteForByte) {
     EXPECT_EQ(run.screen.Attribute(), kEntryColours);
 
     EXPECT_EQ(run.disk.Get("TEMPFILE.ZQW"),
-              AsWrittenFile("ADVENT.DAT\r\nADVENT.EXE\r\nAUTOEXEC.BAT\r\nBLACKJAK.BAS\r\n"
-                            "CHESS.EXE\r\nCHESS.HLP\r\nCOMMAND.COM\r\nGOLF.DAT\r\nGOLF.EXE\r\n"
-                            "HANGMAN.BAS\r\nLIFE.COM\r\nMAZE.COM\r\nOTHELLO.EXE\r\nPACMAN.EXE\r\n"
-                            "README.TXT\r\nROGUE.DOC\r\nROGUE.EXE\r\nSCORES.DAT\r\nSNAKE.BAS\r\n"
-                            "STARTREK.BAS\r\nTETRIS.EXE\r\nZORK1.COM\r\nZORK1.DAT\r\n"));
+              DosFile("ADVENT.DAT\r\nADVENT.EXE\r\nAUTOEXEC.BAT\r\nBLACKJAK.BAS\r\n"
+                      "CHESS.EXE\r\nCHESS.HLP\r\nCOMMAND.COM\r\nGOLF.DAT\r\nGOLF.EXE\r\n"
+                      "HANGMAN.BAS\r\nLIFE.COM\r\nMAZE.COM\r\nOTHELLO.EXE\r\nPACMAN.EXE\r\n"
+                      "README.TXT\r\nROGUE.DOC\r\nROGUE.EXE\r\nSCORES.DAT\r\nSNAKE.BAS\r\n"
+                      "STARTREK.BAS\r\nTETRIS.EXE\r\nZORK1.COM\r\nZORK1.DAT\r\n"));
     EXPECT_EQ(run.disk.Get("NAMEDISK.ZQW"),
-              AsWrittenFile("\"GAMES              \",\" 23\",179200,183296,\"2S\"\r\n"
-                            "\"Arcade and adventure\"\r\n\"Shareware, 1986\"\r\n"
-                            "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"));
+              DosFile("\"GAMES              \",\" 23\",179200,183296,\"2S\"\r\n"
+                      "\"Arcade and adventure\"\r\n\"Shareware, 1986\"\r\n"
+                      "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"));
     EXPECT_EQ(run.disk.Get("TEMPFILE.ZQW").size(), 384u);
     EXPECT_EQ(run.speaker.beeps(), 3);  // name prompt, master question, comments prompt
 }
@@ -143,13 +143,11 @@ TEST(DriveDesignation, ComesFromDiskLtrOrDefaultsToB) {
     };
     const std::vector<Case> cases = {
         {"missing", false, "", "The disk being labeled is in drive B:"},
-        {"A:", true, AsWrittenFile("A:\r\n"), "The disk being labeled is in drive A:"},
-        {"A:\\ cut to two", true, AsWrittenFile("A:\\\r\n"),
-         "The disk being labeled is in drive A:"},
-        {"single letter", true, AsWrittenFile("C\r\n"), "The disk being labeled is in drive C"},
-        {"empty first line", true, AsWrittenFile("\r\nX:\r\n"),
-         "The disk being labeled is in drive"},
-        {"quoted", true, AsWrittenFile("\"A:\"\r\n"), "The disk being labeled is in drive A:"},
+        {"A:", true, DosFile("A:\r\n"), "The disk being labeled is in drive A:"},
+        {"A:\\ cut to two", true, DosFile("A:\\\r\n"), "The disk being labeled is in drive A:"},
+        {"single letter", true, DosFile("C\r\n"), "The disk being labeled is in drive C"},
+        {"empty first line", true, DosFile("\r\nX:\r\n"), "The disk being labeled is in drive"},
+        {"quoted", true, DosFile("\"A:\"\r\n"), "The disk being labeled is in drive A:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -171,7 +169,7 @@ TEST(DriveDesignation, ComesFromDiskLtrOrDefaultsToB) {
 
 TEST(Precondition, MissingTempLibShowsTheAlertScreenAndEndsOnEnter) {
     ScriptedRun run;
-    run.disk.Put("DISKLTR.ZQW", AsWrittenFile("A:\r\n"));
+    run.disk.Put("DISKLTR.ZQW", DosFile("A:\r\n"));
     run.Run({"x", "anything\r"});
     EXPECT_EQ(run.outcome.exit_status, 0);
     const console::Screen& s = run.screen;
@@ -225,7 +223,7 @@ TEST(EarlyEnds, EachReportStandsWhereItsStageLeftTheCursor) {
         bool tempfile_written;
         std::string namedisk;  // expected bytes; "-" when the file must not exist
     };
-    const std::string empty_written = AsWrittenFile("");
+    const std::string empty_written = DosFile("");
     const std::vector<Case> cases = {
         {"empty DISKLTR.ZQW",
          [](MemoryDisk& d) { d.Put("DISKLTR.ZQW", ""); },
@@ -251,19 +249,10 @@ TEST(EarlyEnds, EachReportStandsWhereItsStageLeftTheCursor) {
          1470,
          true,
          "-"},
-        {"missing TEMPSTAT.ZQW",
-         [](MemoryDisk& d) {
-             d = [&] {
-                 MemoryDisk fresh;
-                 fresh.Put("DISKLTR.ZQW", d.Get("DISKLTR.ZQW"));
-                 fresh.Put("TEMPLIB.ZQW", d.Get("TEMPLIB.ZQW"));
-                 return fresh;
-             }();
-         },
-         kTypicalKeys, 8, 53, 1020, true, "-"},
-        {"short TEMPSTAT.ZQW",
-         [](MemoryDisk& d) { d.Put("TEMPSTAT.ZQW", AsWrittenFile("2,512\r\n")); }, kTypicalKeys, 8,
-         62, 1040, true, empty_written},
+        {"missing TEMPSTAT.ZQW", [](MemoryDisk& d) { d.Remove("TEMPSTAT.ZQW"); }, kTypicalKeys, 8,
+         53, 1020, true, "-"},
+        {"short TEMPSTAT.ZQW", [](MemoryDisk& d) { d.Put("TEMPSTAT.ZQW", DosFile("2,512\r\n")); },
+         kTypicalKeys, 8, 62, 1040, true, empty_written},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -296,7 +285,7 @@ TEST(EarlyEnds, EmptyTempLibLeavesTempFileWithNoLineAndTheNoticeAbove) {
     run.Run({"x"});
     EXPECT_EQ(Row(run.screen, 2), "ALPHABETIZING --");
     ExpectFatalReport(run.screen, 3, 62, 1470);
-    EXPECT_EQ(run.disk.Get("TEMPFILE.ZQW"), AsWrittenFile(""));
+    EXPECT_EQ(run.disk.Get("TEMPFILE.ZQW"), DosFile(""));
 }
 
 TEST(EarlyEnds, DiskLtrErrorGivesWayToThePreconditionScreenWhenTempLibIsMissing) {

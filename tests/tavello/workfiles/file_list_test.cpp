@@ -1,4 +1,4 @@
-// The file names: TEMPLIB.ZQW read into FileNameList and counted, sorted in their slots under
+// The file names: TEMPLIB.ZQW read into file_names and counted, sorted in their slots under
 // the ALPHABETIZING notice, and TEMPFILE.ZQW written from the result.
 #include "workfiles/file_list.hpp"
 
@@ -36,9 +36,9 @@ struct ListRun {
     Program program{console, disk};
 
     ProgramState& state() { return program.state; }
-    // Slots 1 to n of FileNameList.
+    // The first n slots of file_names.
     std::vector<std::string> Slots(int n) const {
-        return {program.state.FileNameList.begin() + 1, program.state.FileNameList.begin() + 1 + n};
+        return {program.state.file_names.begin(), program.state.file_names.begin() + n};
     }
 };
 
@@ -46,14 +46,14 @@ TEST(ReadFileList, TheThreeNameExample) {
     ListRun run;
     run.disk.Put("TEMPLIB.ZQW", "A.COM\r\nC.COM\r\nB.COM\r\n\x1A" + Zeros(106));
     ReadFileList(run.program);
-    EXPECT_EQ(run.state().trap.ErrorCode, 0);
-    EXPECT_EQ(run.state().FileCount, 2);
-    EXPECT_EQ(run.state().FileCountText, " 2");
+    EXPECT_EQ(run.state().trap.error_code, 0);
+    EXPECT_EQ(run.state().file_count, 2);
+    EXPECT_EQ(run.state().file_count_text, " 2");
     EXPECT_THAT(run.Slots(3), ::testing::ElementsAre("A.COM", "C.COM", "B.COM"));
     EXPECT_FALSE(run.disk.IsOpen());
 
     WriteSortedNames(run.program);
-    EXPECT_EQ(run.state().trap.ErrorCode, 0);
+    EXPECT_EQ(run.state().trap.error_code, 0);
     EXPECT_EQ(run.disk.Get("TEMPFILE.ZQW"), "A.COM\r\nC.COM\r\n\x1A" + Zeros(113));
     EXPECT_EQ(run.disk.Get("TEMPLIB.ZQW"), "A.COM\r\nC.COM\r\nB.COM\r\n\x1A" + Zeros(106));
 }
@@ -62,7 +62,7 @@ struct ListCase {
     const char* what;
     std::string templib;
     std::vector<std::string> names;  // slots 1 to FileCount after sorting
-    int error;                       // left in ErrorCode, at step 1470
+    int error;                       // left in error_code, at step 1470
 };
 
 void PrintTo(const ListCase& c, std::ostream* os) { *os << c.what; }
@@ -74,20 +74,20 @@ TEST_P(ListFiles, CountLeavesOutTheLastItemRead) {
     ListRun run;
     run.disk.Put("TEMPLIB.ZQW", c.templib);
     ReadFileList(run.program);
-    EXPECT_EQ(run.state().trap.ErrorCode, c.error);
+    EXPECT_EQ(run.state().trap.error_code, c.error);
     if (c.error != 0) {
-        EXPECT_EQ(run.state().trap.ErrorStep, 1470);
+        EXPECT_EQ(run.state().trap.error_step, 1470);
     }
     const int count = static_cast<int>(c.names.size());
-    EXPECT_EQ(run.state().FileCount, count);
-    EXPECT_EQ(run.state().FileCountText, " " + std::to_string(count));
+    EXPECT_EQ(run.state().file_count, count);
+    EXPECT_EQ(run.state().file_count_text, " " + std::to_string(count));
     EXPECT_THAT(run.Slots(count), ElementsAreArray(c.names));
 
     std::string lines;
     for (const std::string& name : c.names) lines += name + "\r\n";
     if (c.error != 0) return;  // the test after opening TEMPFILE.ZQW would stop the run
     WriteSortedNames(run.program);
-    EXPECT_EQ(run.disk.Get("TEMPFILE.ZQW"), testing::AsWrittenFile(lines));
+    EXPECT_EQ(run.disk.Get("TEMPFILE.ZQW"), testing::DosFile(lines));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,18 +127,18 @@ std::string Numbered(int i) {
 std::string TempLibOf(int items) {
     std::string text;
     for (int i = 1; i <= items; ++i) text += Numbered(i) + "\r\n";
-    return testing::AsWrittenFile(text);
+    return testing::DosFile(text);
 }
 
 TEST(ReadFileList, ThreeHundredNamesAndTheClosingItemFit) {
     ListRun run;
     run.disk.Put("TEMPLIB.ZQW", TempLibOf(301));
     ReadFileList(run.program);
-    EXPECT_EQ(run.state().trap.ErrorCode, 0);
-    EXPECT_EQ(run.state().FileCount, 300);
-    EXPECT_EQ(run.state().FileCountText, " 300");
-    EXPECT_EQ(run.state().FileNameList[300], Numbered(300));
-    EXPECT_EQ(run.state().FileNameList[301], Numbered(301));
+    EXPECT_EQ(run.state().trap.error_code, 0);
+    EXPECT_EQ(run.state().file_count, 300);
+    EXPECT_EQ(run.state().file_count_text, " 300");
+    EXPECT_EQ(run.state().file_names[299], Numbered(300));
+    EXPECT_EQ(run.state().file_names[300], Numbered(301));
 }
 
 TEST(ReadFileList, MoreThan301ItemsIsError9AndTheRunStopsBeforeTheLabel) {
@@ -147,14 +147,14 @@ TEST(ReadFileList, MoreThan301ItemsIsError9AndTheRunStopsBeforeTheLabel) {
         ListRun run;
         run.disk.Put("TEMPLIB.ZQW", TempLibOf(items));
         ReadFileList(run.program);
-        EXPECT_EQ(run.state().trap.ErrorCode, 9);
-        EXPECT_EQ(run.state().trap.ErrorStep, 1470);
-        EXPECT_EQ(run.state().FileCount, 300);
-        EXPECT_EQ(run.state().FileCountText, " 300");
+        EXPECT_EQ(run.state().trap.error_code, 9);
+        EXPECT_EQ(run.state().trap.error_step, 1470);
+        EXPECT_EQ(run.state().file_count, 300);
+        EXPECT_EQ(run.state().file_count_text, " 300");
         // The first 300 names and the closing slot, which holds the 301st item.
-        EXPECT_EQ(run.state().FileNameList[1], Numbered(1));
-        EXPECT_EQ(run.state().FileNameList[300], Numbered(300));
-        EXPECT_EQ(run.state().FileNameList[301], Numbered(301));
+        EXPECT_EQ(run.state().file_names[0], Numbered(1));
+        EXPECT_EQ(run.state().file_names[299], Numbered(300));
+        EXPECT_EQ(run.state().file_names[300], Numbered(301));
         EXPECT_FALSE(run.disk.IsOpen());
 
         // The test after opening TEMPFILE.ZQW gives the report below the notice.
@@ -185,24 +185,22 @@ TEST(Alphabetize, ShowsTheNoticeOnAClearedScreen) {
 }
 
 // ---- The sort over the name slots ----------------------------------------------------
-// The order itself is SortByNameKey's; what the run adds is where the names lie: slots 1 to
-// FileCount, with slot 0 unused and the closing item after them.
+// The order itself is SortByNameKey's; what the run adds is where the names lie: slots 0 to
+// file_count - 1, with the closing item after them.
 
 std::vector<std::string> SortWithAlphabetize(const std::vector<std::string>& names,
                                              const std::string& closing = "CLOSING") {
     ListRun run;
-    run.state().FileNameList[0] = "";  // would sort before every name
-    for (std::size_t i = 0; i < names.size(); ++i) run.state().FileNameList[i + 1] = names[i];
-    run.state().FileNameList[names.size() + 1] = closing;
-    run.state().FileCount = static_cast<std::int16_t>(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) run.state().file_names[i] = names[i];
+    run.state().file_names[names.size()] = closing;
+    run.state().file_count = static_cast<std::int16_t>(names.size());
     Alphabetize(run.program);
-    // Neither slot 0 nor the closing slot is touched.
-    EXPECT_EQ(run.state().FileNameList[0], "");
-    EXPECT_EQ(run.state().FileNameList[names.size() + 1], closing);
+    // The closing slot is not touched.
+    EXPECT_EQ(run.state().file_names[names.size()], closing);
     return run.Slots(static_cast<int>(names.size()));
 }
 
-TEST(Alphabetize, SortsSlotsOneToFileCountWhateverTheCount) {
+TEST(Alphabetize, SortsTheNamesWhateverTheCount) {
     std::mt19937 random(1986);
     for (const int count : {0, 1, 2, 7, 8, 31, 32, 33, 299, 300}) {
         SCOPED_TRACE(count);

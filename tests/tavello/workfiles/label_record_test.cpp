@@ -17,7 +17,7 @@
 namespace tavello {
 namespace {
 
-using testing::AsWrittenFile;
+using testing::DosFile;
 using testing::ManyNames;
 using testing::Row;
 using testing::ScriptedRun;
@@ -25,12 +25,12 @@ using testing::ScriptedRun;
 std::uint32_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 // A fresh state holding the four TEMPSTAT.ZQW figures, as read from the file.
-ProgramState WithDiskStats(float s1, float s2, float s3, float s4) {
+ProgramState WithTempStat(float s1, float s2, float s3, float s4) {
     ProgramState state;
-    state.DiskStat1 = s1;
-    state.DiskStat2 = s2;
-    state.DiskStat3 = s3;
-    state.DiskStat4 = s4;
+    state.sectors_per_unit = s1;
+    state.bytes_per_sector = s2;
+    state.free_units = s3;
+    state.total_units = s4;
     return state;
 }
 
@@ -45,42 +45,42 @@ TEST(ComputeDiskFigures, SidesCodeAndBothFigures) {
     const std::vector<FigureCase> cases = {
         {"two sides", 2, 512, 175, 354, "2S", 179200, 183296},
         {"one side", 1, 512, 10, 351, "1S", 5120, 174592},
-        {"DiskStat1 0", 0, 512, 10, 20, "2S", 0, 0},
-        {"DiskStat1 1.5", 1.5f, 512, 10, 20, "2S", 7680, 7680},
-        {"DiskStat1 4", 4, 512, 10, 20, "2S", 20480, 20480},
-        {"DiskStat1 just above 1", 1.0000001f, 512, 0, 0, "2S", 0, 0},
-        {"DiskStat3 above DiskStat4", 2, 512, 354, 175, "2S", 362496, -183296},
+        {"sectors per unit 0", 0, 512, 10, 20, "2S", 0, 0},
+        {"sectors per unit 1.5", 1.5f, 512, 10, 20, "2S", 7680, 7680},
+        {"sectors per unit 4", 4, 512, 10, 20, "2S", 20480, 20480},
+        {"sectors per unit just above 1", 1.0000001f, 512, 0, 0, "2S", 0, 0},
+        {"more free units than total units", 2, 512, 354, 175, "2S", 362496, -183296},
         {"ten million and more", 2, 512, 10240, 20480, "2S", 10485760, 10485760},
         {"all zero, as after a failed read", 0, 0, 0, 0, "2S", 0, 0},
     };
     for (const FigureCase& c : cases) {
         SCOPED_TRACE(c.what);
-        ProgramState state = WithDiskStats(c.s1, c.s2, c.s3, c.s4);
+        ProgramState state = WithTempStat(c.s1, c.s2, c.s3, c.s4);
         tavello::ComputeDiskFigures(state);
-        EXPECT_EQ(state.SidesCode, c.sides);
-        EXPECT_EQ(state.DiskFigure1, c.figure1);
-        EXPECT_EQ(state.DiskFigure2, c.figure2);
-        EXPECT_EQ(state.trap.ErrorCode, 0);
+        EXPECT_EQ(state.sides_code, c.sides);
+        EXPECT_EQ(state.free_bytes, c.figure1);
+        EXPECT_EQ(state.used_bytes, c.figure2);
+        EXPECT_EQ(state.trap.error_code, 0);
     }
 }
 
 // Each product and difference is rounded to single precision before the next operation.
 // For these values one rounding at the end, or another order, gives another last bit.
 TEST(ComputeDiskFigures, RoundsEachOperationToSinglePrecisionInOrder) {
-    ProgramState state = WithDiskStats(51.0f, 99.8f, 67.4f, 18.2f);
+    ProgramState state = WithTempStat(51.0f, 99.8f, 67.4f, 18.2f);
     tavello::ComputeDiskFigures(state);
 
-    volatile float s1 = state.DiskStat1, s2 = state.DiskStat2, s3 = state.DiskStat3,
-                   s4 = state.DiskStat4;
+    volatile float s1 = state.sectors_per_unit, s2 = state.bytes_per_sector, s3 = state.free_units,
+                   s4 = state.total_units;
     volatile float product = s1 * s2;
     volatile float figure1 = product * s3;
     volatile float difference = s4 - s3;
     volatile float scaled = difference * s1;
     volatile float figure2 = scaled * s2;
-    EXPECT_EQ(Bits(state.DiskFigure1), Bits(figure1));
-    EXPECT_EQ(Bits(state.DiskFigure2), Bits(figure2));
-    EXPECT_EQ(state.DiskFigure1, 343052.5625f);
-    EXPECT_EQ(state.DiskFigure2, -250418.15625f);
+    EXPECT_EQ(Bits(state.free_bytes), Bits(figure1));
+    EXPECT_EQ(Bits(state.used_bytes), Bits(figure2));
+    EXPECT_EQ(state.free_bytes, 343052.5625f);
+    EXPECT_EQ(state.used_bytes, -250418.15625f);
 
     // The case tells the orders apart: in double precision with one rounding at the end,
     // or with the factors taken in another order, the last bits differ.
@@ -97,25 +97,25 @@ TEST(ComputeDiskFigures, AFigureBeyondSinglePrecisionIsError6AndKeepsItsValue) {
         float figure1, figure2;
     };
     const std::vector<Case> cases = {
-        // DiskStat1 x DiskStat2 overflows: DiskFigure1 is not set; DiskFigure2 is 0.
+        // Sectors per unit x bytes per sector overflows: free_bytes is not set; used_bytes is 0.
         {3e38f, 2, 1, 1, 1044, -1, 0},
-        // The product is in range, its product with DiskStat3 is not.
+        // The product is in range, its product with the free units is not.
         {2, 1e38f, 2, 2, 1044, -1, 0},
-        // The difference overflows: DiskFigure1 is set, DiskFigure2 is not.
+        // The difference overflows: free_bytes is set, used_bytes is not.
         {1, 1, -3e38f, 3e38f, 1046, -3e38f, -1},
         // The last product overflows.
         {1, 1e38f, 0, 4, 1046, 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
-        ProgramState state = WithDiskStats(c.s1, c.s2, c.s3, c.s4);
-        state.DiskFigure1 = -1;
-        state.DiskFigure2 = -1;
+        ProgramState state = WithTempStat(c.s1, c.s2, c.s3, c.s4);
+        state.free_bytes = -1;
+        state.used_bytes = -1;
         tavello::ComputeDiskFigures(state);
-        EXPECT_EQ(state.trap.ErrorCode, 6);
-        EXPECT_EQ(state.trap.ErrorStep, c.step);
-        EXPECT_EQ(state.DiskFigure1, c.figure1);
-        EXPECT_EQ(state.DiskFigure2, c.figure2);
+        EXPECT_EQ(state.trap.error_code, 6);
+        EXPECT_EQ(state.trap.error_step, c.step);
+        EXPECT_EQ(state.free_bytes, c.figure1);
+        EXPECT_EQ(state.used_bytes, c.figure2);
     }
 }
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "batch/tavello_keys.hpp"
-#include "platform/child_process.hpp"
+#include "support/captured_run.hpp"
 #include "support/csv_rows.hpp"
 #include "support/disk_images.hpp"
 
@@ -152,7 +152,7 @@ class BatchTest : public ::testing::Test {
     static BatchRun Run(const std::vector<std::string>& options) {
         std::vector<std::string> args = {"batch", scratch_->path() + "/catalog.csv"};
         args.insert(args.end(), options.begin(), options.end());
-        const platform::CapturedRun run =
+        const tavello::testing::CapturedRun run =
             RunProgram(TVL_EXECUTABLE, args, scratch_->path(), "", 600);
         return {run.exit.signaled ? -1 : run.exit.code, run.out, run.err};
     }
@@ -319,7 +319,8 @@ TEST(BatchCommandTest, CatalogueProblemsGiveClearMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const platform::CapturedRun run = RunProgram(TVL_EXECUTABLE, c.args, scratch.path());
+        const tavello::testing::CapturedRun run =
+            RunProgram(TVL_EXECUTABLE, c.args, scratch.path());
         EXPECT_EQ(run.exit.code, c.status);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
@@ -338,7 +339,7 @@ TEST(BatchCommandTest, RowsPastTheOverallLimitAndNonFatImagesFailAlone) {
                "many.img,many,n,1,2,3,4,5,6\r\n"
                "junk.img,junk,n\r\n"
                "few.img,few,n\r\n");
-    const platform::CapturedRun run = platform::RunCaptured(
+    const tavello::testing::CapturedRun run = tavello::testing::RunCaptured(
         {TVL_EXECUTABLE, "batch", "c.csv", "-o", "out.pdf", "--report", "r.csv"}, scratch.path(),
         "", 120);
     EXPECT_EQ(run.exit.code, 1) << run.err;
@@ -366,7 +367,7 @@ TEST(BatchCommandTest, TavellosFatalReportIsTheRowsStatus) {
     for (int k = 0; k < 301; ++k) files.emplace_back("N" + std::to_string(1000 + k) + ".TXT");
     tavello::testing::PutFiles(scratch.File("big.img"), files);
     WriteBytes(scratch.File("c.csv"), "image,name,master\r\nbig.img,big,n\r\n");
-    const platform::CapturedRun run = platform::RunCaptured(
+    const tavello::testing::CapturedRun run = tavello::testing::RunCaptured(
         {TVL_EXECUTABLE, "batch", "c.csv", "--report", "r.csv"}, scratch.path(), "", 120);
     EXPECT_EQ(run.exit.code, 1) << run.err;
     const auto report = ParseCsv(ReadBytes(scratch.File("r.csv")));
@@ -439,13 +440,18 @@ TEST(BatchCommandTest, TerminationAtAnyMomentLeavesNoTemporaryFile) {
         }
         return pid;
     };
-    // One whole run gives the span that the kills are spread over.
-    const auto start = std::chrono::steady_clock::now();
+    // Whole runs give the span that the kills are spread over: the quickest of three, so that
+    // a first run slowed by cold caches or a busy machine does not put most kills past the end.
     int status = 0;
-    ::waitpid(spawn(), &status, 0);
-    const double whole = Seconds(std::chrono::steady_clock::now() - start);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    ASSERT_TRUE(HiddenEntries(scratch.File("out")).empty());
+    double whole = 0;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        ::waitpid(spawn(), &status, 0);
+        const double took = Seconds(std::chrono::steady_clock::now() - start);
+        whole = run == 0 ? took : std::min(whole, took);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        ASSERT_TRUE(HiddenEntries(scratch.File("out")).empty());
+    }
 
     std::mt19937 random(20);
     std::uniform_real_distribution<double> moment(0, whole * 1.2);

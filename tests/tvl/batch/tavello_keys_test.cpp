@@ -18,11 +18,15 @@
 #include "dos/cp437.hpp"
 #include "dos/record.hpp"
 #include "support/disk_images.hpp"
+#include "support/tavello_in_folder.hpp"
 
 namespace tvl {
 namespace {
 
 namespace fs = std::filesystem;
+using tavello::testing::RunTavelloShown;
+using tavello::testing::ScratchFolder;
+using tavello::testing::ShownTavelloRun;
 
 std::array<std::string, 8> Comments(std::initializer_list<std::string> given) {
     std::array<std::string, 8> comments;
@@ -180,14 +184,6 @@ void PrintTo(const RunCase& c, std::ostream* os) { *os << c.what; }
 
 class TavelloRunTest : public ::testing::TestWithParam<RunCase> {
   protected:
-    void SetUp() override {
-        // A folder of its own: rows of this table run as processes side by side.
-        std::string pattern = (fs::temp_directory_path() / "tvl-keys-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     // The work files of a diskette with `files` names (the directory stage's forms).
     void WriteWorkFiles(int files) { WriteWorkFilesIn(folder_, files); }
     static void WriteWorkFilesIn(const fs::path& folder, int files) {
@@ -202,11 +198,13 @@ class TavelloRunTest : public ::testing::TestWithParam<RunCase> {
         WriteDosFile(folder / "TEMPSTAT.ZQW", "2,512,300,354\r\n");
     }
 
-    TavelloRun RunTavello(const std::string& keys) {
-        return RunTavelloInFolder(folder_.string(), keys);
+    ShownTavelloRun RunTavello(const std::string& keys) {
+        return RunTavelloShown(folder_.string(), keys);
     }
 
-    fs::path folder_;
+    // A folder of its own: rows of this table run as processes side by side.
+    ScratchFolder scratch_;
+    fs::path folder_ = scratch_.path();
 };
 
 TEST_P(TavelloRunTest, LabelRecordHoldsTheRow) {
@@ -214,7 +212,7 @@ TEST_P(TavelloRunTest, LabelRecordHoldsTheRow) {
     WriteWorkFiles(c.files);
     const Result<std::string> script = KeysFor(c.answers, c.files);
     ASSERT_TRUE(script.ok()) << script.message();
-    const TavelloRun run = RunTavello(*script);
+    const ShownTavelloRun run = RunTavello(*script);
     EXPECT_EQ(run.outcome.signal, 0);
     // Status 1, and the keyboard ended, when tavello wanted more keys than it got.
     EXPECT_EQ(run.outcome.exit_status, 0) << run.screen;
@@ -284,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TavelloRunTest, MoreThan300NamesGiveTheFatalReport) {
     WriteWorkFiles(301);
-    const TavelloRun run = RunTavello(KeysFor({"a", false, {}}, 301).value());
+    const ShownTavelloRun run = RunTavello(KeysFor({"a", false, {}}, 301).value());
     EXPECT_EQ(run.outcome.exit_status, 0);  // the fatal report is one of the program's own ends
     EXPECT_EQ(run.outcome.fatal_error, 9) << run.screen;
     EXPECT_EQ(run.outcome.fatal_step, 1470) << run.screen;
@@ -295,7 +293,7 @@ TEST_F(TavelloRunTest, MoreThan300NamesGiveTheFatalReport) {
 // fatal report or the precondition screen make no failed row.
 TEST_F(TavelloRunTest, CommentsThatReadLikeAnEndAreOnlyComments) {
     WriteWorkFiles(3);
-    const TavelloRun run =
+    const ShownTavelloRun run =
         RunTavello(KeysFor({"a", false,
                             Comments({"fatal error 5 occurred at line 9",
                                       "Disk directory program has not been run."})},
@@ -309,7 +307,7 @@ TEST_F(TavelloRunTest, CommentsThatReadLikeAnEndAreOnlyComments) {
 
 TEST_F(TavelloRunTest, AFolderWithoutTheFileListEndsAtThePreconditionScreen) {
     // No work files at all in the row's folder.
-    const TavelloRun run = RunTavello(KeysFor({"a", false, {}}, 3).value());
+    const ShownTavelloRun run = RunTavello(KeysFor({"a", false, {}}, 3).value());
     EXPECT_TRUE(run.outcome.precondition) << run.screen;
     EXPECT_EQ(run.outcome.fatal_error, 0) << run.screen;
 }
@@ -318,7 +316,7 @@ TEST_F(TavelloRunTest, AFolderWithoutTheFileListEndsAtThePreconditionScreen) {
 // own, whole, and no temporary file is left behind.
 TEST_F(TavelloRunTest, RowsOnManyThreadsKeepToTheirOwnFolders) {
     constexpr int kRows = 8;
-    std::vector<TavelloRun> runs(kRows);
+    std::vector<ShownTavelloRun> runs(kRows);
     std::vector<std::thread> threads;
     for (int i = 0; i < kRows; ++i) {
         const fs::path folder = folder_ / std::to_string(i);
@@ -327,7 +325,7 @@ TEST_F(TavelloRunTest, RowsOnManyThreadsKeepToTheirOwnFolders) {
         const std::string keys =
             KeysFor({"row " + std::to_string(i), i % 2 == 0, Numbered(i % 9)}, 10 * i + 3).value();
         threads.emplace_back([&runs, i, folder, keys] {
-            runs[static_cast<std::size_t>(i)] = RunTavelloInFolder(folder.string(), keys);
+            runs[static_cast<std::size_t>(i)] = RunTavelloShown(folder.string(), keys);
         });
     }
     for (std::thread& t : threads) t.join();

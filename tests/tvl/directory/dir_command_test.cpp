@@ -11,18 +11,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tavello::testing::DosFile;
 using tavello::testing::Quote;
 using tavello::testing::ReadBytes;
 using tavello::testing::RunShell;
 using tavello::testing::ScratchFolder;
 
 std::string Tvl(const std::string& arguments) { return Quote(TVL_EXECUTABLE) + " " + arguments; }
-
-std::string Records(std::string text) {
-    text += '\x1A';
-    text.resize((text.size() + 127) / 128 * 128, '\0');
-    return text;
-}
 
 TEST(DirCommand, WritesTheWorkFilesAndTavelloFindsTheDisketteFigures) {
     const struct {
@@ -52,11 +47,11 @@ TEST(DirCommand, WritesTheWorkFilesAndTavelloFindsTheDisketteFigures) {
         EXPECT_EQ(run.out, image + ": " + size.format + " \"GAMES\", 4 names, " +
                                std::to_string(mtools.bytes_free) + " of " + std::to_string(total) +
                                " bytes free\n");
-        EXPECT_EQ(ReadBytes(work + "/DISKLTR.ZQW"), Records("A:\r\n"));
+        EXPECT_EQ(ReadBytes(work + "/DISKLTR.ZQW"), DosFile("A:\r\n"));
         EXPECT_EQ(ReadBytes(work + "/TEMPLIB.ZQW"),
-                  Records("COMMAND.COM\r\nZORK1.DAT\r\nGAMES\r\nPAC.EXE\r\n<END>\r\n"));
+                  DosFile("COMMAND.COM\r\nZORK1.DAT\r\nGAMES\r\nPAC.EXE\r\n<END>\r\n"));
         EXPECT_EQ(ReadBytes(work + "/TEMPSTAT.ZQW"),
-                  Records(mtools.boot.at("cluster size") + "," + mtools.boot.at("sector size") +
+                  DosFile(mtools.boot.at("cluster size") + "," + mtools.boot.at("sector size") +
                           "," + std::to_string(mtools.bytes_free / mtools.UnitBytes()) + "," +
                           std::to_string(mtools.TotalUnits()) + "\r\n"));
 
@@ -126,9 +121,9 @@ TEST(DirCommand, DriveHiddenAndTheCurrentFolder) {
         RunShell("cd " + Quote(scratch.path()) + " && " + Tvl("dir sys.img --drive b --hidden"));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.substr(0, run.out.find(',') + 9), "sys.img: FAT12 720K diskette, 2 names");
-    EXPECT_EQ(ReadBytes(scratch.File("DISKLTR.ZQW")), Records("B:\r\n"));
+    EXPECT_EQ(ReadBytes(scratch.File("DISKLTR.ZQW")), DosFile("B:\r\n"));
     EXPECT_EQ(ReadBytes(scratch.File("TEMPLIB.ZQW")),
-              Records("IO.SYS\r\nCOMMAND.COM\r\n<END>\r\n"));
+              DosFile("IO.SYS\r\nCOMMAND.COM\r\n<END>\r\n"));
 }
 
 TEST(DirCommand, FailuresSayWhatAndLeaveTheOldFiles) {

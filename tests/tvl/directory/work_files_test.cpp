@@ -11,15 +11,12 @@
 #include "dos/dos_error.hpp"
 #include "dos/items.hpp"
 #include "support/memory_disk.hpp"
+#include "support/text.hpp"
 
 namespace tvl {
 namespace {
 
-std::string Records(std::string text) {
-    text += '\x1A';
-    text.resize((text.size() + 127) / 128 * 128, '\0');
-    return text;
-}
+using tavello::testing::DosFile;
 
 std::vector<std::string> ReadItems(const std::string& bytes) {
     dos::DataCursor data = dos::DataCursor::FromBytes(bytes);
@@ -70,7 +67,7 @@ TEST(WorkFiles, EveryNameReadsBackAsOneItemThenTheClosingItem) {
         const std::string line = NameLine(c.name, changed);
         EXPECT_EQ(changed, c.changed);
         const std::vector<std::string> items =
-            ReadItems(Records(NameListText({c.name, "LAST.TXT"})));
+            ReadItems(DosFile(NameListText({c.name, "LAST.TXT"})));
         ASSERT_EQ(items.size(), 3u);
         EXPECT_EQ(items[0], c.read_back);
         EXPECT_EQ(items[1], "LAST.TXT");
@@ -79,7 +76,7 @@ TEST(WorkFiles, EveryNameReadsBackAsOneItemThenTheClosingItem) {
 }
 
 TEST(WorkFiles, StatsReadBackAsFourNumbers) {
-    dos::DataCursor data = dos::DataCursor::FromBytes(Records(StatsText({1, 512, 10, 351})));
+    dos::DataCursor data = dos::DataCursor::FromBytes(DosFile(StatsText({1, 512, 10, 351})));
     const float expected[] = {1, 512, 10, 351};
     for (const float value : expected) {
         const dos::NumberItem item = dos::ReadNumberItem(data);
@@ -92,9 +89,9 @@ TEST(WorkFiles, WrittenInRecordsWithTheEndOfFileByte) {
     tavello::testing::MemoryDisk disk;
     const WriteOutcome outcome = WriteWorkFiles(disk, "B:", {"A.COM", "B.COM"}, {2, 512, 175, 354});
     EXPECT_EQ(outcome.dos_error, 0);
-    EXPECT_EQ(disk.Get("DISKLTR.ZQW"), Records("B:\r\n"));
-    EXPECT_EQ(disk.Get("TEMPLIB.ZQW"), Records("A.COM\r\nB.COM\r\n<END>\r\n"));
-    EXPECT_EQ(disk.Get("TEMPSTAT.ZQW"), Records("2,512,175,354\r\n"));
+    EXPECT_EQ(disk.Get("DISKLTR.ZQW"), DosFile("B:\r\n"));
+    EXPECT_EQ(disk.Get("TEMPLIB.ZQW"), DosFile("A.COM\r\nB.COM\r\n<END>\r\n"));
+    EXPECT_EQ(disk.Get("TEMPSTAT.ZQW"), DosFile("2,512,175,354\r\n"));
     EXPECT_EQ(disk.Get("TEMPLIB.ZQW").size(), 128u);
 
     // 300 names fill several records; the filler is zero and the file a whole number of them.

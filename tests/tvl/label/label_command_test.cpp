@@ -14,6 +14,8 @@
 
 #include "label_samples.hpp"
 #include "platform/child_process.hpp"
+#include "support/captured_run.hpp"
+#include "support/disk_images.hpp"
 
 namespace tvl {
 namespace {
@@ -31,15 +33,6 @@ struct Result {
 
 class LabelCommandTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        // A folder of its own, so that runs side by side never share one.
-        std::string pattern =
-            (std::filesystem::path(::testing::TempDir()) / "label_command_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
     void Put(const std::string& name, const std::string& bytes) {
         std::ofstream(folder_ / name, std::ios::binary) << bytes;
     }
@@ -62,13 +55,16 @@ class LabelCommandTest : public ::testing::Test {
         argv.push_back(TVL_EXECUTABLE);
         argv.push_back("label");
         argv.insert(argv.end(), args.begin(), args.end());
-        const platform::CapturedRun run = platform::RunCaptured(argv, folder_.string(), "", 60);
+        const tavello::testing::CapturedRun run =
+            tavello::testing::RunCaptured(argv, folder_.string(), "", 60);
         EXPECT_EQ(run.error, "");
         EXPECT_FALSE(run.timed_out);
         return {run.exit.signaled ? -1 : run.exit.code, run.out, run.err};
     }
 
-    std::filesystem::path folder_;
+    // A folder of its own, so that runs side by side never share one.
+    tavello::testing::ScratchFolder scratch_;
+    std::filesystem::path folder_ = scratch_.path();
 };
 
 void ExpectNoControlBytes(const std::string& text) {
@@ -94,8 +90,8 @@ TEST_F(LabelCommandTest, PrintsTheFramedLabelOfTheFolder) {
         << result.out;
 
     // The same through -C from elsewhere, and into a file.
-    const platform::CapturedRun elsewhere =
-        platform::RunCaptured({TVL_EXECUTABLE, "label", "-C", folder_.string()}, "/", "", 60);
+    const tavello::testing::CapturedRun elsewhere = tavello::testing::RunCaptured(
+        {TVL_EXECUTABLE, "label", "-C", folder_.string()}, "/", "", 60);
     EXPECT_EQ(elsewhere.exit.code, 0);
     EXPECT_EQ(elsewhere.out, result.out);
     EXPECT_EQ(Tvl({"-o", "label.txt"}).status, 0);
@@ -345,9 +341,9 @@ TEST_F(LabelCommandTest, HostileFilesNeverPutARawControlByteOnTheTerminal) {
         EXPECT_LT(result.err.size(), 400u);
         if (c.status == 0) {
             EXPECT_EQ(Tvl({"-o", "hostile.pdf"}).status, 0);
-            EXPECT_EQ(platform::RunCaptured({platform::FindProgram("qpdf"), "--check",
-                                             (folder_ / "hostile.pdf").string()},
-                                            ".", "", 60)
+            EXPECT_EQ(tavello::testing::RunCaptured({platform::FindProgram("qpdf"), "--check",
+                                                     (folder_ / "hostile.pdf").string()},
+                                                    ".", "", 60)
                           .exit.code,
                       0);
         }

@@ -21,6 +21,8 @@
 #include "label/label_layout.hpp"
 #include "label_samples.hpp"
 #include "platform/child_process.hpp"
+#include "support/captured_run.hpp"
+#include "support/disk_images.hpp"
 
 namespace tvl {
 namespace {
@@ -40,21 +42,12 @@ Tool RunTool(const std::vector<std::string>& argv) {
     std::vector<std::string> command = argv;
     command[0] = platform::FindProgram(argv[0]);
     EXPECT_NE(command[0], "") << argv[0] << " is not installed (tools/deps)";
-    const platform::CapturedRun run = platform::RunCaptured(command, ".", "", 60);
+    const tavello::testing::CapturedRun run = tavello::testing::RunCaptured(command, ".", "", 60);
     return {run.error.empty() && !run.exit.signaled ? run.exit.code : -1, run.out, run.err};
 }
 
 class LabelDrawTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        // A folder of its own, so that runs side by side never share one.
-        std::string pattern =
-            (std::filesystem::path(::testing::TempDir()) / "label_draw_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
     std::string Save(const std::string& name, const std::string& bytes) {
         const std::string path = (folder_ / name).string();
         std::ofstream(path, std::ios::binary) << bytes;
@@ -75,7 +68,9 @@ class LabelDrawTest : public ::testing::Test {
         return rendered.documents.empty() ? std::string() : rendered.documents.front();
     }
 
-    std::filesystem::path folder_;
+    // A folder of its own, so that runs side by side never share one.
+    tavello::testing::ScratchFolder scratch_;
+    std::filesystem::path folder_ = scratch_.path();
 };
 
 // Three labels of one diskette: 120 names and eight comments.

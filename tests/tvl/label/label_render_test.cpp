@@ -13,6 +13,7 @@
 #include "label/label_draw_loader.hpp"
 #include "label_samples.hpp"
 #include "platform/child_process.hpp"
+#include "support/captured_run.hpp"
 #include "support/disk_images.hpp"
 
 namespace tvl {
@@ -104,7 +105,7 @@ struct Outcome {
 };
 
 Outcome RunIn(const std::string& folder, const std::vector<std::string>& argv) {
-    const platform::CapturedRun run = platform::RunCaptured(argv, folder, "", 60);
+    const tavello::testing::CapturedRun run = tavello::testing::RunCaptured(argv, folder, "", 60);
     EXPECT_EQ(run.error, "");
     EXPECT_FALSE(run.timed_out);
     return {run.exit.signaled ? -1 : run.exit.code, run.out, run.err};

@@ -33,7 +33,8 @@ class PipedSuiteTest : public ::testing::Test {
         fs::create_directories(scratch_.File("work"));
     }
 
-    platform::CapturedRun Tvl(const std::vector<std::string>& args, const std::string& keys) {
+    tavello::testing::CapturedRun Tvl(const std::vector<std::string>& args,
+                                      const std::string& keys) {
         return RunProgram(TVL_EXECUTABLE, args, scratch_.path(), keys);
     }
 
@@ -41,7 +42,7 @@ class PipedSuiteTest : public ::testing::Test {
 };
 
 TEST_F(PipedSuiteTest, PrintsTheLabelAfterTavellosLastScreen) {
-    const platform::CapturedRun run =
+    const tavello::testing::CapturedRun run =
         Tvl({"games.img", "-C", "work", "--drive", "b"}, "xgames\rnFirst line\r\r");
     ASSERT_EQ(run.exit.code, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -59,7 +60,7 @@ TEST_F(PipedSuiteTest, PrintsTheLabelAfterTavellosLastScreen) {
 }
 
 TEST_F(PipedSuiteTest, WritesTheLabelToAFileAndSaysWhere) {
-    const platform::CapturedRun run =
+    const tavello::testing::CapturedRun run =
         Tvl({"games.img", "-C", "work", "-o", "games.pdf"}, "xgames\rn\r");
     ASSERT_EQ(run.exit.code, 0) << run.err;
     EXPECT_NE(run.out.find("tvl: 1 label written to games.pdf"), std::string::npos) << run.out;
@@ -74,7 +75,7 @@ TEST_F(PipedSuiteTest, AnOldLabelRecordIsNeverPrinted) {
                 "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"));
     WriteBytes(scratch_.File("work/TEMPFILE.ZQW"), DosFile("OLD.COM\r\n"));
     // The keys end at the name: tavello stops before the label record.
-    const platform::CapturedRun run = Tvl({"games.img", "-C", "work"}, "xgam");
+    const tavello::testing::CapturedRun run = Tvl({"games.img", "-C", "work"}, "xgam");
     EXPECT_NE(run.exit.code, 0);
     EXPECT_EQ(run.out.find("OLDDISK"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("tvl: no label: tavello ended with status 1"), std::string::npos)
@@ -100,7 +101,7 @@ TEST_F(PipedSuiteTest, RefusesWhatCannotRunBeforeTavelloStarts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const platform::CapturedRun run = Tvl(c.args, "");
+        const tavello::testing::CapturedRun run = Tvl(c.args, "");
         EXPECT_EQ(run.exit.code, c.status) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(scratch_.File("work/TEMPLIB.ZQW")));

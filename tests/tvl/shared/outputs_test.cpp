@@ -53,7 +53,7 @@ class Folder {
         tavello::testing::MakeDiskette(File("games.img"), 360,
                                        {DisketteFile("ZORK.COM", 700), DisketteFile("A.TXT", 9)});
         WriteBytes(File("catalog.csv"), "image,name,master,comment 1\r\ngames.img,games,n,Hi\r\n");
-        const platform::CapturedRun run =
+        const tavello::testing::CapturedRun run =
             RunProgram(TVL_EXECUTABLE, {"games.img", "-C", "."}, Dir(), kKeys);
         ok_ = run.exit.code == 0 && fs::exists(File("NAMEDISK.ZQW"));
     }
@@ -337,7 +337,8 @@ TEST_P(OutputTargetTest, WritesOnlyWhereAsked) {
          {std::string("-o"), target, std::string("--format"), std::string("text")})
         args.push_back(option);
     args.insert(args.end(), extra.begin(), extra.end());
-    const platform::CapturedRun captured = RunProgram(TVL_EXECUTABLE, args, folder.Dir(), keys, 60);
+    const tavello::testing::CapturedRun captured =
+        RunProgram(TVL_EXECUTABLE, args, folder.Dir(), keys, 60);
     const Outcome run{captured.exit.signaled ? -1 : captured.exit.code, captured.out, captured.err};
 
     c.target.check(folder, run);

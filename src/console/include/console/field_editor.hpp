@@ -10,13 +10,13 @@ namespace console {
 
 // The field's inputs, set by the caller before each call, and its results.
 struct FieldState {
-    int FieldWidth = 0;   // cells of the field; 0 is taken as 1
-    int FieldColumn = 0;  // column of the first cell
-    int FieldRow = 0;
+    int width = 0;   // cells of the field; 0 is taken as 1
+    int column = 0;  // column of the first cell
+    int row = 0;
     // Characters the field does not take: typed, they sound the warning tone and are dropped.
-    std::string FieldRefused;
-    std::string FieldText;  // the characters accepted, at most FieldWidth
-    int FieldExtKey = 0;    // 1 when an extended key ended the input
+    std::string refused;
+    std::string text;           // the characters accepted, at most width
+    bool extended_key = false;  // an extended key ended the input
 };
 
 // The caller places the cursor at the field's first cell first: the bar is drawn at the cursor.

@@ -6,10 +6,11 @@
 namespace console {
 
 struct FrameGeometry {
-    int LeftColumn = 0;
-    int InnerRightColumn = 0;  // last column of the horizontal edges; the right side is one further
-    int TopRow = 0;
-    int BottomRow = 0;
+    int left_column = 0;
+    int inner_right_column =
+        0;  // last column of the horizontal edges; the right side is one further
+    int top_row = 0;
+    int bottom_row = 0;
 };
 
 // Draws the frame in the current colours; the cursor ends at column 1 of the row below it.

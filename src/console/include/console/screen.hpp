@@ -10,9 +10,41 @@
 
 namespace console {
 
+// The colours of the PC text palette, in its order: foregrounds 0-15, backgrounds 0-7. The
+// second eight are the bright forms of the first, kBright above them.
+namespace color {
+enum Color : int {
+    kBlack,
+    kBlue,
+    kGreen,
+    kCyan,
+    kRed,
+    kMagenta,
+    kBrown,
+    kLightGray,
+    kDarkGray,
+    kLightBlue,
+    kLightGreen,
+    kLightCyan,
+    kLightRed,
+    kLightMagenta,
+    kYellow,
+    kWhite,
+};
+inline constexpr int kBright = kDarkGray - kBlack;
+}  // namespace color
+
+// The attribute byte of a cell: background * 16 + foreground.
+constexpr std::uint8_t CellAttribute(int foreground, int background) {
+    return static_cast<std::uint8_t>(((background & 0x07) << 4) | (foreground & 0x0F));
+}
+
+// Light grey on black, the screen's colours until a program sets others.
+inline constexpr std::uint8_t kPlainAttribute = CellAttribute(color::kLightGray, color::kBlack);
+
 struct Cell {
     std::uint8_t ch = ' ';
-    std::uint8_t attr = 0x07;  // background * 16 + foreground
+    std::uint8_t attr = kPlainAttribute;
 
     friend bool operator==(const Cell&, const Cell&) = default;
 };
@@ -24,7 +56,7 @@ class Screen {
 
     Screen();
 
-    // Colours of the PC text palette: foreground 0-15, background 0-7.
+    // Colours of the PC text palette (color::): foreground 0-15, background 0-7.
     void SetColors(int foreground, int background);
     std::uint8_t Attribute() const { return attr_; }
 
@@ -61,7 +93,7 @@ class Screen {
     void ScrollUp();
 
     std::array<Cell, kRows * kColumns> cells_;
-    std::uint8_t attr_ = 0x07;
+    std::uint8_t attr_ = kPlainAttribute;
     int row_ = 1;
     int col_ = 1;
     bool cursor_visible_ = false;

@@ -1,6 +1,6 @@
 // Running another program: found beside this one or on PATH, started in a folder of its own
-// choosing, either in the foreground with the caller's terminal or with its standard streams
-// piped, and waited for. The suite's front door runs tavello this way.
+// choosing in the foreground with the caller's terminal, and waited for. The suite's front
+// door runs tavello this way.
 #pragma once
 
 #include <string>
@@ -40,20 +40,5 @@ struct ForegroundRun {
 // the terminal sent to the whole foreground group has reached the child already and is not
 // sent twice. The previous handling of those signals is back in place on return.
 ForegroundRun RunInForeground(const std::vector<std::string>& argv, const std::string& folder);
-
-struct CapturedRun {
-    std::string error;       // why the program could not be started or waited for ("" when it ran)
-    bool timed_out = false;  // killed after `timeout_seconds`
-    ChildExit exit;
-    std::string out;
-    std::string err;
-};
-
-// Runs `argv` in `folder` with `input` on its standard input (closed after it) and collects its
-// standard output and error. Safe to call from several threads at once: each child holds
-// only its own pipes. A child still running after `timeout_seconds` is killed. From the first
-// call on, a write to a pipe whose reader has gone gives an error, not SIGPIPE.
-CapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string& folder,
-                        std::string_view input, double timeout_seconds);
 
 }  // namespace platform

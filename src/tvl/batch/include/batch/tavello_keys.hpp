@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "console/screen.hpp"
 #include "dos/label_record.hpp"
 #include "flow/driver.hpp"
 #include "shared/failure.hpp"
@@ -33,16 +34,15 @@ std::string OverallLimitProblem(int file_count, int comment_count);
 // The failure (kRefused) says why tavello would refuse the answers.
 Result<std::string> KeysFor(const LabelAnswers& answers, int file_count);
 
-// How a run of tavello ended (its fatal report and precondition end among them), and its last
-// screen as the piped program prints it.
+// How a run of tavello ended (its fatal report and precondition end among them).
 struct TavelloRun {
     tavello::RunOutcome outcome;
-    std::string screen;
 };
 
 // tavello in this process on the work files of `folder`, reading `keys`, with no terminal and
-// no sound: the piped program without its process. Safe to run on several threads at once,
-// each on a folder of its own.
+// no sound: the piped program without its process; `screen` holds its last screen. Safe to
+// run on several threads at once, each on a folder of its own.
+TavelloRun RunTavelloInFolder(const std::string& folder, std::string keys, console::Screen& screen);
 TavelloRun RunTavelloInFolder(const std::string& folder, std::string keys);
 
 }  // namespace tvl

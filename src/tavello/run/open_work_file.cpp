@@ -1,10 +1,10 @@
-#include "run/work_files.hpp"
+#include "run/open_work_file.hpp"
 
 #include <vector>
 
 namespace tavello {
 
-void WorkFiles::OpenForReading(std::string_view name, int step) {
+void OpenWorkFile::OpenForReading(std::string_view name, int step) {
     Close(step);
     if (const int error = disk_.OpenForReading(name); error != 0) {
         trap_.Trap(error, step);
@@ -13,7 +13,7 @@ void WorkFiles::OpenForReading(std::string_view name, int step) {
     data_.emplace([this](dos::Record& record, bool& got) { return disk_.ReadRecord(record, got); });
 }
 
-void WorkFiles::ReadTextItem(std::string& target, int step) {
+void OpenWorkFile::ReadTextItem(std::string& target, int step) {
     if (!data_) {
         trap_.Trap(dos::dos_error::kInputPastEnd, step);
         return;
@@ -26,7 +26,7 @@ void WorkFiles::ReadTextItem(std::string& target, int step) {
     target = std::move(item.text);
 }
 
-void WorkFiles::ReadNumberItems(std::span<float* const> targets, int step) {
+void OpenWorkFile::ReadNumberItems(std::span<float* const> targets, int step) {
     if (!data_) {
         trap_.Trap(dos::dos_error::kInputPastEnd, step);
         return;
@@ -43,9 +43,9 @@ void WorkFiles::ReadNumberItems(std::span<float* const> targets, int step) {
     for (std::size_t i = 0; i < targets.size(); ++i) *targets[i] = values[i];
 }
 
-bool WorkFiles::EndOfData() { return !data_ || dos::EndOfData(*data_); }
+bool OpenWorkFile::EndOfData() { return !data_ || dos::EndOfData(*data_); }
 
-void WorkFiles::OpenForWriting(std::string_view name, int step) {
+void OpenWorkFile::OpenForWriting(std::string_view name, int step) {
     Close(step);
     if (const int error = disk_.OpenForWriting(name); error != 0) {
         trap_.Trap(error, step);
@@ -55,7 +55,7 @@ void WorkFiles::OpenForWriting(std::string_view name, int step) {
     packer_.Reset();
 }
 
-void WorkFiles::Write(std::string_view bytes, int step) {
+void OpenWorkFile::Write(std::string_view bytes, int step) {
     if (!writing_) {
         trap_.Trap(dos::dos_error::kPathError, step);
         return;
@@ -63,21 +63,21 @@ void WorkFiles::Write(std::string_view bytes, int step) {
     packer_.Add(bytes, [&](const dos::Record& record) { WriteRecord(record, step); });
 }
 
-void WorkFiles::WriteRecord(const dos::Record& record, int step) {
+void OpenWorkFile::WriteRecord(const dos::Record& record, int step) {
     if (const int error = disk_.WriteRecord(record); error != 0) trap_.Trap(error, step);
 }
 
-void WorkFiles::WritePlainLine(std::string_view text, int step) {
+void OpenWorkFile::WritePlainLine(std::string_view text, int step) {
     Write(dos::PlainLine(text), step);
 }
 
-void WorkFiles::WriteLine(std::string_view line, int step) { Write(line, step); }
+void OpenWorkFile::WriteLine(std::string_view line, int step) { Write(line, step); }
 
-void WorkFiles::WriteFieldLine(std::span<const dos::LineField> fields, int step) {
+void OpenWorkFile::WriteFieldLine(std::span<const dos::LineField> fields, int step) {
     Write(dos::FieldLine(fields), step);
 }
 
-void WorkFiles::Close(int step) {
+void OpenWorkFile::Close(int step) {
     if (writing_) {
         packer_.Finish([&](const dos::Record& record) { WriteRecord(record, step); });
         writing_ = false;

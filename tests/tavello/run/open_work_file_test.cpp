@@ -1,6 +1,6 @@
 // The one open work file on a disk in memory: written files byte for byte (records, end-of-file
 // byte, zero filler), read files of any length, and every record operation made to fail.
-#include "run/work_files.hpp"
+#include "run/open_work_file.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,25 +21,25 @@ namespace tavello {
 namespace {
 
 using namespace std::string_literals;
-using testing::AsWrittenFile;
+using testing::DosFile;
 using testing::MemoryDisk;
 using Op = MemoryDisk::Op;
 
 using testing::Repeat;
 using testing::Zeros;
 
-class WorkFilesTest : public ::testing::Test {
+class OpenWorkFileTest : public ::testing::Test {
   protected:
     MemoryDisk disk;
     ErrorTrap trap;
-    WorkFiles files{disk, trap};
+    OpenWorkFile file{disk, trap};
 
     // Writes the lines as plain lines to TEMPFILE.ZQW and closes it.
     void WriteLines(const std::vector<std::string>& lines) {
-        files.OpenForWriting("TEMPFILE.ZQW", 400);
-        ASSERT_EQ(trap.ErrorCode, 0);
-        for (const std::string& line : lines) files.WritePlainLine(line, 430);
-        files.Close(450);
+        file.OpenForWriting("TEMPFILE.ZQW", 400);
+        ASSERT_EQ(trap.error_code, 0);
+        for (const std::string& line : lines) file.WritePlainLine(line, 430);
+        file.Close(450);
     }
 };
 
@@ -51,12 +51,12 @@ struct WrittenCase {
 
 void PrintTo(const WrittenCase& c, std::ostream* os) { *os << c.what; }
 
-class WrittenFiles : public WorkFilesTest, public ::testing::WithParamInterface<WrittenCase> {};
+class WrittenFiles : public OpenWorkFileTest, public ::testing::WithParamInterface<WrittenCase> {};
 
 TEST_P(WrittenFiles, AreTextThenEndOfFileByteThenZerosToAWholeRecord) {
     const WrittenCase& c = GetParam();
     WriteLines(c.lines);
-    EXPECT_EQ(trap.ErrorCode, 0);
+    EXPECT_EQ(trap.error_code, 0);
     EXPECT_FALSE(disk.IsOpen());
     EXPECT_EQ(disk.Get("TEMPFILE.ZQW"), c.bytes);
 }
@@ -85,39 +85,39 @@ INSTANTIATE_TEST_SUITE_P(
         return testing::TestName(test_info.param.what);
     });
 
-TEST_F(WorkFilesTest, FieldLinesAreWrittenAsTheyAreMade) {
-    files.OpenForWriting("NAMEDISK.ZQW", 1090);
+TEST_F(OpenWorkFileTest, FieldLinesAreWrittenAsTheyAreMade) {
+    file.OpenForWriting("NAMEDISK.ZQW", 1090);
     const std::vector<dos::LineField> label = {std::string("DISK 1            M"),
                                                std::string(" 0"), 0.0f, -512.0f, std::string("1S")};
-    files.WriteFieldLine(label, 1110);
+    file.WriteFieldLine(label, 1110);
     const std::vector<dos::LineField> comment = {std::string("a \"quoted\" word")};
-    files.WriteFieldLine(comment, 1120);
-    files.Close(1130);
-    EXPECT_EQ(trap.ErrorCode, 0);
+    file.WriteFieldLine(comment, 1120);
+    file.Close(1130);
+    EXPECT_EQ(trap.error_code, 0);
     const std::string text =
         "\"DISK 1            M\",\" 0\",0,-512,\"1S\"\r\n\"a \"quoted\" word\"\r\n";
     ASSERT_EQ(text.size(), 59u);
     EXPECT_EQ(disk.Get("NAMEDISK.ZQW"), text + "\x1A" + Zeros(68));
 }
 
-TEST_F(WorkFilesTest, ReadsAFileWhoseLengthIsNotAMultipleOf128) {
+TEST_F(OpenWorkFileTest, ReadsAFileWhoseLengthIsNotAMultipleOf128) {
     // 200 bytes without an end-of-file byte: the second record is completed with zeros,
     // which are data, so one more empty item follows the last line.
     disk.Put("TEMPLIB.ZQW", Repeat('A', 150) + "\r\n" + Repeat('B', 46) + "\r\n");
-    files.OpenForReading("TEMPLIB.ZQW", 1450);
+    file.OpenForReading("TEMPLIB.ZQW", 1450);
     std::vector<std::string> items;
     for (int i = 0; i < 10; ++i) {
         std::string item = "unset";
-        files.ReadTextItem(item, 1470);
+        file.ReadTextItem(item, 1470);
         items.push_back(item);
-        if (files.EndOfData()) break;
+        if (file.EndOfData()) break;
     }
-    files.Close(1480);
-    EXPECT_EQ(trap.ErrorCode, 0);
+    file.Close(1480);
+    EXPECT_EQ(trap.error_code, 0);
     EXPECT_THAT(items, ::testing::ElementsAre(Repeat('A', 150), Repeat('B', 46), ""));
 }
 
-TEST_F(WorkFilesTest, AFailedReadLeavesTheTargetAndRecordsErrorAndStep) {
+TEST_F(OpenWorkFileTest, AFailedReadLeavesTheTargetAndRecordsErrorAndStep) {
     struct Case {
         const char* what;
         std::string bytes;
@@ -139,28 +139,28 @@ TEST_F(WorkFilesTest, AFailedReadLeavesTheTargetAndRecordsErrorAndStep) {
         faulty.Put("TEMPLIB.ZQW", c.bytes);
         faulty.AddFault({Op::kReadRecord, "TEMPLIB.ZQW", c.failing_record, 72});
         ErrorTrap faulty_trap;
-        WorkFiles faulty_files(faulty, faulty_trap);
-        faulty_files.OpenForReading("TEMPLIB.ZQW", 1450);
+        OpenWorkFile faulty_file(faulty, faulty_trap);
+        faulty_file.OpenForReading("TEMPLIB.ZQW", 1450);
         std::vector<std::string> items;
         for (std::size_t i = 0; i < c.items.size(); ++i) {
             std::string item = "keep";
-            faulty_files.ReadTextItem(item, 1470);
+            faulty_file.ReadTextItem(item, 1470);
             items.push_back(item);
         }
         EXPECT_EQ(items, c.items);
-        EXPECT_EQ(faulty_trap.ErrorCode, 72);
-        EXPECT_EQ(faulty_trap.ErrorStep, 1470);
+        EXPECT_EQ(faulty_trap.error_code, 72);
+        EXPECT_EQ(faulty_trap.error_step, 1470);
         // The data has ended: the list's loop stops here.
-        EXPECT_TRUE(faulty_files.EndOfData());
-        faulty_files.Close(1480);
+        EXPECT_TRUE(faulty_file.EndOfData());
+        faulty_file.Close(1480);
         EXPECT_FALSE(faulty.IsOpen());
-        EXPECT_EQ(faulty_trap.ErrorStep, 1470);
+        EXPECT_EQ(faulty_trap.error_step, 1470);
     }
 }
 
 // Every record is still offered to the disk after a failure, but the file that failed is
 // not left under its name: neither broken nor the one it replaced.
-TEST_F(WorkFilesTest, AFailedRecordWriteIsTrappedAtItsStepAndTheOthersStillGoOut) {
+TEST_F(OpenWorkFileTest, AFailedRecordWriteIsTrappedAtItsStepAndTheOthersStillGoOut) {
     const std::vector<std::string> lines = {Repeat('X', 98), Repeat('Y', 98), Repeat('Z', 98)};
     struct Case {
         const char* what;
@@ -186,12 +186,12 @@ TEST_F(WorkFilesTest, AFailedRecordWriteIsTrappedAtItsStepAndTheOthersStillGoOut
         faulty.Put("TEMPFILE.ZQW", "earlier names\r\n\x1A");
         for (const auto& fault : c.faults) faulty.AddFault(fault);
         ErrorTrap faulty_trap;
-        WorkFiles faulty_files(faulty, faulty_trap);
-        faulty_files.OpenForWriting("TEMPFILE.ZQW", 400);
-        for (const std::string& line : lines) faulty_files.WritePlainLine(line, 430);
-        faulty_files.Close(450);
-        EXPECT_EQ(faulty_trap.ErrorCode, c.error);
-        EXPECT_EQ(faulty_trap.ErrorStep, c.step);
+        OpenWorkFile faulty_file(faulty, faulty_trap);
+        faulty_file.OpenForWriting("TEMPFILE.ZQW", 400);
+        for (const std::string& line : lines) faulty_file.WritePlainLine(line, 430);
+        faulty_file.Close(450);
+        EXPECT_EQ(faulty_trap.error_code, c.error);
+        EXPECT_EQ(faulty_trap.error_step, c.step);
         EXPECT_FALSE(faulty.Has("TEMPFILE.ZQW"));
         EXPECT_FALSE(faulty.IsOpen());
         EXPECT_THAT(faulty.log(),
@@ -204,7 +204,7 @@ TEST_F(WorkFilesTest, AFailedRecordWriteIsTrappedAtItsStepAndTheOthersStillGoOut
 // What a file opened for writing holds afterwards, for each way its writing can end: this
 // run's content whole, no line when the run stopped right after the opening, or nothing;
 // never the file it replaced, unless that file may not be written and was kept.
-TEST_F(WorkFilesTest, AnOpenedFileHoldsThisRunsContentOrNothing) {
+TEST_F(OpenWorkFileTest, AnOpenedFileHoldsThisRunsContentOrNothing) {
     const std::string earlier = "earlier label\r\n\x1A";
     const std::string written = "\"NEW\"\r\n\x1A" + Zeros(120);
     struct Case {
@@ -216,7 +216,7 @@ TEST_F(WorkFilesTest, AnOpenedFileHoldsThisRunsContentOrNothing) {
     };
     const std::vector<Case> cases = {
         {"written and closed", [](MemoryDisk&) {}, true, 0, 0, written},
-        {"closed right after the opening", [](MemoryDisk&) {}, false, 0, 0, AsWrittenFile("")},
+        {"closed right after the opening", [](MemoryDisk&) {}, false, 0, 0, DosFile("")},
         {"deleted at the opening, then the record write fails",
          [](MemoryDisk& d) {
              d.AddFault({Op::kWriteRecord, "NAMEDISK.ZQW", 1, 61});
@@ -246,19 +246,19 @@ TEST_F(WorkFilesTest, AnOpenedFileHoldsThisRunsContentOrNothing) {
         disk_of_case.Put("NAMEDISK.ZQW", earlier);
         c.setup(disk_of_case);
         ErrorTrap trap_of_case;
-        WorkFiles files_of_case(disk_of_case, trap_of_case);
-        files_of_case.OpenForWriting("NAMEDISK.ZQW", 1090);
-        if (trap_of_case.ErrorCode == 0) {
+        OpenWorkFile file_of_case(disk_of_case, trap_of_case);
+        file_of_case.OpenForWriting("NAMEDISK.ZQW", 1090);
+        if (trap_of_case.error_code == 0) {
             // While it is written the name holds nothing of the earlier run.
             EXPECT_FALSE(disk_of_case.Has("NAMEDISK.ZQW"));
             if (c.write_line) {
                 const std::vector<dos::LineField> fields = {std::string("NEW")};
-                files_of_case.WriteFieldLine(fields, 1110);
+                file_of_case.WriteFieldLine(fields, 1110);
             }
-            files_of_case.Close(1130);
+            file_of_case.Close(1130);
         }
-        EXPECT_EQ(trap_of_case.ErrorCode, c.error);
-        EXPECT_EQ(trap_of_case.ErrorStep, c.step);
+        EXPECT_EQ(trap_of_case.error_code, c.error);
+        EXPECT_EQ(trap_of_case.error_step, c.step);
         EXPECT_FALSE(disk_of_case.IsOpen());
         if (c.bytes) {
             EXPECT_EQ(disk_of_case.Get("NAMEDISK.ZQW"), *c.bytes);
@@ -268,59 +268,59 @@ TEST_F(WorkFilesTest, AnOpenedFileHoldsThisRunsContentOrNothing) {
     }
 }
 
-TEST_F(WorkFilesTest, AFailedOpeningLeavesNoFileOpen) {
-    files.OpenForReading("TEMPSTAT.ZQW", 1020);
-    EXPECT_EQ(trap.ErrorCode, 53);
-    EXPECT_EQ(trap.ErrorStep, 1020);
+TEST_F(OpenWorkFileTest, AFailedOpeningLeavesNoFileOpen) {
+    file.OpenForReading("TEMPSTAT.ZQW", 1020);
+    EXPECT_EQ(trap.error_code, 53);
+    EXPECT_EQ(trap.error_step, 1020);
     EXPECT_FALSE(disk.IsOpen());
-    EXPECT_TRUE(files.EndOfData());
+    EXPECT_TRUE(file.EndOfData());
 
     disk.AddFault({Op::kOpenWrite, "NAMEDISK.ZQW", 1, 70});
-    files.OpenForWriting("NAMEDISK.ZQW", 1090);
-    EXPECT_EQ(trap.ErrorCode, 70);
-    EXPECT_EQ(trap.ErrorStep, 1090);
+    file.OpenForWriting("NAMEDISK.ZQW", 1090);
+    EXPECT_EQ(trap.error_code, 70);
+    EXPECT_EQ(trap.error_step, 1090);
     EXPECT_FALSE(disk.IsOpen());
     EXPECT_FALSE(disk.Has("NAMEDISK.ZQW"));
 
     // Closing with nothing open does nothing: no disk operation, the error stays as it was.
     const std::size_t operations = disk.log().size();
-    files.Close(1440);
+    file.Close(1440);
     EXPECT_EQ(disk.log().size(), operations);
-    EXPECT_EQ(trap.ErrorCode, 70);
-    EXPECT_EQ(trap.ErrorStep, 1090);
+    EXPECT_EQ(trap.error_code, 70);
+    EXPECT_EQ(trap.error_step, 1090);
     EXPECT_FALSE(disk.Has("NAMEDISK.ZQW"));
 }
 
-TEST_F(WorkFilesTest, OpeningAnotherFileFirstClosesTheWrittenOneWhole) {
+TEST_F(OpenWorkFileTest, OpeningAnotherFileFirstClosesTheWrittenOneWhole) {
     disk.Put("TEMPSTAT.ZQW", "2,512,175,354\r\n\x1A");
-    files.OpenForWriting("TEMPFILE.ZQW", 400);
-    files.WritePlainLine("A.COM", 430);
-    files.OpenForReading("TEMPSTAT.ZQW", 1020);
-    EXPECT_EQ(trap.ErrorCode, 0);
+    file.OpenForWriting("TEMPFILE.ZQW", 400);
+    file.WritePlainLine("A.COM", 430);
+    file.OpenForReading("TEMPSTAT.ZQW", 1020);
+    EXPECT_EQ(trap.error_code, 0);
     EXPECT_EQ(disk.Get("TEMPFILE.ZQW"), "A.COM\r\n\x1A" + Zeros(120));
     float a = 0, b = 0, c = 0, d = 0;
     const std::vector<float*> targets = {&a, &b, &c, &d};
-    files.ReadNumberItems(targets, 1040);
-    EXPECT_EQ(trap.ErrorCode, 0);
+    file.ReadNumberItems(targets, 1040);
+    EXPECT_EQ(trap.error_code, 0);
     EXPECT_EQ(d, 354.0f);
 }
 
-TEST_F(WorkFilesTest, ReadingWhatWasWrittenGivesTheSameItems) {
+TEST_F(OpenWorkFileTest, ReadingWhatWasWrittenGivesTheSameItems) {
     const std::vector<std::string> names = {"A.COM", "B B.EXE", Repeat('N', 140), "C,D"};
     WriteLines(names);
-    ASSERT_EQ(trap.ErrorCode, 0);
+    ASSERT_EQ(trap.error_code, 0);
     disk.Put("TEMPLIB.ZQW", disk.Get("TEMPFILE.ZQW"));
-    files.OpenForReading("TEMPLIB.ZQW", 1450);
+    file.OpenForReading("TEMPLIB.ZQW", 1450);
     std::vector<std::string> items;
     for (int i = 0; i < 10; ++i) {
         std::string item;
-        files.ReadTextItem(item, 1470);
+        file.ReadTextItem(item, 1470);
         items.push_back(item);
-        if (files.EndOfData()) break;
+        if (file.EndOfData()) break;
     }
     // The comma splits its line; the end-of-file byte ends the data after the last line.
     EXPECT_THAT(items, ::testing::ElementsAre("A.COM", "B B.EXE", Repeat('N', 140), "C", "D"));
-    EXPECT_EQ(trap.ErrorCode, 0);
+    EXPECT_EQ(trap.error_code, 0);
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST(FileSizeLimit, AFailedWriteOfTempFileLeavesNoFileOfThatNameAndReportsDiskFu
         SCOPED_TRACE(c.what);
         SampleFolder folder;
         folder.Put("TEMPLIB.ZQW", TempLib(ManyNames(200)));
-        folder.Put("TEMPFILE.ZQW", AsWrittenFile("OTHER.COM\r\nDISK.COM\r\n"));
+        folder.Put("TEMPFILE.ZQW", DosFile("OTHER.COM\r\nDISK.COM\r\n"));
         const ProcessResult result =
             Shell("cd '" + folder.path() + "' && " + c.shell_setup +
                   "; printf 'xgames\\rn\\r' | '" + TAVELLO_BINARY + "'; echo \"status $?\"");

@@ -15,9 +15,9 @@
 
 namespace tavello {
 
-class WorkFiles {
+class OpenWorkFile {
   public:
-    WorkFiles(dos::DosDisk& disk, ErrorTrap& trap) : disk_(disk), trap_(trap) {}
+    OpenWorkFile(dos::DosDisk& disk, ErrorTrap& trap) : disk_(disk), trap_(trap) {}
 
     void OpenForReading(std::string_view name, int step);
     void ReadTextItem(std::string& target, int step);
