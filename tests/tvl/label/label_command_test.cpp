@@ -48,6 +48,12 @@ class LabelCommandTest : public ::testing::Test {
         return bytes.str();
     }
     bool Exists(const std::string& name) const { return std::filesystem::exists(folder_ / name); }
+    // Whether a temporary file (a hidden one) is left in the folder.
+    bool TemporaryLeft() const {
+        for (const auto& entry : std::filesystem::directory_iterator(folder_))
+            if (entry.path().filename().string().starts_with(".")) return true;
+        return false;
+    }
 
     Result Tvl(std::vector<std::string> args, const std::string& env = "") {
         std::vector<std::string> argv = {"/usr/bin/env", "-u", "SOURCE_DATE_EPOCH"};
@@ -228,7 +234,7 @@ TEST_F(LabelCommandTest, WritesEachFormatAndTakesItFromTheExtension) {
         const Result result = Tvl(c.args);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(Get(c.file).rfind(c.starts, 0), 0u);
-        EXPECT_FALSE(Exists(std::string(c.file) + ".part"));
+        EXPECT_FALSE(TemporaryLeft());
     }
     // The PC code page through a pipe, and a drawn format to standard output when asked.
     const Result cp437 = Tvl({"--format", "cp437"});

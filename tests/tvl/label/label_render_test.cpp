@@ -140,7 +140,8 @@ TEST_F(DrawingModuleRunTest, WithoutAGoodModuleDrawnFormatsFailClearlyAndTextSti
             << pdf.err;
         EXPECT_EQ(std::count(pdf.err.begin(), pdf.err.end(), '\n'), 1) << pdf.err;
         EXPECT_FALSE(fs::exists(scratch_.File("labels.pdf")));
-        EXPECT_FALSE(fs::exists(scratch_.File("labels.pdf.part")));
+        for (const fs::directory_entry& entry : fs::directory_iterator(scratch_.path()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
 
         const Outcome text = RunIn(scratch_.path(), {tvl, "label"});
         EXPECT_EQ(text.status, 0) << text.err;
