@@ -35,8 +35,16 @@ Status CheckOutputs(const std::vector<RolePath>& inputs, const std::vector<RoleP
     input_ids.reserve(inputs.size());
     for (const RolePath& input : inputs) input_ids.push_back(platform::IdentifyFile(input.path));
     std::vector<platform::FileIdentity> output_ids;
+    const RolePath* on_standard_output = nullptr;
     for (const RolePath& output : outputs) {
         if (IsStandardOutput(output.path)) {
+            // Two outputs on standard output would come out mixed.
+            if (on_standard_output != nullptr)
+                return Failure{FailureKind::kUsage,
+                               output.role + " and " + on_standard_output->role +
+                                   " both go to standard output: give each output a name of its "
+                                   "own"};
+            on_standard_output = &output;
             output_ids.emplace_back();
             continue;
         }

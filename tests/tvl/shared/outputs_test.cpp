@@ -277,6 +277,16 @@ std::vector<Target> Targets() {
              ExpectRefused(run, "give each output a name of its own");
          },
          true},
+        {"standard output for both outputs is refused",
+         [](const Folder&, Command, std::vector<std::string>& extra) {
+             extra = {"--report", "-"};
+             return std::string("-");
+         },
+         {},
+         [](const Folder&, const Outcome& run) {
+             ExpectRefused(run, "both go to standard output: give each output a name of its own");
+         },
+         true},
         {"a report that cannot be written gives the reason",
          [](const Folder& f, Command, std::vector<std::string>& extra) {
              if (!MakeDevice(f.File("full"), 1, 7)) return std::string();

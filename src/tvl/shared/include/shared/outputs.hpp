@@ -32,7 +32,8 @@ std::vector<RolePath> WorkFileInputs(const std::string& folder);
 // Done when the outputs can be written as asked; else a failure saying why not: an output that
 // is an input or another output (the same file by device and inode where it exists, by its
 // resolved path where it does not), or a path that cannot take an output at all (a folder, a
-// socket, a missing folder). Standard output ("" or "-") is no file and clashes with nothing.
+// socket, a missing folder). Standard output ("" or "-") is no file and clashes with no file,
+// but takes one output only.
 Status CheckOutputs(const std::vector<RolePath>& inputs, const std::vector<RolePath>& outputs);
 
 }  // namespace tvl
