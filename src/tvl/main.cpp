@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <string_view>
 
 #include "batch/batch_command.hpp"
 #include "directory/dir_command.hpp"
@@ -26,11 +27,23 @@ int RunTvl(int argc, char** argv) {
 
     int status = 0;
     // One line per stage: include its header above and add it here.
-    tvl::AddDirCommand(app, status);
-    tvl::AddLabelCommand(app, status);
-    tvl::AddBatchCommand(app, status);
+    struct Stage {
+        std::string_view name;
+        void (*add)(CLI::App&, int&);
+    };
+    const Stage stages[] = {{"dir", tvl::AddDirCommand},
+                            {"label", tvl::AddLabelCommand},
+                            {"batch", tvl::AddBatchCommand}};
+    // A command line that starts with a stage's name builds that stage's options alone: a
+    // short command run once per diskette pays for no other. Any other (SOURCE, --help)
+    // builds them all, so that the help lists every stage.
+    const std::string_view first = argc > 1 ? std::string_view(argv[1]) : std::string_view();
+    bool named = false;
+    for (const Stage& stage : stages) named = named || stage.name == first;
+    for (const Stage& stage : stages)
+        if (!named || stage.name == first) stage.add(app, status);
     // With no subcommand: `tvl SOURCE`, the whole suite on one diskette.
-    tvl::AddRunCommand(app, status);
+    if (!named) tvl::AddRunCommand(app, status);
 
     app.require_subcommand(0, 1);
     // A termination signal takes the temporary files of half-written work files and labels

@@ -1,28 +1,13 @@
-// Running another program with its standard streams piped, for tests that look at what a
-// program prints and how it ends: tvl, tavello and the field's tools (qpdf, pdftotext).
+// The tests run programs with their streams piped through the platform's own runner, which
+// the label stage uses to hand a PDF to lp: tvl, tavello and the field's tools (qpdf,
+// pdftotext).
 #pragma once
 
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "platform/child_process.hpp"
+#include "platform/captured_run.hpp"
 
 namespace tavello::testing {
 
-struct CapturedRun {
-    std::string error;       // why the program could not be started or waited for ("" when it ran)
-    bool timed_out = false;  // killed after `timeout_seconds`
-    platform::ChildExit exit;
-    std::string out;
-    std::string err;
-};
-
-// Runs `argv` in `folder` with `input` on its standard input (closed after it) and collects its
-// standard output and error. Safe to call from several threads at once: each child holds
-// only its own pipes. A child still running after `timeout_seconds` is killed. From the first
-// call on, a write to a pipe whose reader has gone gives an error, not SIGPIPE.
-CapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string& folder,
-                        std::string_view input, double timeout_seconds);
+using platform::CapturedRun;
+using platform::RunCaptured;
 
 }  // namespace tavello::testing

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -177,10 +179,10 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
     report.free_bytes = record.free_bytes;
     report.used_bytes = record.used_bytes;
     report.sides = record.sides_code;
-    report.labels = static_cast<int>(LayOutLabels(record, label->names).size());
+    outcome.labels = LayOutLabels(record, label->names);
+    report.labels = static_cast<int>(outcome.labels.size());
     for (std::size_t i = 0; i < report.comments.size(); ++i)
         report.comments[i] = dos::Cp437TextToUtf8(record.comments[i]);
-    outcome.label = std::move(*label);
     return outcome;
 }
 
@@ -194,7 +196,8 @@ int RunBatch(const BatchOptions& options) {
                  ": give a number of rows at once, 1 or more");
         return 2;
     }
-    if (const Result<LabelPlan> plan = PlanLabels(options.label, options.output); !plan) {
+    const Result<LabelPlan> plan = PlanLabels(options.label, options.output);
+    if (!plan) {
         Complain(plan.message());
         return 2;
     }
@@ -243,66 +246,102 @@ int RunBatch(const BatchOptions& options) {
     for (const std::string& warning : catalog.warnings)
         progress.Note("tvl batch: " + options.catalog + ": " + warning);
 
-    std::vector<RowOutcome> outcomes(catalog.rows.size());
-    std::atomic<std::size_t> next{0};
-    const auto worker = [&] {
-        for (std::size_t i = next++; i < catalog.rows.size(); i = next++) {
-            const CatalogRow& row = catalog.rows[i];
-            const std::string folder = (fs::path(work) / RowFolderName(row)).string();
-            outcomes[i] = RunRow(row, ImagePath(base, row), folder, options);
-            const Status& status = outcomes[i].report.status;
-            progress.RowFinished(options.catalog + ":" + std::to_string(row.line) + " " + row.image,
-                                 status ? std::string() : StatusText(status));
-        }
-    };
     const int processors = platform::AvailableProcessors();
     const std::size_t jobs = std::min<std::size_t>(
         std::max<std::size_t>(1, catalog.rows.size()),
         static_cast<std::size_t>(options.jobs > 0 ? options.jobs : processors));
+    // Rows run on the workers; this thread takes each finished row in catalogue order, draws
+    // its labels while later rows still run, and lets them go. A worker runs no further ahead
+    // of the drawing than a few rows a job, so that however long the catalogue, only those
+    // rows are held.
+    const std::size_t ahead = 8 * jobs;
+    std::vector<std::unique_ptr<RowOutcome>> outcomes(catalog.rows.size());
+    std::mutex mutex;
+    std::condition_variable row_finished;
+    std::condition_variable row_taken;
+    std::size_t taken = 0;  // rows this thread has drawn
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        for (std::size_t i = next++; i < catalog.rows.size(); i = next++) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                row_taken.wait(lock, [&] { return i < taken + ahead; });
+            }
+            const CatalogRow& row = catalog.rows[i];
+            const std::string folder = (fs::path(work) / RowFolderName(row)).string();
+            RowOutcome outcome = RunRow(row, ImagePath(base, row), folder, options);
+            const Status& status = outcome.report.status;
+            progress.RowFinished(options.catalog + ":" + std::to_string(row.line) + " " + row.image,
+                                 status ? std::string() : StatusText(status));
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                outcomes[i] = std::make_unique<RowOutcome>(std::move(outcome));
+            }
+            row_finished.notify_one();
+        }
+    };
+
+    LabelOutput out(*plan, options.output, fs::path(options.catalog).stem().string());
+    Status drawing = Done();
+    // The report's lines, as text: a finished row keeps no more than its line.
+    std::string report;
+    std::size_t diskettes = 0;
     {
         const RemovalHandlersHeld held;
         std::vector<std::thread> threads;
-        for (std::size_t j = 1; j < jobs; ++j) threads.emplace_back(worker);
-        worker();
+        for (std::size_t j = 0; j < jobs; ++j) threads.emplace_back(worker);
+        for (std::size_t i = 0; i < catalog.rows.size(); ++i) {
+            std::unique_ptr<RowOutcome> outcome;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                row_finished.wait(lock, [&] { return outcomes[i] != nullptr; });
+                outcome = std::move(outcomes[i]);
+                taken = i + 1;
+            }
+            // The waiting workers are woken a half window at a time, not at every row.
+            if (taken % (ahead / 2) == 0) row_taken.notify_all();
+            if (!outcome->labels.empty()) {
+                ++diskettes;
+                if (drawing) drawing = out.Add(outcome->labels);
+            }
+            if (!options.report.empty()) {
+                // The row's line: the report of this one row, less the header line.
+                const std::string one = ReportCsv({outcome->report});
+                report.append(one, std::min(one.size(), one.find("\r\n") + 2));
+            }
+        }
         for (std::thread& t : threads) t.join();
     }
     progress.Finish();
 
     int status = progress.failed() > 0 ? 1 : 0;
-    std::vector<LabelInput> diskettes;
-    std::vector<ReportRow> report;
-    std::size_t labels = 0;
-    for (RowOutcome& outcome : outcomes) {
-        report.push_back(outcome.report);
-        if (outcome.label) {
-            labels += static_cast<std::size_t>(outcome.report.labels.value_or(1));
-            diskettes.push_back(std::move(*outcome.label));
-        }
-    }
     if (!options.report.empty()) {
-        if (const std::string problem = platform::WriteOutput(options.report, ReportCsv(report));
+        if (const std::string problem =
+                platform::WriteOutput(options.report, ReportCsv({}) + report);
             !problem.empty()) {
             Complain(problem);
             status = status == 0 ? 1 : status;
         }
     }
-    if (diskettes.empty()) {
+    if (diskettes == 0) {
         Complain("no labels, so nothing was written to " + options.output);
         return status == 0 ? 1 : status;
     }
-    if (const Status written = WriteLabels(diskettes, options.label, options.output); !written) {
-        Complain(written.message());
+    if (drawing) drawing = out.Finish();
+    if (!drawing) {
+        Complain(drawing.message());
         return 1;
     }
     if (options.output != "-") {
         const bool told = WriteResult(
             "tvl batch",
-            "tvl batch: " + Counted(labels, "label") + " of " +
-                Counted(diskettes.size(), "diskette") + " written to " + options.output +
+            "tvl batch: " + Counted(out.labels(), "label") + " of " +
+                Counted(diskettes, "diskette") + " written to " + options.output +
                 (options.report.empty() ? std::string() : ", the report to " + options.report) +
                 "\n");
         if (!told) return 1;
     }
+    if (!out.job_id().empty() && !WriteResult("tvl batch", PrintedLine("tvl batch", out))) return 1;
     return status;
 }
 

@@ -288,8 +288,11 @@ Catalog ReadCatalog(std::string_view bytes) {
         catalog.encoding = CatalogEncoding::kCp437;
         text = dos::Cp437TextToUtf8(bytes);
     }
+    // Four bytes a character of the whole file: not kept while a long catalogue is read.
+    std::u32string().swap(unused);
 
     const std::vector<RawRecord> records = ParseRecords(text);
+    catalog.rows.reserve(records.size());
     bool header = true;
     for (const RawRecord& record : records) {
         if (header) {

@@ -2,9 +2,12 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
+#include "dos/cp437.hpp"
+#include "label/label_print.hpp"
 #include "label/label_stock.hpp"
 #include "label/label_text.hpp"
 #include "platform/output_file.hpp"
@@ -18,14 +21,15 @@ namespace {
 
 bool IsStandardOutput(const std::string& path) { return path.empty() || path == "-"; }
 
-bool ParseOffset(std::string_view text, double& x, double& y) {
+// "X,Y", each strictly between `low` and `high`.
+bool ParsePair(std::string_view text, double& x, double& y, double low, double high) {
     const std::size_t comma = text.find(',');
     if (comma == std::string_view::npos) return false;
-    const auto parse = [](std::string_view part, double& value) {
+    const auto parse = [low, high](std::string_view part, double& value) {
         if (!part.empty() && part.front() == '+') part.remove_prefix(1);
         const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
         return !part.empty() && ec == std::errc() && end == part.data() + part.size() &&
-               value > -1000 && value < 1000;
+               value > low && value < high;
     };
     return parse(text.substr(0, comma), x) && parse(text.substr(comma + 1), y);
 }
@@ -85,6 +89,38 @@ Status RemoveStaleSheets(const std::string& path, std::size_t documents) {
     return Done();
 }
 
+// A drawn PDF written to its file as it is drawn, through the platform's atomic file: the
+// target is the old file or the whole new one, never a part.
+class StreamedFile {
+  public:
+    // "" or why the file cannot be made.
+    std::string Open(const std::string& path, const platform::OutputTarget& target) {
+        path_ = path;
+        const std::optional<platform::KeptAttributes> kept =
+            target.kind == platform::OutputKind::kRegularFile
+                ? platform::RegularFileAttributes(target.file)
+                : std::nullopt;
+        if (const int error =
+                file_.Open(target.file, platform::TemporaryStem(target.file), 0666, kept))
+            return "cannot create " + path + ": " + std::strerror(error);
+        return {};
+    }
+    bool Write(std::string_view bytes) {
+        if (error_ == 0) error_ = file_.Write(bytes);
+        return error_ == 0;
+    }
+    Status Commit() {
+        if (error_ == 0) error_ = file_.Commit();
+        if (error_ != 0) return Written("cannot write " + path_ + ": " + std::strerror(error_));
+        return Done();
+    }
+
+  private:
+    std::string path_;
+    platform::AtomicFile file_;
+    int error_ = 0;
+};
+
 Status WriteOutput(const std::string& path, const std::vector<std::string>& documents,
                    bool sheet_files = false) {
     if (IsStandardOutput(path)) {
@@ -113,7 +149,8 @@ void AddLabelOptions(CLI::App& command, LabelOptions& options) {
         ->check(CLI::IsMember({"text", "cp437", "pdf", "svg", "png", "ps"}));
     command
         .add_option("--stock", options.stock,
-                    "label stock: a name from --stock list, or WxH in millimetres")
+                    "label stock: a name from --stock list, a label product (\"Avery 5196\"), or "
+                    "WxH in millimetres")
         ->capture_default_str();
     command
         .add_option("--skip", options.skip,
@@ -126,8 +163,16 @@ void AddLabelOptions(CLI::App& command, LabelOptions& options) {
     command.add_option("--offset", options.offset,
                        "X,Y in mm: shift everything right and down (--offset=-1,0.5 for left "
                        "and down)");
+    command.add_option("--scale", options.scale,
+                       "X,Y in percent: draw at this size across and down, for a printer that "
+                       "prints larger or smaller than asked (default 100,100)");
     command.add_flag("--outline", options.outline,
                      "draw the edges of every label place, for an alignment test");
+    command
+        .add_flag("--print", options.print,
+                  "send the PDF to the printer (--print=PRINTER, else the default one) through "
+                  "CUPS's lp, at actual size; with -o the file is written first")
+        ->option_text("[=PRINTER]");
 }
 
 Result<LabelPlan> PlanLabels(const LabelOptions& options, const std::string& path) {
@@ -135,7 +180,17 @@ Result<LabelPlan> PlanLabels(const LabelOptions& options, const std::string& pat
         return Failure{FailureKind::kUsage, std::move(message)};
     };
     LabelPlan plan;
-    if (!options.format.empty()) {
+    plan.print = !options.print.empty();
+    plan.printer = options.print == "true" ? "" : options.print;
+    if (plan.print && ((!options.format.empty() && options.format != "pdf") ||
+                       (options.format.empty() && !IsStandardOutput(path) &&
+                        FormatFromPath(path) != LabelFormat::kPdf)))
+        return usage(
+            "--print sends a PDF to the printer: give -o FILE.pdf, or no -o, and no other "
+            "--format");
+    if (plan.print && options.format.empty() && IsStandardOutput(path)) {
+        plan.format = LabelFormat::kPdf;
+    } else if (!options.format.empty()) {
         const std::optional<LabelFormat> format = FormatFromName(options.format);
         if (!format) return usage("unknown format \"" + options.format + "\"");
         plan.format = *format;
@@ -149,7 +204,8 @@ Result<LabelPlan> PlanLabels(const LabelOptions& options, const std::string& pat
     }
 
     // Standard output or a path such as /dev/tty: the same terminal either way.
-    if (IsStandardOutput(path) ? platform::IsTerminal(kStdout) : platform::IsTerminalPath(path)) {
+    if (!plan.print &&
+        (IsStandardOutput(path) ? platform::IsTerminal(kStdout) : platform::IsTerminalPath(path))) {
         if (plan.format == LabelFormat::kCp437)
             return usage(
                 "the PC code page is for a printer or a file, not the terminal: give -o FILE or "
@@ -165,18 +221,23 @@ Result<LabelPlan> PlanLabels(const LabelOptions& options, const std::string& pat
     plan.render.format = plan.format;
     plan.render.stock = *stock;
     plan.render.skip = options.skip;
-    if (options.skip < 0 || options.skip >= plan.render.stock.PerSheet())
-        return usage("--skip " + std::to_string(options.skip) + ": a sheet of " +
-                     plan.render.stock.name + " holds " +
-                     std::to_string(plan.render.stock.PerSheet()) + " labels, so skip 0 to " +
-                     std::to_string(plan.render.stock.PerSheet() - 1));
+    if (Status skip = CheckSkip(plan.render.stock, options.skip); !skip) return skip.failure();
     if (!options.offset.empty() &&
-        !ParseOffset(options.offset, plan.render.offset_x, plan.render.offset_y))
+        !ParsePair(options.offset, plan.render.offset_x, plan.render.offset_y, -1000, 1000))
         return usage("--offset \"" + options.offset + "\" is not X,Y in millimetres (like 1.5,-2)");
     if (Status placed =
             CheckPlacement(plan.render.stock, plan.render.offset_x, plan.render.offset_y);
         !placed)
         return placed.failure();
+    if (!options.scale.empty()) {
+        double x = 0;
+        double y = 0;
+        if (!ParsePair(options.scale, x, y, 50, 200))
+            return usage("--scale \"" + options.scale +
+                         "\" is not X,Y in percent from 50 to 200 (like 98.5,101)");
+        plan.render.scale_x = x / 100;
+        plan.render.scale_y = y / 100;
+    }
     plan.render.outline = options.outline;
     if (Status epoch = ReadSourceDateEpoch(plan.render.creation_time); !epoch)
         return epoch.failure();
@@ -197,28 +258,98 @@ std::vector<std::string> OutputPaths(const std::string& path, std::size_t docume
     return paths;
 }
 
-Status WriteLabels(const std::vector<Label>& labels, const LabelOptions& options,
-                   const std::string& path) {
-    const Result<LabelPlan> plan = PlanLabels(options, path);
-    if (!plan) return plan.failure();
-    if (plan->format == LabelFormat::kText) return WriteOutput(path, {LabelsAsUtf8(labels)});
-    if (plan->format == LabelFormat::kCp437) return WriteOutput(path, {LabelsAsCp437(labels)});
-    RenderedLabels rendered = RenderLabels(labels, plan->render);
-    if (!rendered.error.empty()) return Failure{FailureKind::kCannotWrite, rendered.error};
-    // SVG and PNG come a file a sheet.
-    const bool sheet_files = plan->format == LabelFormat::kSvg || plan->format == LabelFormat::kPng;
-    return WriteOutput(path, rendered.documents, sheet_files);
+// What the output holds until it is finished: text, or the drawing and the PDF's file.
+struct LabelOutput::Parts {
+    std::string text;
+    LabelSheets sheets;
+    bool begun = false;
+    std::unique_ptr<StreamedFile> pdf_file;  // a PDF to a file goes there as it is drawn
+    std::string pdf;                         // a PDF only for the printer is held here
+};
+
+LabelOutput::LabelOutput(LabelPlan plan, std::string path, std::string title)
+    : plan_(std::move(plan)),
+      path_(std::move(path)),
+      title_(std::move(title)),
+      parts_(std::make_unique<Parts>()) {}
+
+LabelOutput::~LabelOutput() = default;
+
+Status LabelOutput::Add(const std::vector<Label>& labels) {
+    if (failure_) return *failure_;
+    if (labels.empty()) return Done();
+    labels_ += labels.size();
+    if (plan_.format == LabelFormat::kText) {
+        if (!parts_->text.empty()) parts_->text += '\n';
+        parts_->text += LabelsAsUtf8(labels);
+        return Done();
+    }
+    if (plan_.format == LabelFormat::kCp437) {
+        parts_->text += LabelsAsCp437(labels);
+        return Done();
+    }
+    if (!parts_->begun) {
+        parts_->begun = true;
+        RenderOptions render = plan_.render;
+        const platform::OutputTarget target = platform::InspectOutput(path_);
+        const bool file = target.kind == platform::OutputKind::kNewFile ||
+                          target.kind == platform::OutputKind::kRegularFile;
+        if (plan_.format == LabelFormat::kPdf && file) {
+            parts_->pdf_file = std::make_unique<StreamedFile>();
+            if (std::string error = parts_->pdf_file->Open(path_, target); !error.empty())
+                return *(failure_ = Failure{FailureKind::kCannotWrite, std::move(error)});
+            StreamedFile* out = parts_->pdf_file.get();
+            render.sink = [out](std::string_view bytes) { return out->Write(bytes); };
+        } else if (plan_.format == LabelFormat::kPdf && plan_.print) {
+            std::string* pdf = &parts_->pdf;
+            render.sink = [pdf](std::string_view bytes) {
+                pdf->append(bytes);
+                return true;
+            };
+        }
+        if (std::string error = parts_->sheets.Begin(render); !error.empty())
+            return *(failure_ = Failure{FailureKind::kCannotWrite, std::move(error)});
+    }
+    if (std::string error = parts_->sheets.Add(labels); !error.empty())
+        return *(failure_ = Failure{FailureKind::kCannotWrite, std::move(error)});
+    return Done();
 }
 
-Status WriteLabels(const std::vector<LabelInput>& diskettes, const LabelOptions& options,
-                   const std::string& path) {
-    std::vector<Label> labels;
-    for (const LabelInput& diskette : diskettes) {
-        std::vector<Label> own = LayOutLabels(diskette.record, diskette.names);
-        labels.insert(labels.end(), std::make_move_iterator(own.begin()),
-                      std::make_move_iterator(own.end()));
+Status LabelOutput::Finish() {
+    if (failure_) return *failure_;
+    if (labels_ == 0) return Failure{FailureKind::kCannotWrite, "there are no labels to draw"};
+    if (!IsDrawn(plan_.format)) return WriteOutput(path_, {parts_->text});
+    RenderedLabels rendered = parts_->sheets.Finish();
+    if (!rendered.error.empty()) return Failure{FailureKind::kCannotWrite, rendered.error};
+    if (parts_->pdf_file) {
+        if (Status written = parts_->pdf_file->Commit(); !written) return written;
+    } else if (!plan_.print || !IsStandardOutput(path_)) {
+        // A PDF held for the printer goes to a stream output too; SVG and PNG come a file a
+        // sheet.
+        const std::vector<std::string> documents =
+            plan_.print ? std::vector<std::string>{parts_->pdf} : std::move(rendered.documents);
+        const bool sheet_files =
+            plan_.format == LabelFormat::kSvg || plan_.format == LabelFormat::kPng;
+        if (Status written = WriteOutput(path_, documents, sheet_files); !written) return written;
     }
-    return WriteLabels(labels, options, path);
+    if (!plan_.print) return Done();
+    const PrintResult printed = PrintPdf({plan_.printer, title_, plan_.render.stock.media},
+                                         parts_->pdf, parts_->pdf_file ? path_ : "");
+    if (!printed.error.empty()) return Failure{FailureKind::kCannotWrite, printed.error};
+    job_id_ = printed.job_id;
+    return Done();
+}
+
+std::string DiskTitle(const LabelRecord& record) {
+    std::string name = record.name;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return dos::Cp437TextToUtf8(name);
+}
+
+std::string PrintedLine(std::string_view command, const LabelOutput& output) {
+    return std::string(command) + ": " + std::to_string(output.labels()) +
+           (output.labels() == 1 ? " label" : " labels") + " sent to the printer as job " +
+           output.job_id() + "\n";
 }
 
 std::string TextLabels(const LabelInput& diskette) {
@@ -226,12 +357,20 @@ std::string TextLabels(const LabelInput& diskette) {
 }
 
 int RunLabelCommand(const std::string& folder, const std::string& output,
-                    const LabelOptions& options) {
-    if (options.stock == "list") {
-        return WriteResult("tvl label", StockList()) ? 0 : 1;
+                    const LabelOptions& options, const std::string& list_word) {
+    // `--stock list diskette` and `--stock "list diskette"` alike.
+    const std::string_view stock(options.stock);
+    if (stock == "list" || stock.rfind("list ", 0) == 0) {
+        const std::string word = stock.size() > 5 ? std::string(stock.substr(5)) : list_word;
+        return WriteResult("tvl label", StockList(word)) ? 0 : 1;
+    }
+    if (!list_word.empty()) {
+        Report("\"" + list_word + "\" is not an option: a WORD goes only after --stock list");
+        return 2;
     }
     // Options first: a wrong option is told before any file is looked at.
-    if (const Result<LabelPlan> plan = PlanLabels(options, output); !plan) {
+    const Result<LabelPlan> plan = PlanLabels(options, output);
+    if (!plan) {
         Report(plan.message());
         return 2;
     }
@@ -251,11 +390,14 @@ int RunLabelCommand(const std::string& folder, const std::string& output,
         Report(read.message());
         return 1;
     }
-    const std::vector<Label> labels = LayOutLabels(read->record, read->names);
-    if (const Status written = WriteLabels(labels, options, output); !written) {
-        Report(written.message());
+    LabelOutput out(*plan, output, DiskTitle(read->record));
+    Status done = out.Add(LayOutLabels(read->record, read->names));
+    if (done) done = out.Finish();
+    if (!done) {
+        Report(done.message());
         return 1;
     }
+    if (!out.job_id().empty()) platform::WriteAll(kStdout, PrintedLine("tvl label", out));
     return 0;
 }
 
@@ -263,6 +405,7 @@ void AddLabelCommand(CLI::App& app, int& status) {
     struct Settings {
         std::string folder;
         std::string output;
+        std::string list_word;
         LabelOptions options;
     };
     auto settings = std::make_shared<Settings>();
@@ -275,8 +418,12 @@ void AddLabelCommand(CLI::App& app, int& status) {
                      "write to FILE (- for standard output); the format follows its extension")
         ->option_text("FILE");
     AddLabelOptions(*command, settings->options);
+    command->add_option("WORD", settings->list_word,
+                        "after --stock list: only the label products whose brand, part or "
+                        "description holds WORD");
     command->callback([settings, &status] {
-        status = RunLabelCommand(settings->folder, settings->output, settings->options);
+        status = RunLabelCommand(settings->folder, settings->output, settings->options,
+                                 settings->list_word);
     });
 }
 

@@ -6,10 +6,12 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <span>
 
 #include "label/label_text.hpp"
 
@@ -19,15 +21,10 @@ namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr const char* kFontFamily = "DejaVu Sans Mono";
-constexpr double kOutlineWidth = 0.25;   // points: a hairline that still shows on paper
-constexpr double kMaxLineSpacing = 1.5;  // line pitch at most this many times the font size
+constexpr double kOutlineWidth = 0.25;  // points: a hairline that still shows on paper
+constexpr double kMaxLinePitch = 1.6;   // line pitch at most this many times the font's line
 
 double Pt(double mm) { return mm * kPointsPerMm; }
-
-cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
 
 template <class T, void (*Free)(T*)>
 struct Deleter {
@@ -35,6 +32,12 @@ struct Deleter {
 };
 using Surface = std::unique_ptr<cairo_surface_t, Deleter<cairo_surface_t, cairo_surface_destroy>>;
 using Cairo = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
+using FontFace =
+    std::unique_ptr<cairo_font_face_t, Deleter<cairo_font_face_t, cairo_font_face_destroy>>;
+using ScaledFont =
+    std::unique_ptr<cairo_scaled_font_t, Deleter<cairo_scaled_font_t, cairo_scaled_font_destroy>>;
+using FontOptions = std::unique_ptr<cairo_font_options_t,
+                                    Deleter<cairo_font_options_t, cairo_font_options_destroy>>;
 using FontDescription = std::unique_ptr<PangoFontDescription,
                                         Deleter<PangoFontDescription, pango_font_description_free>>;
 void Unref(void* object) { g_object_unref(object); }
@@ -75,110 +78,163 @@ void FixPostScriptDate(std::string& ps, const std::optional<std::int64_t>& time)
     }
 }
 
-// One font, one layout and the measures of the text block, shared by every label drawn.
-class LabelPainter {
-  public:
-    LabelPainter() {
-        PangoFontMap* map = pango_cairo_font_map_get_default();
-        context_.reset(pango_font_map_create_context(map));
-        // Unhinted metrics: the same advance on paper, on screen and at any size, so that the
-        // 64 columns come out exactly as wide as they were measured.
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        pango_cairo_context_set_font_options(context_.get(), options);
-        cairo_font_options_destroy(options);
-        pango_context_set_round_glyph_positions(context_.get(), FALSE);
-        font_.reset(pango_font_description_from_string(kFontFamily));
-        layout_.reset(pango_layout_new(context_.get()));
-    }
+// Unhinted metrics: the same advance on paper, on screen and at any size, so that the 64
+// columns come out exactly as wide as they were measured.
+FontOptions UnhintedOptions() {
+    FontOptions options(cairo_font_options_create());
+    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+    return options;
+}
 
-    // Empty when the font that has the PC glyphs is missing.
-    std::string Check() {
-        GObject<PangoFont> font(pango_font_map_load_font(pango_cairo_font_map_get_default(),
-                                                         context_.get(), font_.get()));
-        if (!font) return NotInstalled();
+// A face of the label font, looked up once, with the glyph of each of the 256 PC characters
+// and its UTF-8 (which the PDF keeps, so that the text can be searched and copied). Every
+// label is drawn from this table at the font's fixed advance; laying out each line with a
+// text shaper would cost three times the drawing, for a monospace line that needs no shaping.
+struct GlyphTable {
+    FontFace face;
+    std::array<unsigned long, 256> glyphs{};
+    std::array<std::string, 256> texts;
+    double advance = 0;  // per point of font size
+    double ascent = 0;
+    double line = 0;  // ascent and descent
+
+    // Empty when the family or the weight is not the one asked for.
+    std::string Load(const char* description, PangoWeight weight) {
+        PangoFontMap* map = pango_cairo_font_map_get_default();
+        GObject<PangoContext> context(pango_font_map_create_context(map));
+        FontDescription wanted(pango_font_description_from_string(description));
+        pango_font_description_set_absolute_size(wanted.get(), 10 * PANGO_SCALE);
+        GObject<PangoFont> font(pango_font_map_load_font(map, context.get(), wanted.get()));
+        if (!font) return NotInstalled(description);
         FontDescription found(pango_font_describe(font.get()));
         const char* family = pango_font_description_get_family(found.get());
-        if (family == nullptr || std::string_view(family) != kFontFamily) return NotInstalled();
-        return {};
-    }
+        if (family == nullptr || std::string_view(family) != kFontFamily ||
+            pango_font_description_get_weight(found.get()) != weight)
+            return NotInstalled(description);
+        cairo_scaled_font_t* scaled =
+            pango_cairo_font_get_scaled_font(reinterpret_cast<PangoCairoFont*>(font.get()));
+        if (scaled == nullptr) return NotInstalled(description);
+        face.reset(cairo_font_face_reference(cairo_scaled_font_get_font_face(scaled)));
 
-    // Font size and line pitch that fit 64 columns and 13 lines into the area.
-    void Fit(double width_pt, double height_pt) {
-        constexpr double kProbe = 100;
-        SetSize(kProbe);
-        const std::string probe(kLabelColumns, 'M');
-        pango_layout_set_text(layout_.get(), probe.data(), static_cast<int>(probe.size()));
-        PangoRectangle logical;
-        pango_layout_get_extents(layout_.get(), nullptr, &logical);
-        const double width_per_pt = logical.width / double(PANGO_SCALE) / kProbe;
-        const double height_per_pt = logical.height / double(PANGO_SCALE) / kProbe;
-        const double by_width = width_pt / width_per_pt;
-        const double by_height = height_pt / (double(kLabelLines) * height_per_pt);
-        size_ = std::min(by_width, by_height);
-        SetSize(size_);
-        pitch_ = std::min(height_pt / double(kLabelLines),
-                          std::max(size_ * height_per_pt, size_ * kMaxLineSpacing));
-    }
-
-    void Attach(cairo_t* cr) {
-        pango_cairo_update_context(cr, context_.get());
-        pango_layout_context_changed(layout_.get());
-    }
-
-    void Draw(cairo_t* cr, const Label& label, double x_pt, double y_pt) {
-        const std::vector<std::string> lines = label.Lines();
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].empty()) continue;
-            const std::string text = LabelLineUtf8(lines[i]);
-            pango_layout_set_text(layout_.get(), text.data(), static_cast<int>(text.size()));
-            cairo_move_to(cr, x_pt, y_pt + double(i) * pitch_);
-            pango_cairo_show_layout(cr, layout_.get());
+        // Measured at a size of 1 point: everything scales from there.
+        cairo_matrix_t size;
+        cairo_matrix_t identity;
+        cairo_matrix_init_identity(&size);
+        cairo_matrix_init_identity(&identity);
+        const FontOptions options = UnhintedOptions();
+        ScaledFont unit(cairo_scaled_font_create(face.get(), &size, &identity, options.get()));
+        if (cairo_scaled_font_status(unit.get()) != CAIRO_STATUS_SUCCESS)
+            return NotInstalled(description);
+        cairo_font_extents_t extents;
+        cairo_scaled_font_extents(unit.get(), &extents);
+        ascent = extents.ascent;
+        line = extents.ascent + extents.descent;
+        for (int byte = 0; byte < 256; ++byte) {
+            const auto index = static_cast<std::size_t>(byte);
+            texts[index] = LabelLineUtf8(std::string(1, static_cast<char>(byte)));
+            cairo_glyph_t* found_glyphs = nullptr;
+            int count = 0;
+            if (cairo_scaled_font_text_to_glyphs(
+                    unit.get(), 0, 0, texts[index].data(), static_cast<int>(texts[index].size()),
+                    &found_glyphs, &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+                count == 1)
+                glyphs[index] = found_glyphs[0].index;
+            cairo_glyph_free(found_glyphs);
         }
+        cairo_glyph_t m = {glyphs['M'], 0, 0};
+        cairo_text_extents_t m_extents;
+        cairo_scaled_font_glyph_extents(unit.get(), &m, 1, &m_extents);
+        advance = m_extents.x_advance;
+        return advance > 0 ? std::string() : NotInstalled(description);
+    }
+
+    static std::string NotInstalled(const char* description) {
+        return std::string("the font ") + description +
+               " is not installed (Debian package fonts-dejavu-core)";
+    }
+};
+
+// The two faces and the measures of the text block, shared by every label drawn.
+class LabelPainter {
+  public:
+    std::string Load() {
+        if (std::string error = regular_.Load(kFontFamily, PANGO_WEIGHT_NORMAL); !error.empty())
+            return error;
+        return bold_.Load("DejaVu Sans Mono Bold", PANGO_WEIGHT_BOLD);
+    }
+
+    // The 64 columns fill the area's width, unless the 13 lines would then not fit its height;
+    // the line pitch grows to fill the height, up to 1.6 times the font's line, and what is
+    // left over is shared above and below the block.
+    void Fit(double width_pt, double height_pt) {
+        const double by_width = width_pt / (double(kLabelColumns) * regular_.advance);
+        const double by_height = height_pt / (double(kLabelLines) * regular_.line);
+        size_ = std::min(by_width, by_height);
+        const double line = size_ * regular_.line;
+        pitch_ = std::max(line, std::min(height_pt / double(kLabelLines), kMaxLinePitch * line));
+        top_ = (height_pt - double(kLabelLines) * pitch_) / 2;
+    }
+
+    // The heading in bold, then the body in one run of glyphs: each glyph carries its own
+    // place, so one call draws every line and the PDF holds one text object for them.
+    void Draw(cairo_t* cr, const Label& label, double x_pt, double y_pt) {
+        Show(cr, bold_, {&label.heading, 1}, 0, x_pt, y_pt);
+        Show(cr, regular_, label.body, 1, x_pt, y_pt);
     }
 
   private:
-    static std::string NotInstalled() {
-        return std::string("the font ") + kFontFamily +
-               " is not installed (Debian package fonts-dejavu-core)";
-    }
-    void SetSize(double size_pt) {
-        pango_font_description_set_absolute_size(font_.get(), size_pt * PANGO_SCALE);
-        pango_layout_set_font_description(layout_.get(), font_.get());
+    // Draws `lines` from line slot `first` down.
+    void Show(cairo_t* cr, const GlyphTable& table, std::span<const std::string> lines,
+              std::size_t first, double x_pt, double y_pt) {
+        glyphs_.clear();
+        clusters_.clear();
+        text_.clear();
+        for (std::size_t i = 0; i < lines.size() && first + i < kLabelLines; ++i) {
+            const double baseline =
+                y_pt + top_ + double(first + i) * pitch_ + size_ * regular_.ascent;
+            for (std::size_t column = 0; column < lines[i].size(); ++column) {
+                const auto byte = static_cast<std::uint8_t>(lines[i][column]);
+                glyphs_.push_back({table.glyphs[byte],
+                                   x_pt + double(column) * size_ * regular_.advance, baseline});
+                clusters_.push_back({static_cast<int>(table.texts[byte].size()), 1});
+                text_ += table.texts[byte];
+            }
+        }
+        if (glyphs_.empty()) return;
+        cairo_set_font_face(cr, table.face.get());
+        cairo_set_font_size(cr, size_);
+        cairo_show_text_glyphs(cr, text_.data(), static_cast<int>(text_.size()), glyphs_.data(),
+                               static_cast<int>(glyphs_.size()), clusters_.data(),
+                               static_cast<int>(clusters_.size()), cairo_text_cluster_flags_t{});
     }
 
-    GObject<PangoContext> context_;
-    FontDescription font_;
-    GObject<PangoLayout> layout_;
+    GlyphTable regular_;
+    GlyphTable bold_;
     double size_ = 0;
     double pitch_ = 0;
+    double top_ = 0;
+    // Kept between lines so that a line costs no allocation.
+    std::vector<cairo_glyph_t> glyphs_;
+    std::vector<cairo_text_cluster_t> clusters_;
+    std::string text_;
 };
 
-// Draws one sheet: the outlines when asked, then the labels that belong on it.
-void DrawSheet(cairo_t* cr, LabelPainter& painter, const std::vector<Label>& labels,
-               const RenderOptions& options, int sheet, std::size_t& next) {
-    const LabelStock& stock = options.stock;
-    cairo_save(cr);
-    cairo_translate(cr, Pt(options.offset_x), Pt(options.offset_y));
-    if (options.outline) {
-        cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
-        cairo_set_line_width(cr, kOutlineWidth);
-        for (int place = 0; place < stock.PerSheet(); ++place) {
-            const LabelSlot edge = SlotOf(stock, 0, static_cast<std::size_t>(place));
-            cairo_rectangle(cr, Pt(edge.x), Pt(edge.y), Pt(stock.label_width),
-                            Pt(stock.label_height));
-        }
-        cairo_stroke(cr);
+// The edge of a label place, with the label's rounded corners.
+void LabelEdge(cairo_t* cr, const LabelStock& stock, double x, double y) {
+    const double w = Pt(stock.label_width);
+    const double h = Pt(stock.label_height);
+    const double r = std::min(Pt(stock.corner_radius), std::min(w, h) / 2);
+    if (r <= 0) {
+        cairo_rectangle(cr, x, y, w, h);
+        return;
     }
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    for (; next < labels.size(); ++next) {
-        const LabelSlot slot = SlotOf(stock, options.skip, next);
-        if (slot.sheet != sheet) break;
-        const TextArea area = LabelTextArea(stock, slot.x, slot.y);
-        painter.Draw(cr, labels[next], Pt(area.x), Pt(area.y));
-    }
-    cairo_restore(cr);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
 }
 
 std::string SurfaceError(cairo_surface_t* surface) {
@@ -187,35 +243,51 @@ std::string SurfaceError(cairo_surface_t* surface) {
     return std::string("drawing failed: ") + cairo_status_to_string(status);
 }
 
+bool OneDocument(LabelFormat format) {
+    return format == LabelFormat::kPdf || format == LabelFormat::kPs;
+}
+
 }  // namespace
 
-RenderedLabels DrawLabels(const std::vector<Label>& labels, const RenderOptions& options) {
-    RenderedLabels result;
-    const LabelStock& stock = options.stock;
-    if (labels.empty() || options.skip < 0 || options.skip >= stock.PerSheet()) {
-        result.error = "the labels were not checked before drawing";
-        return result;
-    }
+// The sheets drawn so far: PDF and PostScript one surface for all, SVG and PNG one each.
+struct LabelDrawing {
+    RenderOptions options;
     LabelPainter painter;
-    if (std::string error = painter.Check(); !error.empty()) {
-        result.error = std::move(error);
-        return result;
+    std::vector<StockPlace> places;
+    std::string bytes;  // the document being made, unless it goes to options.sink
+    Surface surface;
+    Cairo cr;
+    int sheet = -1;  // the sheet open for drawing
+    std::size_t placed = 0;
+    RenderedLabels result;
+
+    static cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
+        auto* self = static_cast<LabelDrawing*>(closure);
+        const std::string_view chunk(reinterpret_cast<const char*>(data), length);
+        if (self->options.sink) {
+            return self->options.sink(chunk) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+        }
+        self->bytes.append(chunk);
+        return CAIRO_STATUS_SUCCESS;
     }
-    const TextArea area = LabelTextArea(stock, 0, 0);
-    painter.Fit(Pt(area.width), Pt(area.height));
 
-    const int sheets = SheetCount(stock, options.skip, labels.size());
-    const double width = Pt(stock.sheet_width);
-    const double height = Pt(stock.sheet_height);
-    std::size_t next = 0;
+    void Open(cairo_surface_t* made) {
+        surface.reset(made);
+        cr.reset(cairo_create(surface.get()));
+        const FontOptions unhinted = UnhintedOptions();
+        cairo_set_font_options(cr.get(), unhinted.get());
+    }
 
-    if (options.format == LabelFormat::kPdf || options.format == LabelFormat::kPs) {
-        std::string bytes;
-        Surface surface(
-            options.format == LabelFormat::kPdf
-                ? cairo_pdf_surface_create_for_stream(AppendToString, &bytes, width, height)
-                : cairo_ps_surface_create_for_stream(AppendToString, &bytes, width, height));
+    std::string Start() {
+        if (std::string error = painter.Load(); !error.empty()) return error;
+        const TextArea area = LabelTextArea(options.stock, 0, 0);
+        painter.Fit(Pt(area.width), Pt(area.height));
+        places = StockPlaces(options.stock);
+        if (!OneDocument(options.format)) return {};
+        const double width = Pt(options.stock.sheet_width);
+        const double height = Pt(options.stock.sheet_height);
         if (options.format == LabelFormat::kPdf) {
+            Open(cairo_pdf_surface_create_for_stream(Append, this, width, height));
             // An empty date leaves the entry out; cairo would otherwise stamp the clock time.
             const std::string date = options.creation_time ? IsoDate(*options.creation_time) : "";
             cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE,
@@ -224,55 +296,151 @@ RenderedLabels DrawLabels(const std::vector<Label>& labels, const RenderOptions&
                                            "Diskette labels");
             cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "tvl label");
         } else {
+            Open(cairo_ps_surface_create_for_stream(Append, this, width, height));
             cairo_ps_surface_dsc_comment(surface.get(), "%%Title: Diskette labels");
         }
-        Cairo cr(cairo_create(surface.get()));
-        painter.Attach(cr.get());
-        for (int sheet = 0; sheet < sheets; ++sheet) {
-            DrawSheet(cr.get(), painter, labels, options, sheet, next);
-            cairo_show_page(cr.get());
-        }
-        cr.reset();
-        cairo_surface_finish(surface.get());
-        if (result.error = SurfaceError(surface.get()); !result.error.empty()) return result;
-        if (options.format == LabelFormat::kPs) FixPostScriptDate(bytes, options.creation_time);
-        result.documents.push_back(std::move(bytes));
-        return result;
+        return SurfaceError(surface.get());
     }
 
-    for (int sheet = 0; sheet < sheets; ++sheet) {
-        std::string bytes;
+    // Begins the next sheet: a page of the one document, or a document of its own.
+    std::string NewSheet() {
+        ++sheet;
+        const double width = Pt(options.stock.sheet_width);
+        const double height = Pt(options.stock.sheet_height);
         if (options.format == LabelFormat::kSvg) {
-            Surface surface(
-                cairo_svg_surface_create_for_stream(AppendToString, &bytes, width, height));
-            Cairo cr(cairo_create(surface.get()));
-            painter.Attach(cr.get());
-            DrawSheet(cr.get(), painter, labels, options, sheet, next);
-            cr.reset();
-            cairo_surface_finish(surface.get());
-            if (result.error = SurfaceError(surface.get()); !result.error.empty()) return result;
-        } else {
+            bytes.clear();
+            Open(cairo_svg_surface_create_for_stream(Append, this, width, height));
+        } else if (options.format == LabelFormat::kPng) {
             const double scale = options.png_dpi / 72.0;
-            Surface surface(cairo_image_surface_create(
-                CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(width * scale)),
-                static_cast<int>(std::lround(height * scale))));
-            if (result.error = SurfaceError(surface.get()); !result.error.empty()) return result;
-            Cairo cr(cairo_create(surface.get()));
+            Open(cairo_image_surface_create(CAIRO_FORMAT_RGB24,
+                                            static_cast<int>(std::lround(width * scale)),
+                                            static_cast<int>(std::lround(height * scale))));
             cairo_set_source_rgb(cr.get(), 1, 1, 1);
             cairo_paint(cr.get());
             cairo_scale(cr.get(), scale, scale);
-            painter.Attach(cr.get());
-            DrawSheet(cr.get(), painter, labels, options, sheet, next);
+        }
+        if (std::string error = SurfaceError(surface.get()); !error.empty()) return error;
+        if (options.outline) {
+            Place(cr.get());
+            cairo_set_source_rgb(cr.get(), 0.5, 0.5, 0.5);
+            cairo_set_line_width(cr.get(), kOutlineWidth);
+            for (const StockPlace& edge : places)
+                LabelEdge(cr.get(), options.stock, Pt(edge.x), Pt(edge.y));
+            cairo_stroke(cr.get());
+            cairo_restore(cr.get());
+        }
+        // The labels of the sheet are drawn in this state, set once for all of them.
+        Place(cr.get());
+        cairo_set_source_rgb(cr.get(), 0, 0, 0);
+        return {};
+    }
+
+    // The sheet's offset and scale, for the printer that prints off its mark or size.
+    void Place(cairo_t* context) const {
+        cairo_save(context);
+        cairo_translate(context, Pt(options.offset_x), Pt(options.offset_y));
+        cairo_scale(context, options.scale_x, options.scale_y);
+    }
+
+    std::string EndSheet() {
+        if (sheet < 0) return {};
+        cairo_restore(cr.get());  // the state of Place
+        if (OneDocument(options.format)) {
+            cairo_show_page(cr.get());
+            return SurfaceError(surface.get());
+        }
+        if (options.format == LabelFormat::kSvg) {
+            cr.reset();
+            cairo_surface_finish(surface.get());
+            if (std::string error = SurfaceError(surface.get()); !error.empty()) return error;
+        } else {
             cr.reset();
             cairo_surface_flush(surface.get());
-            if (cairo_surface_write_to_png_stream(surface.get(), AppendToString, &bytes) !=
-                CAIRO_STATUS_SUCCESS) {
-                result.error = "the PNG could not be written";
-                return result;
-            }
+            bytes.clear();
+            if (cairo_surface_write_to_png_stream(surface.get(), Append, this) !=
+                CAIRO_STATUS_SUCCESS)
+                return "the PNG could not be written";
         }
         result.documents.push_back(std::move(bytes));
+        bytes.clear();
+        return {};
     }
+
+    std::string Add(const std::vector<Label>& labels) {
+        for (const Label& label : labels) {
+            const std::size_t place = placed + static_cast<std::size_t>(options.skip);
+            const int wanted = static_cast<int>(place / places.size());
+            while (sheet < wanted) {
+                if (std::string error = EndSheet(); !error.empty()) return error;
+                if (std::string error = NewSheet(); !error.empty()) return error;
+            }
+            const StockPlace& at = places[place % places.size()];
+            const TextArea area = LabelTextArea(options.stock, at.x, at.y);
+            painter.Draw(cr.get(), label, Pt(area.x), Pt(area.y));
+            ++placed;
+        }
+        return SurfaceError(surface.get());
+    }
+
+    RenderedLabels Finish() {
+        if (std::string error = EndSheet(); !error.empty()) {
+            result.error = error;
+            return std::move(result);
+        }
+        if (OneDocument(options.format)) {
+            cr.reset();
+            cairo_surface_finish(surface.get());
+            if (result.error = SurfaceError(surface.get()); !result.error.empty())
+                return std::move(result);
+            if (options.format == LabelFormat::kPs) FixPostScriptDate(bytes, options.creation_time);
+            if (!options.sink) result.documents.push_back(std::move(bytes));
+        }
+        return std::move(result);
+    }
+};
+
+LabelDrawing* BeginDrawing(const RenderOptions& options, std::string& error) {
+    const LabelStock& stock = options.stock;
+    if (stock.PerSheet() < 1 || options.skip < 0 || options.skip >= stock.PerSheet()) {
+        error = "the labels were not checked before drawing";
+        return nullptr;
+    }
+    if (options.format == LabelFormat::kPs && options.sink) {
+        // The date line is mended in the finished bytes, which a sink never holds.
+        error = "PostScript is drawn whole, not to a sink";
+        return nullptr;
+    }
+    auto drawing = std::make_unique<LabelDrawing>();
+    drawing->options = options;
+    if (error = drawing->Start(); !error.empty()) return nullptr;
+    return drawing.release();
+}
+
+std::string AddToDrawing(LabelDrawing* drawing, const std::vector<Label>& labels) {
+    return drawing->Add(labels);
+}
+
+RenderedLabels FinishDrawing(LabelDrawing* drawing) {
+    const std::unique_ptr<LabelDrawing> owned(drawing);
+    if (owned->placed == 0) {
+        RenderedLabels none;
+        none.error = "there are no labels to draw";
+        return none;
+    }
+    return owned->Finish();
+}
+
+RenderedLabels DrawLabels(const std::vector<Label>& labels, const RenderOptions& options) {
+    RenderedLabels result;
+    if (labels.empty()) {
+        result.error = "the labels were not checked before drawing";
+        return result;
+    }
+    LabelDrawing* drawing = BeginDrawing(options, result.error);
+    if (drawing == nullptr) return result;
+    std::string error = AddToDrawing(drawing, labels);
+    result = FinishDrawing(drawing);
+    if (!error.empty()) result = {{}, std::move(error)};
     return result;
 }
 

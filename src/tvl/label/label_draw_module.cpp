@@ -7,5 +7,6 @@ extern "C" {
 // The loader looks the entry point up by this name (kDrawModuleSymbol).
 // NOLINTNEXTLINE(readability-identifier-naming)
 __attribute__((visibility("default"))) extern const tvl::DrawModuleEntry tvl_draw_module;
-const tvl::DrawModuleEntry tvl_draw_module = {TAVELLO_VERSION, &tvl::DrawLabels};
+const tvl::DrawModuleEntry tvl_draw_module = {TAVELLO_VERSION, &tvl::DrawLabels, &tvl::BeginDrawing,
+                                              &tvl::AddToDrawing, &tvl::FinishDrawing};
 }

@@ -67,29 +67,54 @@ Status CheckPlacement(const LabelStock& stock, double offset_x, double offset_y)
     return Done();
 }
 
+namespace {
+
+// "" or why the request cannot be drawn; `entry` the module that draws it.
+std::string CheckRequest(const RenderOptions& options, const DrawModuleEntry*& entry) {
+    if (const Status skip = CheckSkip(options.stock, options.skip); !skip) return skip.message();
+    // The drawing libraries load with the module, on the first drawing and not before.
+    const DrawModuleLoad& module = DrawModule();
+    if (module.entry == nullptr)
+        return "cannot draw labels: " + module.error + " (PDF, SVG, PNG and PostScript need " +
+               kDrawModuleFile + "; text labels do not)";
+    entry = module.entry;
+    return {};
+}
+
+}  // namespace
+
 RenderedLabels RenderLabels(const std::vector<Label>& labels, const RenderOptions& options) {
     RenderedLabels result;
-    const LabelStock& stock = options.stock;
     if (labels.empty()) {
         result.error = "there are no labels to draw";
         return result;
     }
-    if (options.skip < 0 || options.skip >= stock.PerSheet()) {
-        result.error = "--skip " + std::to_string(options.skip) +
-                       " is not a place on the sheet: " + stock.name + " has " +
-                       std::to_string(stock.PerSheet()) + " labels a sheet, so skip 0 to " +
-                       std::to_string(stock.PerSheet() - 1);
-        return result;
-    }
-    // The drawing libraries load with the module, on the first drawing and not before.
-    const DrawModuleLoad& module = DrawModule();
-    if (module.entry == nullptr) {
-        result.error = "cannot draw labels: " + module.error +
-                       " (PDF, SVG, PNG and PostScript need " + kDrawModuleFile +
-                       "; text labels do not)";
-        return result;
-    }
-    return module.entry->draw(labels, options);
+    const DrawModuleEntry* entry = nullptr;
+    if (result.error = CheckRequest(options, entry); !result.error.empty()) return result;
+    return entry->draw(labels, options);
+}
+
+LabelSheets::~LabelSheets() {
+    if (drawing_ != nullptr) module_->finish(drawing_);
+}
+
+std::string LabelSheets::Begin(const RenderOptions& options) {
+    if (std::string error = CheckRequest(options, module_); !error.empty()) return error;
+    std::string error;
+    drawing_ = module_->begin(options, error);
+    return error;
+}
+
+std::string LabelSheets::Add(const std::vector<Label>& labels) {
+    if (drawing_ == nullptr) return "the drawing was not begun";
+    return module_->add(drawing_, labels);
+}
+
+RenderedLabels LabelSheets::Finish() {
+    if (drawing_ == nullptr) return {{}, "the drawing was not begun"};
+    LabelDrawing* drawing = drawing_;
+    drawing_ = nullptr;
+    return module_->finish(drawing);
 }
 
 }  // namespace tvl

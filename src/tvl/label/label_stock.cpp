@@ -1,7 +1,11 @@
 #include "label/label_stock.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+
+#include "label/stock_database.hpp"
 
 namespace tvl {
 
@@ -18,15 +22,36 @@ constexpr double kMaxCustom = 1000;  // a metre: beyond any label or sheet
 // label's length of the web.
 std::vector<LabelStock> MakeStocks() {
     std::vector<LabelStock> stocks;
-    stocks.push_back({"disk35-letter", "3.5-inch diskette labels, 2 3/4 x 2 3/4 in, 9 on US Letter",
-                      2.75 * kInch, 2.75 * kInch, 8.5 * kInch, 11 * kInch, 0.125 * kInch,
-                      0.5 * kInch, 2.75 * kInch, 3 * kInch, 3, 3, 0.0625 * kInch});
-    stocks.push_back({"disk35-a4", "3.5-inch diskette labels, 70 x 71.9 mm, 8 on A4", 70, 71.9, 210,
-                      297, 17, 5, 104.5, 72, 2, 4, 1.5});
+    stocks.push_back({"disk35-letter",
+                      "3.5-inch diskette labels, 2 3/4 x 2 3/4 in, 9 on US Letter",
+                      2.75 * kInch,
+                      2.75 * kInch,
+                      8.5 * kInch,
+                      11 * kInch,
+                      {{3, 3, 0.125 * kInch, 0.5 * kInch, 2.75 * kInch, 3 * kInch}},
+                      0.0625 * kInch,
+                      0.0625 * kInch,
+                      "na_letter_8.5x11in"});
+    stocks.push_back({"disk35-a4",
+                      "3.5-inch diskette labels, 70 x 71.9 mm, 8 on A4",
+                      70,
+                      71.9,
+                      210,
+                      297,
+                      {{2, 4, 17, 5, 104.5, 72}},
+                      2.5,
+                      1.5,
+                      "iso_a4_210x297mm"});
     stocks.push_back({"disk525-cont",
                       "5.25-inch continuous labels, 4 x 1 7/16 in, one a page of 5 x 1 1/2 in",
-                      4 * kInch, 1.4375 * kInch, 5 * kInch, 1.5 * kInch, 0.5 * kInch,
-                      0.03125 * kInch, 4 * kInch, 1.5 * kInch, 1, 1, 0.0625 * kInch});
+                      4 * kInch,
+                      1.4375 * kInch,
+                      5 * kInch,
+                      1.5 * kInch,
+                      {{1, 1, 0.5 * kInch, 0.03125 * kInch, 4 * kInch, 1.5 * kInch}},
+                      0,
+                      0.0625 * kInch,
+                      "custom_5x1.5in_5x1.5in"});
     return stocks;
 }
 
@@ -42,63 +67,167 @@ std::string Millimetres(double value) {
     return buffer;
 }
 
+// The shortest decimal that gives `value` back to a micrometre, for a media name.
+std::string Decimal(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3f", value);
+    std::string text = buffer;
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    return out;
+}
+
+std::string Measures(const LabelStock& s) {
+    std::string out = "    label " + Millimetres(s.label_width) + " x " +
+                      Millimetres(s.label_height) + " mm, sheet " + Millimetres(s.sheet_width) +
+                      " x " + Millimetres(s.sheet_height) + " mm, ";
+    if (s.layouts.size() != 1)
+        return out + std::to_string(s.PerSheet()) + " a sheet in " +
+               std::to_string(s.layouts.size()) + " grids\n";
+    const StockLayout& l = s.layouts.front();
+    return out + std::to_string(l.across) + " across x " + std::to_string(l.down) +
+           " down, first at " + Millimetres(l.left) + ", " + Millimetres(l.top) + " mm, pitch " +
+           Millimetres(l.pitch_x) + " x " + Millimetres(l.pitch_y) + " mm\n";
+}
+
+std::string DatabaseMissing(const std::string& folder) {
+    return "the label template database is not installed (" + folder + "; the Debian package " +
+           kStockDatabasePackage + " brings it)";
+}
+
 }  // namespace
+
+int LabelStock::PerSheet() const {
+    int places = 0;
+    for (const StockLayout& layout : layouts) places += layout.across * layout.down;
+    return places;
+}
+
+std::vector<StockPlace> StockPlaces(const LabelStock& stock) {
+    std::vector<StockPlace> places;
+    places.reserve(static_cast<std::size_t>(stock.PerSheet()));
+    for (const StockLayout& l : stock.layouts)
+        for (int row = 0; row < l.down; ++row)
+            for (int column = 0; column < l.across; ++column)
+                places.push_back({l.left + column * l.pitch_x, l.top + row * l.pitch_y});
+    // Rows told apart to a hundredth of a millimetre, so that the grids of a product with
+    // several layouts interleave as the eye reads them.
+    std::stable_sort(places.begin(), places.end(), [](const StockPlace& a, const StockPlace& b) {
+        const double ay = std::round(a.y * 100);
+        const double by = std::round(b.y * 100);
+        if (ay != by) return ay < by;
+        return a.x < b.x;
+    });
+    return places;
+}
 
 const std::vector<LabelStock>& BuiltInStocks() {
     static const std::vector<LabelStock> kStocks = MakeStocks();
     return kStocks;
 }
 
-Result<LabelStock> ChooseStock(std::string_view name_or_size) {
+namespace {
+
+bool ParseSize(std::string_view text, double& width, double& height) {
+    const std::size_t x = text.find_first_of("xX");
+    return x != std::string_view::npos && ParseLength(text.substr(0, x), width) &&
+           ParseLength(text.substr(x + 1), height);
+}
+
+// A name that is neither built in nor a size: a product of the database, if it has one.
+Result<LabelStock> ChooseProduct(std::string_view name, const std::string& folder) {
+    const StockDatabase database = ReadStockDatabase(folder);
+    const DatabaseProduct* product = database.found ? FindProduct(database, name) : nullptr;
+    if (product != nullptr && product->shape.empty()) return product->stock;
+    if (product != nullptr)
+        return Failure{FailureKind::kUsage, product->stock.name + " is a " + product->shape +
+                                                " label: only rectangular labels are drawn"};
+    std::string message = "unknown stock \"" + std::string(name) +
+                          "\": give a name from --stock list, a label product such as "
+                          "\"Avery 5196\", or a size WxH in millimetres (for example 70x52)";
+    if (!database.found) message += "; " + DatabaseMissing(folder);
+    return Failure{FailureKind::kUsage, std::move(message)};
+}
+
+}  // namespace
+
+Result<LabelStock> ChooseStock(std::string_view name_or_size, const std::string& database_folder) {
     for (const LabelStock& stock : BuiltInStocks())
         if (stock.name == name_or_size) return stock;
-    const std::size_t x = name_or_size.find_first_of("xX");
     double width = 0;
     double height = 0;
-    if (x == std::string_view::npos || !ParseLength(name_or_size.substr(0, x), width) ||
-        !ParseLength(name_or_size.substr(x + 1), height)) {
-        return Failure{FailureKind::kUsage,
-                       "unknown stock \"" + std::string(name_or_size) +
-                           "\": give a name from --stock list or a size WxH in millimetres "
-                           "(for example 70x52)"};
-    }
+    if (!ParseSize(name_or_size, width, height))
+        return ChooseProduct(name_or_size,
+                             database_folder.empty() ? StockDatabaseFolder() : database_folder);
     LabelStock stock;
     stock.name = std::string(name_or_size);
     stock.description =
         "one label of " + Millimetres(width) + " x " + Millimetres(height) + " mm a page";
-    stock.label_width = stock.sheet_width = stock.pitch_x = width;
-    stock.label_height = stock.sheet_height = stock.pitch_y = height;
+    stock.label_width = stock.sheet_width = width;
+    stock.label_height = stock.sheet_height = height;
+    stock.layouts = {{1, 1, 0, 0, width, height}};
     // The same border as the built-in stocks, less on a very small label.
     stock.padding = std::min(1.5, std::min(width, height) / 20);
+    stock.media = "custom_" + Decimal(width) + "x" + Decimal(height) + "mm_" + Decimal(width) +
+                  "x" + Decimal(height) + "mm";
     return stock;
 }
 
-std::string StockList() {
+std::string StockList(std::string_view word, const std::string& database_folder) {
     std::string out;
-    for (const LabelStock& s : BuiltInStocks()) {
-        out += s.name + "\n    " + s.description + "\n";
-        out += "    label " + Millimetres(s.label_width) + " x " + Millimetres(s.label_height) +
-               " mm, sheet " + Millimetres(s.sheet_width) + " x " + Millimetres(s.sheet_height) +
-               " mm, " + std::to_string(s.across) + " across x " + std::to_string(s.down) +
-               " down, first at " + Millimetres(s.left) + ", " + Millimetres(s.top) +
-               " mm, pitch " + Millimetres(s.pitch_x) + " x " + Millimetres(s.pitch_y) + " mm\n";
-    }
+    for (const LabelStock& s : BuiltInStocks())
+        out += s.name + "\n    " + s.description + "\n" + Measures(s);
     out += "WxH\n    one label of W x H millimetres a page, for example 70x52\n";
+
+    const std::string folder = database_folder.empty() ? StockDatabaseFolder() : database_folder;
+    const StockDatabase database = ReadStockDatabase(folder);
+    if (!database.found) return out + "\nNo label products: " + DatabaseMissing(folder) + ".\n";
+    const std::string wanted = Lower(word);
+    std::string products;
+    std::size_t shown = 0;
+    for (const DatabaseProduct& product : database.products) {
+        const LabelStock& s = product.stock;
+        if (!wanted.empty() && Lower(s.name).find(wanted) == std::string::npos &&
+            Lower(s.description).find(wanted) == std::string::npos)
+            continue;
+        ++shown;
+        products += s.name + "\n    " + s.description;
+        if (!product.shape.empty()) {
+            products += " (" + product.shape + ": not drawn)\n";
+            continue;
+        }
+        products += "\n" + Measures(s);
+    }
+    out += "\nLabel products of " + folder +
+           (wanted.empty() ? "" : " holding \"" + std::string(word) + "\"") + ": " +
+           std::to_string(shown) + "\n" + products;
     return out;
 }
 
+Status CheckSkip(const LabelStock& stock, int skip) {
+    if (skip >= 0 && skip < stock.PerSheet()) return Done();
+    return Failure{FailureKind::kUsage,
+                   "--skip " + std::to_string(skip) + ": a sheet of " + stock.name + " holds " +
+                       std::to_string(stock.PerSheet()) + " labels, so skip 0 to " +
+                       std::to_string(stock.PerSheet() - 1)};
+}
+
 LabelSlot SlotOf(const LabelStock& stock, int skip, std::size_t index) {
+    // Asked once for each label drawn; the few places of a sheet cost nothing to work out.
+    const std::vector<StockPlace> places = StockPlaces(stock);
     const std::size_t place = index + static_cast<std::size_t>(skip);
-    const std::size_t per_sheet = static_cast<std::size_t>(stock.PerSheet());
-    const std::size_t on_sheet = place % per_sheet;
-    const std::size_t across = static_cast<std::size_t>(stock.across);
     LabelSlot slot;
-    slot.sheet = static_cast<int>(place / per_sheet);
-    // Places fill a row across, then the next row down.
-    const std::size_t column = on_sheet % across;
-    const std::size_t row = on_sheet / across;
-    slot.x = stock.left + static_cast<double>(column) * stock.pitch_x;
-    slot.y = stock.top + static_cast<double>(row) * stock.pitch_y;
+    slot.sheet = static_cast<int>(place / places.size());
+    const StockPlace& at = places[place % places.size()];
+    slot.x = at.x;
+    slot.y = at.y;
     return slot;
 }
 

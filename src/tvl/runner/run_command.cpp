@@ -105,19 +105,19 @@ int RunSuite(const SuiteOptions& options) {
         Complain(label.message());
         return 1;
     }
-    if (options.output.empty() || options.output == "-") {
-        if (plan->format == LabelFormat::kText) {
-            return WriteResult("tvl", TextLabels(*label)) ? 0 : 1;
-        }
-    }
-    if (const Status written = WriteLabels({*label}, options.label, options.output); !written) {
-        Complain(written.message());
+    // Laid out once, for the output and for the count told.
+    const std::vector<Label> labels = LayOutLabels(label->record, label->names);
+    LabelOutput out(*plan, options.output, DiskTitle(label->record));
+    Status done = out.Add(labels);
+    if (done) done = out.Finish();
+    if (!done) {
+        Complain(done.message());
         return 1;
     }
+    if (!out.job_id().empty() && !WriteResult("tvl", PrintedLine("tvl", out))) return 1;
     if (!options.output.empty() && options.output != "-") {
-        const std::size_t labels = LayOutLabels(label->record, label->names).size();
-        return WriteResult("tvl", "tvl: " + std::to_string(labels) +
-                                      (labels == 1 ? " label" : " labels") + " written to " +
+        return WriteResult("tvl", "tvl: " + std::to_string(labels.size()) +
+                                      (labels.size() == 1 ? " label" : " labels") + " written to " +
                                       options.output + "\n")
                    ? 0
                    : 1;

@@ -161,6 +161,12 @@ TEST_F(LabelCommandTest, RefusesWrongOptionsBeforeReadingAnything) {
         {{"--offset=-2,0", "--stock", "70x52", "-o", "l.pdf"}, "moves label 1 of the sheet off it"},
         {{"--offset=0,-3", "--stock", "disk525-cont", "-o", "l.pdf"},
          "moves label 1 of the sheet off it"},
+        {{"--scale", "98", "-o", "l.pdf"}, "--scale \"98\" is not X,Y in percent"},
+        {{"--scale", "0,100", "-o", "l.pdf"}, "from 50 to 200"},
+        {{"--stock", "Avery L7676", "-o", "l.pdf"}, "Avery L7676 is a CD label"},
+        {{"--print", "-o", "l.png"}, "--print sends a PDF to the printer"},
+        {{"--print=lab", "--format", "svg"}, "--print sends a PDF to the printer"},
+        {{"diskette"}, "a WORD goes only after --stock list"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -212,6 +218,27 @@ TEST_F(LabelCommandTest, ListsTheStocks) {
     const Result result = Tvl({"--stock", "list"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, StockList());
+    const Result word = Tvl({"--stock", "list", "diskette"});
+    EXPECT_EQ(word.status, 0);
+    EXPECT_EQ(word.out, StockList("diskette"));
+    EXPECT_EQ(Tvl({"--stock", "list diskette"}).out, word.out);
+    EXPECT_LT(word.out.size(), result.out.size());
+}
+
+TEST_F(LabelCommandTest, DrawsOnALabelProductOfTheDatabase) {
+    PutSample();
+    const Result product = Tvl({"--stock", "avery-5196", "-o", "product.pdf"});
+    ASSERT_EQ(product.status, 0) << product.err;
+    const Result built_in = Tvl({"--stock", "disk35-letter", "-o", "built-in.pdf"});
+    ASSERT_EQ(built_in.status, 0) << built_in.err;
+    // The same places and safe area: the same page, word for word.
+    EXPECT_EQ(Get("product.pdf"), Get("built-in.pdf"));
+    const Result missing =
+        Tvl({"--stock", "Avery 5196", "-o", "l.pdf"}, "TVL_TEMPLATES=" + folder_.string());
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("the Debian package glabels-data brings it"), std::string::npos)
+        << missing.err;
+    EXPECT_EQ(Tvl({"-o", "l.pdf"}, "TVL_TEMPLATES=" + folder_.string()).status, 0);
 }
 
 TEST_F(LabelCommandTest, WritesEachFormatAndTakesItFromTheExtension) {

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "label/label_layout.hpp"
+#include "label/label_text.hpp"
 #include "label_samples.hpp"
 #include "platform/child_process.hpp"
 #include "support/captured_run.hpp"
@@ -121,10 +122,10 @@ void ExpectLabelsInPlace(const std::vector<Word>& words, const std::vector<Label
     for (std::size_t n = 0; n < labels.size(); ++n) {
         SCOPED_TRACE("label " + std::to_string(n + 1));
         const LabelSlot slot = SlotOf(stock, options.skip, n);
-        const double left = (slot.x + options.offset_x) * kPt;
-        const double top = (slot.y + options.offset_y) * kPt;
-        const double right = left + stock.label_width * kPt;
-        const double bottom = top + stock.label_height * kPt;
+        const double left = (options.offset_x + options.scale_x * slot.x) * kPt;
+        const double top = (options.offset_y + options.scale_y * slot.y) * kPt;
+        const double right = left + options.scale_x * stock.label_width * kPt;
+        const double bottom = top + options.scale_y * stock.label_height * kPt;
         std::vector<Word> inside;
         for (std::size_t i = 0; i < words.size(); ++i) {
             const Word& w = words[i];
@@ -186,7 +187,8 @@ TEST_F(LabelDrawTest, PdfEmbedsTheMonospaceFont) {
         EXPECT_NE(line.find("DejaVuSansMono"), std::string::npos) << line;
         EXPECT_NE(line.find(" yes yes "), std::string::npos) << "not embedded: " << line;
     }
-    EXPECT_GE(listed, 1);
+    EXPECT_EQ(listed, 2);  // the body, and the heading in bold of the same advance
+    EXPECT_NE(fonts.out.find("DejaVuSansMono-Bold "), std::string::npos) << fonts.out;
 }
 
 TEST_F(LabelDrawTest, EveryWordStandsInsideItsLabelInOrder) {
@@ -195,6 +197,7 @@ TEST_F(LabelDrawTest, EveryWordStandsInsideItsLabelInOrder) {
         const char* stock;
         int skip;
         double offset_x, offset_y;
+        double scale_x = 1, scale_y = 1;
     };
     const Case cases[] = {
         {"from the first place", "disk35-letter", 0, 0, 0},
@@ -204,6 +207,8 @@ TEST_F(LabelDrawTest, EveryWordStandsInsideItsLabelInOrder) {
         {"offset right and down", "disk35-letter", 3, 2, 5},
         {"A4 sheet, skip 1 and offset", "disk35-a4", 1, -2, 4},
         {"continuous labels, a page each", "disk525-cont", 0, 0, 0},
+        {"scaled smaller across, larger down", "disk35-letter", 0, 0, 0, 0.97, 1.02},
+        {"scaled and offset, from the sheet's corner", "disk35-a4", 5, 1.5, -1, 1.03, 0.98},
     };
     const std::vector<Label> labels = ThreeLabels();
     for (const Case& c : cases) {
@@ -212,6 +217,8 @@ TEST_F(LabelDrawTest, EveryWordStandsInsideItsLabelInOrder) {
         options.skip = c.skip;
         options.offset_x = c.offset_x;
         options.offset_y = c.offset_y;
+        options.scale_x = c.scale_x;
+        options.scale_y = c.scale_y;
         const std::string pdf = Save("words.pdf", Render(labels, options));
         const Tool text = RunTool({"pdftotext", "-bbox-layout", pdf, "-"});
         ASSERT_EQ(text.code, 0) << text.err;
@@ -237,13 +244,90 @@ TEST_F(LabelDrawTest, TextFillsThePrintableWidthOrHeight) {
         ASSERT_NE(full, words.end());
         const TextArea area = LabelTextArea(stock, 0, 0);
         const double width = (full->x_max - full->x_min) / kPt;
-        const double last_bottom = words.back().y_max / kPt - stock.top;
+        const double last_bottom = words.back().y_max / kPt - stock.layouts.front().top;
         // Either the 64 columns take the whole printable width, or the 13 lines its height.
         const bool fills_width = std::abs(width - area.width) < 0.05 * area.width;
         const bool fills_height = last_bottom > stock.padding + 0.9 * area.height;
         EXPECT_TRUE(fills_width || fills_height) << width << " of " << area.width;
         EXPECT_LE(width, area.width + 0.01);
     }
+}
+
+// The tops of a label's 13 lines, from the first word of each, in points.
+std::vector<double> LineTops(const std::vector<Word>& words) {
+    std::vector<double> tops;
+    for (const Word& w : words)
+        if (tops.empty() || w.y_min > tops.back() + 0.5) tops.push_back(w.y_min);
+    return tops;
+}
+
+TEST_F(LabelDrawTest, TheThirteenLinesSpreadDownTheSafeAreaCentred) {
+    struct Case {
+        const char* stock;
+        bool pitch_at_most;  // the pitch 1.6 lines (room to spare), else the height / 13
+        double filled;       // the share of the safe height the 13 lines take at least
+    };
+    const Case cases[] = {
+        {"disk35-letter", true, 0.6},
+        {"disk35-a4", true, 0.6},
+        {"disk525-cont", false, 0.99},  // the block fits both ways: as tight as ever
+        {"70x52", true, 0.85},
+    };
+    // A word at the start of every line: the heading and twelve body lines.
+    std::vector<std::string> comments;
+    for (int i = 1; i <= 8; ++i) comments.push_back("C" + std::to_string(i));
+    const std::vector<Label> labels = LayOutLabels(Record("FULL", 20, comments), Names(20));
+    ASSERT_EQ(labels.size(), 1u);
+    ASSERT_EQ(labels[0].body.size(), kLabelBodyLines);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stock);
+        const RenderOptions options = Options(LabelFormat::kPdf, c.stock);
+        const std::string pdf = Save("spread.pdf", Render(labels, options));
+        const std::vector<Word> words = Words(RunTool({"pdftotext", "-bbox-layout", pdf, "-"}).out);
+        const std::vector<double> tops = LineTops(words);
+        ASSERT_EQ(tops.size(), kLabelLines);
+        const double pitch = (tops.back() - tops.front()) / double(kLabelLines - 1);
+        for (std::size_t i = 1; i < tops.size(); ++i)
+            EXPECT_NEAR(tops[i] - tops[i - 1], pitch, 0.01) << "line " << i + 1;
+        const double line = words.front().y_max - words.front().y_min;
+        const TextArea area = LabelTextArea(options.stock, SlotOf(options.stock, 0, 0).x,
+                                            SlotOf(options.stock, 0, 0).y);
+        const double height = area.height * kPt;
+        if (c.pitch_at_most) {
+            EXPECT_NEAR(pitch, 1.6 * line, 0.02 * line);
+        } else {
+            EXPECT_NEAR(pitch, height / double(kLabelLines), 0.01);
+        }
+        const double above = tops.front() - area.y * kPt;
+        const double below = area.y * kPt + height - (tops.back() + pitch);
+        EXPECT_NEAR(above, below, 0.2) << "the block is not centred";
+        EXPECT_GE(double(kLabelLines) * pitch, c.filled * height);
+    }
+}
+
+TEST_F(LabelDrawTest, EveryPcCharacterIsDrawnAndReadBack) {
+    Label label;
+    label.heading = "ALL";
+    // Not the blank, nor 0xFF, the no-break space, which pdftotext reads as a blank.
+    for (int first = 1; first < 255; first += 64) {
+        std::string line;
+        for (int byte = first; byte < first + 64 && byte < 255; ++byte)
+            if (byte != ' ') line += static_cast<char>(byte);
+        label.body.push_back(line);
+    }
+    const std::string pdf = Save("all.pdf", Render({label}, Options(LabelFormat::kPdf)));
+    const Tool text = RunTool({"pdftotext", "-enc", "UTF-8", pdf, "-"});
+    ASSERT_EQ(text.code, 0) << text.err;
+    // Whitespace aside (pdftotext makes its own), the text is the PC characters' glyphs.
+    const auto squeeze = [](const std::string& in) {
+        std::string out;
+        for (const char c : in)
+            if (c != ' ' && c != '\n' && c != '\f') out += c;
+        return out;
+    };
+    std::string expected;
+    for (const std::string& line : label.Lines()) expected += LabelLineUtf8(line);
+    EXPECT_EQ(squeeze(text.out), squeeze(expected));
 }
 
 TEST_F(LabelDrawTest, SameLabelsGiveTheSameBytesAndTheDateComesFromTheEpoch) {
@@ -359,10 +443,55 @@ TEST_F(LabelDrawTest, PngIsTheSheetAtThreeHundredDotsAnInchWithTheTextInItsPlace
     EXPECT_EQ(ink.outside, 0);
 
     options.outline = true;
-    const Ink outlined =
-        CountInk(Render(one, options), 300, area.x, area.y, area.width, area.height);
+    const std::string outlined_png = Render(one, options);
+    const Ink outlined = CountInk(outlined_png, 300, area.x, area.y, area.width, area.height);
     EXPECT_EQ(outlined.inside, ink.inside);
     EXPECT_GT(outlined.outside, 1000);  // the edges of the eight places
+
+    // The edges round the label's corners: nothing at a corner, the edge beside it drawn.
+    const double corner_x = options.offset_x + slot.x;
+    const double corner_y = options.offset_y + slot.y;
+    const double r = options.stock.corner_radius;
+    ASSERT_GT(r, 1);
+    EXPECT_EQ(CountInk(outlined_png, 300, corner_x, corner_y, 0.2, 0.2).inside, 0);
+    EXPECT_GT(CountInk(outlined_png, 300, corner_x + r, corner_y - 0.1, 0.2, 0.2).inside, 0);
+    EXPECT_GT(CountInk(outlined_png, 300, corner_x - 0.1, corner_y + r, 0.2, 0.2).inside, 0);
+}
+
+TEST_F(LabelDrawTest, DrawnADisketteAtATimeTheSheetsAreTheSameAsDrawnWhole) {
+    const std::vector<Label> three = ThreeLabels();
+    const std::vector<Label> one = LayOutLabels(Record("GAMES", 23, {"Arcade"}), Names(23));
+    std::vector<Label> all = three;
+    for (int n = 0; n < 4; ++n) all.insert(all.end(), one.begin(), one.end());
+    for (const LabelFormat format : {LabelFormat::kPdf, LabelFormat::kPng}) {
+        SCOPED_TRACE(std::string(FormatName(format)));
+        RenderOptions options = Options(format);
+        options.skip = 5;  // the pieces cross onto a second sheet
+        options.png_dpi = 50;
+        const RenderedLabels whole = DrawLabels(all, options);
+        ASSERT_EQ(whole.error, "");
+
+        std::string streamed;
+        if (format == LabelFormat::kPdf)
+            options.sink = [&streamed](std::string_view bytes) {
+                streamed.append(bytes);
+                return true;
+            };
+        std::string error;
+        LabelDrawing* drawing = BeginDrawing(options, error);
+        ASSERT_NE(drawing, nullptr) << error;
+        EXPECT_EQ(AddToDrawing(drawing, three), "");
+        for (int n = 0; n < 4; ++n) EXPECT_EQ(AddToDrawing(drawing, one), "");
+        const RenderedLabels pieces = FinishDrawing(drawing);
+        ASSERT_EQ(pieces.error, "");
+        if (format == LabelFormat::kPdf) {
+            EXPECT_TRUE(pieces.documents.empty());  // every byte went to the sink
+            EXPECT_EQ(streamed, whole.documents.front());
+        } else {
+            EXPECT_EQ(pieces.documents, whole.documents);
+            EXPECT_EQ(pieces.documents.size(), 2u);
+        }
+    }
 }
 
 TEST_F(LabelDrawTest, RefusesARequestThatWasNotChecked) {

@@ -44,7 +44,7 @@ std::vector<Label> SampleLabels() {
 TEST(RenderLabels, RefusesASkipPastTheSheetAndAnEmptyDocument) {
     RenderOptions options = PdfOptions();
     options.skip = 9;
-    EXPECT_NE(RenderLabels(SampleLabels(), options).error.find("has 9 labels a sheet"),
+    EXPECT_NE(RenderLabels(SampleLabels(), options).error.find("holds 9 labels, so skip 0 to 8"),
               std::string::npos);
     options.skip = 0;
     EXPECT_EQ(RenderLabels({}, options).error, "there are no labels to draw");

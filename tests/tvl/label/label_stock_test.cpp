@@ -11,12 +11,14 @@ TEST(LabelStock, EveryBuiltInLabelLiesOnItsSheetWithoutOverlap) {
     ASSERT_EQ(BuiltInStocks().size(), 3u);
     for (const LabelStock& stock : BuiltInStocks()) {
         SCOPED_TRACE(stock.name);
-        EXPECT_GE(stock.pitch_x, stock.label_width);
-        EXPECT_GE(stock.pitch_y, stock.label_height);
-        const double right = stock.left + (stock.across - 1) * stock.pitch_x + stock.label_width;
-        const double bottom = stock.top + (stock.down - 1) * stock.pitch_y + stock.label_height;
-        EXPECT_GE(stock.left, 0);
-        EXPECT_GE(stock.top, 0);
+        ASSERT_EQ(stock.layouts.size(), 1u);
+        const StockLayout& grid = stock.layouts.front();
+        EXPECT_GE(grid.pitch_x, stock.label_width);
+        EXPECT_GE(grid.pitch_y, stock.label_height);
+        const double right = grid.left + (grid.across - 1) * grid.pitch_x + stock.label_width;
+        const double bottom = grid.top + (grid.down - 1) * grid.pitch_y + stock.label_height;
+        EXPECT_GE(grid.left, 0);
+        EXPECT_GE(grid.top, 0);
         EXPECT_LE(right, stock.sheet_width + 1e-9);
         EXPECT_LE(bottom, stock.sheet_height + 1e-9);
         EXPECT_GT(stock.padding, 0);

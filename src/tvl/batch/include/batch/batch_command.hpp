@@ -33,7 +33,7 @@ std::string RowFolderName(const CatalogRow& row);
 
 struct RowOutcome {
     ReportRow report;
-    std::optional<LabelInput> label;  // set when the row gave a label
+    std::vector<Label> labels;  // the row's labels, laid out; none when it failed
 };
 
 // One catalogue row, start to end, in `folder` (made when missing). Never throws; a failure

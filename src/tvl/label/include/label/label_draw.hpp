@@ -10,6 +10,19 @@
 
 namespace tvl {
 
+// A drawing under way: sheets are begun as the labels added reach them, so that the labels of
+// a long run are drawn, and can be let go, as they come.
+struct LabelDrawing;
+
+// Begins a drawing; nullptr with `error` set when the font is missing or the request was not
+// checked. PostScript cannot go to options.sink.
+LabelDrawing* BeginDrawing(const RenderOptions& options, std::string& error);
+// Draws `labels` on the next places; "" or what failed.
+std::string AddToDrawing(LabelDrawing* drawing, const std::vector<Label>& labels);
+// Ends the last sheet and frees the drawing: the documents (none for a PDF sent to the sink),
+// or an error when no label was added.
+RenderedLabels FinishDrawing(LabelDrawing* drawing);
+
 // RenderLabels without its checks of the request: `labels` not empty, `options.skip` a place
 // on the sheet (a request that breaks them gets an error, not a drawing). Not for use from
 // two threads at once.

@@ -13,9 +13,14 @@ namespace tvl {
 inline constexpr const char* kDrawModuleFile = "tvl-draw.so";
 inline constexpr const char* kDrawModuleSymbol = "tvl_draw_module";
 
+struct LabelDrawing;
+
 struct DrawModuleEntry {
     const char* version;
     RenderedLabels (*draw)(const std::vector<Label>& labels, const RenderOptions& options);
+    LabelDrawing* (*begin)(const RenderOptions& options, std::string& error);
+    std::string (*add)(LabelDrawing* drawing, const std::vector<Label>& labels);
+    RenderedLabels (*finish)(LabelDrawing* drawing);
 };
 
 }  // namespace tvl

@@ -1,11 +1,12 @@
 // Drawing labels at their real size on sheets of label stock, with cairo and pango in
 // DejaVu Sans Mono: PDF and PostScript (every sheet a page, the page the sheet), SVG and PNG
-// (a document per sheet). The 64 columns and 13 lines of a label are scaled to fill the
-// printable part of the label. The drawing libraries come with the module tvl-draw.so, loaded
-// by the first RenderLabels; nothing else here needs them.
+// (a document per sheet). The 64 columns of a label fill the width of its safe area and its 13
+// lines spread down its height (see LabelPainter::Fit). The drawing libraries come with the
+// module tvl-draw.so, loaded by the first drawing; nothing else here needs them.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,11 +35,16 @@ struct RenderOptions {
     int skip = 0;          // places of the first sheet already used; below stock.PerSheet()
     double offset_x = 0;   // mm to the right, for a printer that prints off its place
     double offset_y = 0;   // mm down
+    double scale_x = 1;    // the drawing's size across, for a printer that prints larger or
+    double scale_y = 1;    // smaller than asked; from the sheet's top-left corner
     bool outline = false;  // draw the edges of every label place, for an alignment test
     // Seconds since 1970 UTC for the PDF's creation date (SOURCE_DATE_EPOCH); without it the
     // PDF carries no date, so that the same labels always give the same bytes.
     std::optional<std::int64_t> creation_time;
     double png_dpi = 300;
+    // PDF only: when set, the document's bytes go here as they are made (false stops the
+    // drawing), so that a long run holds none of them.
+    std::function<bool(std::string_view)> sink;
 };
 
 struct RenderedLabels {
@@ -50,6 +56,28 @@ struct RenderedLabels {
 // Draws `labels` in order onto the sheets. Without the module, or with a broken one, an error
 // that says so. Not for use from two threads at once.
 RenderedLabels RenderLabels(const std::vector<Label>& labels, const RenderOptions& options);
+
+struct DrawModuleEntry;
+struct LabelDrawing;
+
+// The same, a diskette's labels at a time, each drawn when added and then no longer needed.
+class LabelSheets {
+  public:
+    LabelSheets() = default;
+    LabelSheets(const LabelSheets&) = delete;
+    LabelSheets& operator=(const LabelSheets&) = delete;
+    ~LabelSheets();
+
+    // "" or why nothing can be drawn (the checks of RenderLabels, the module, the font).
+    std::string Begin(const RenderOptions& options);
+    std::string Add(const std::vector<Label>& labels);
+    // The documents, as RenderLabels gives them; an error when no label was added.
+    RenderedLabels Finish();
+
+  private:
+    const DrawModuleEntry* module_ = nullptr;
+    LabelDrawing* drawing_ = nullptr;
+};
 
 // Where the text of a label placed at (slot_x, slot_y) mm may go: the label less its padding.
 struct TextArea {

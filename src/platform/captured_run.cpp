@@ -1,4 +1,4 @@
-#include "support/captured_run.hpp"
+#include "platform/captured_run.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace tavello::testing {
+namespace platform {
 
 namespace {
 
@@ -142,4 +142,4 @@ CapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string&
     return run;
 }
 
-}  // namespace tavello::testing
+}  // namespace platform
