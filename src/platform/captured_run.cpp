@@ -55,6 +55,7 @@ CapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string&
         }
     }
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     const pid_t pid = ::fork();
