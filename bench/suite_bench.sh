@@ -35,11 +35,11 @@ for i in $(seq 0 63); do
     mformat -C -f "$kb" -i "$image" ::
     (cd "$scratch/files" && mcopy -i "$image" $(ls | head -n "$n") ::)
 done
-# A catalogue names each image once: row i is the pool's image i mod 64 under a name of its
-# own, a hard link in sets/NNNN/ (64 links a set, made by one cp -al each).
+# A catalogue names each diskette once: row i is a copy of the pool's image i mod 64 in
+# sets/N/ (a set of 64 a cp; sparse, the files' contents being zeros, about 10 KB each).
 rows=$((images > large ? images : large))
 mkdir "$scratch/sets"
-for set in $(seq 0 $(((rows + 63) / 64 - 1))); do cp -al "$scratch/disks" "$scratch/sets/$set"; done
+for set in $(seq 0 $(((rows + 63) / 64 - 1))); do cp -r --sparse=always "$scratch/disks" "$scratch/sets/$set"; done
 catalog() {  # catalog ROWS FILE
     {
         echo "image,name,master,comment 1,comment 2"
@@ -99,7 +99,7 @@ for build in "$@"; do
     read -r _ eight_rss <<<"$(batch catalog.csv 8 eight.pdf)"
     read -r large_wall large_rss <<<"$(batch large.csv "$cores" large.pdf)"
     labels=$(cd "$scratch" && "$tvl" batch catalog.csv -j "$cores" -o all.pdf \
-        --work "$scratch/work" 2>/dev/null | sed -n 's/^tvl batch: \([0-9]*\) labels.* of \([0-9]*\) diskettes.*/\1 labels of \2 diskettes/p')
+        --work "$scratch/work" 2>/dev/null | sed -n 's/^tvl batch: \([0-9]*\) labels.* of \([0-9]*\) diskettes.*/\1 labels of \2 diskettes/p' || true)
     rm -rf "$scratch/work"
     same=different
     cmp -s "$scratch/one.pdf" "$scratch/eight.pdf" && same=same
