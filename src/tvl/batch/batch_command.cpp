@@ -201,7 +201,7 @@ int RunBatch(const BatchOptions& options) {
         Complain(plan.message());
         return 2;
     }
-    const platform::FileRead file = platform::ReadRegularFile(options.catalog);
+    platform::FileRead file = platform::ReadRegularFile(options.catalog);
     switch (file.kind) {
         case platform::ReadKind::kRead: break;
         case platform::ReadKind::kFolder:
@@ -213,6 +213,7 @@ int RunBatch(const BatchOptions& options) {
         case platform::ReadKind::kFailed: Complain(options.catalog + ": " + file.error); return 2;
     }
     Catalog catalog = ReadCatalog(file.bytes);
+    std::string().swap(file.bytes);  // the rows hold all that is needed of a long catalogue
     if (!catalog.error.empty()) {
         Complain(options.catalog + ": " + catalog.error);
         return 2;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -21,9 +22,13 @@ struct RawRecord {
     std::string error;
 };
 
+// Each record is handed on as soon as it is read, so that a long catalogue is never held
+// twice, once as records and once as rows.
+using RecordSink = std::function<void(RawRecord&&)>;
+
 struct ParseState {
     std::vector<std::string> fields;
-    std::vector<RawRecord> records;
+    RecordSink sink;
     int record_line = 0;  // where the record being read began; 0 between records
 };
 
@@ -38,7 +43,7 @@ void OnField(void* data, std::size_t length, void* state) {
 
 void OnRecord(int /*terminator*/, void* state) {
     auto& s = *static_cast<ParseState*>(state);
-    s.records.push_back({s.record_line, std::move(s.fields), {}});
+    s.sink({s.record_line, std::move(s.fields), {}});
     s.fields.clear();
     s.record_line = 0;
 }
@@ -97,10 +102,11 @@ std::string FirstCell(std::string_view text, const std::vector<std::size_t>& sta
 // The records of the text, fed to the parser a line at a time so that each record knows its
 // line, and a record that cannot be parsed is dropped with its reason while the lines after
 // it are read afresh.
-std::vector<RawRecord> ParseRecords(std::string_view text) {
+void ParseRecords(std::string_view text, RecordSink sink) {
     const std::vector<std::size_t> starts = LineStarts(text);
     const int line_count = text.empty() ? 0 : static_cast<int>(starts.size());
     ParseState state;
+    state.sink = std::move(sink);
     Parser parser;
     int line = 1;
     while (line <= line_count) {
@@ -127,7 +133,7 @@ std::vector<RawRecord> ParseRecords(std::string_view text) {
                     "a double quote out of place (a quote inside a field is written twice, and "
                     "a quoted field ends at a comma or at the end of the line)";
             }
-            state.records.push_back({where, {FirstCell(text, starts, where)}, reason});
+            state.sink({where, {FirstCell(text, starts, where)}, reason});
             state.fields.clear();
             state.record_line = 0;
             parser.Reset();
@@ -139,8 +145,7 @@ std::vector<RawRecord> ParseRecords(std::string_view text) {
             const int open_line = state.record_line;
             if (csv_fini(parser.get(), OnField, OnRecord, &state) != 0 && open_line != 0) {
                 // The quote swallowed every line after it; only its own line is given up.
-                state.records.push_back(
-                    {open_line, {FirstCell(text, starts, open_line)}, kUnterminated});
+                state.sink({open_line, {FirstCell(text, starts, open_line)}, kUnterminated});
                 state.fields.clear();
                 state.record_line = 0;
                 parser.Reset();
@@ -148,7 +153,6 @@ std::vector<RawRecord> ParseRecords(std::string_view text) {
             }
         }
     }
-    return state.records;
 }
 
 bool IsPcTypable(std::uint8_t code) { return code >= 0x20 && code != 0x7F; }
@@ -291,10 +295,9 @@ Catalog ReadCatalog(std::string_view bytes) {
     // Four bytes a character of the whole file: not kept while a long catalogue is read.
     std::u32string().swap(unused);
 
-    const std::vector<RawRecord> records = ParseRecords(text);
-    catalog.rows.reserve(records.size());
     bool header = true;
-    for (const RawRecord& record : records) {
+    ParseRecords(text, [&](RawRecord&& record) {
+        if (!catalog.error.empty()) return;
         if (header) {
             header = false;
             constexpr const char* kHeaderRow =
@@ -302,19 +305,21 @@ Catalog ReadCatalog(std::string_view bytes) {
             if (!record.error.empty()) {
                 catalog.error = "line " + std::to_string(record.line) + ": " + kHeaderRow +
                                 ", and it cannot be read: " + record.error;
-                return catalog;
-            }
-            if (record.fields.empty() || Lower(Trim(record.fields[0])) != "image") {
+            } else if (record.fields.empty() || Lower(Trim(record.fields[0])) != "image") {
                 const std::string first = record.fields.empty() ? "" : record.fields[0];
                 catalog.error = "line " + std::to_string(record.line) + ": " + kHeaderRow +
                                 "; its first column is " + Quoted(first) + ", not \"image\"";
-                return catalog;
             }
-            continue;
+            return;
         }
-        if (AllBlank(record)) continue;
+        if (AllBlank(record)) return;
         catalog.rows.push_back(RowOf(record));
+    });
+    if (!catalog.error.empty()) {
+        catalog.rows.clear();
+        return catalog;
     }
+    std::string().swap(text);
 
     // The same image twice would give two labels for one diskette: the later rows are refused.
     std::map<std::string, int> first_line;
