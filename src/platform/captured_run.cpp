@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +13,8 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+
+extern char** environ;
 
 namespace platform {
 
@@ -20,37 +25,43 @@ void CloseFd(int& fd) {
     fd = -1;
 }
 
-// The child's side between fork and exec: only calls that are safe after a fork in a process
-// with threads. An exec that fails writes its error number to `report`.
-[[noreturn]] void StartChild(char* const* args, const char* folder, int in, int out, int err,
-                             int report) {
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::signal(SIGPIPE, SIG_DFL);
-    if (::dup2(in, STDIN_FILENO) >= 0 && ::dup2(out, STDOUT_FILENO) >= 0 &&
-        ::dup2(err, STDERR_FILENO) >= 0 && ::chdir(folder) == 0)
-        ::execv(args[0], args);
-    const int error = errno;
-    [[maybe_unused]] const ssize_t written = ::write(report, &error, sizeof error);
-    ::_exit(127);
+// Sets the limits on a child that exists but has not been given its input yet. A child
+// started with posix_spawn shares no memory pages with this process, which a fork of a
+// process of many threads would copy on every write; the limits follow the start, and the
+// input, that the child's work waits for, follows them.
+bool SetLimits(pid_t pid, const ProcessLimits& limits) {
+    bool ok = true;
+    if (!limits.core_files) {
+        const rlimit none{0, 0};
+        ok = ::prlimit(pid, RLIMIT_CORE, &none, nullptr) == 0 && ok;
+    }
+    if (limits.memory_bytes != 0) {
+        const rlimit memory{limits.memory_bytes, limits.memory_bytes};
+        ok = ::prlimit(pid, RLIMIT_AS, &memory, nullptr) == 0 && ok;
+    }
+    if (limits.cpu_seconds != 0) {
+        const rlimit cpu{limits.cpu_seconds, limits.cpu_seconds + 1};
+        ok = ::prlimit(pid, RLIMIT_CPU, &cpu, nullptr) == 0 && ok;
+    }
+    return ok;
 }
 
 }  // namespace
 
 CapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string& folder,
-                        std::string_view input, double timeout_seconds) {
+                        std::string_view input, double timeout_seconds,
+                        const ProcessLimits& limits) {
     static std::once_flag ignore_sigpipe;
     std::call_once(ignore_sigpipe, [] { ::signal(SIGPIPE, SIG_IGN); });
 
     CapturedRun run;
     // Close-on-exec everywhere: a child started by another thread must not hold these pipes,
     // or their ends would never see the end of the data.
-    int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1}, report[2] = {-1, -1};
-    for (int* p : {in, out, err, report}) {
+    int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+    for (int* p : {in, out, err}) {
         if (::pipe2(p, O_CLOEXEC) != 0) {
             run.error = std::string("cannot make a pipe: ") + std::strerror(errno);
-            for (int* q : {in, out, err, report}) CloseFd(q[0]), CloseFd(q[1]);
+            for (int* q : {in, out, err}) CloseFd(q[0]), CloseFd(q[1]);
             return run;
         }
     }
@@ -58,22 +69,38 @@ CapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string&
     args.reserve(argv.size() + 1);
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) StartChild(args.data(), folder.c_str(), in[0], out[1], err[1], report[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    // The child starts with no signal blocked and SIGPIPE at its default.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     CloseFd(in[0]);
     CloseFd(out[1]);
     CloseFd(err[1]);
-    CloseFd(report[1]);
-    int exec_error = 0;
-    if (pid < 0) {
-        exec_error = errno;
-    } else if (::read(report[0], &exec_error, sizeof exec_error) <= 0) {
-        exec_error = 0;  // the pipe closed on a successful exec
+    if (spawned != 0) {
+        run.error = "cannot run " + argv[0] + ": " + std::strerror(spawned);
+        CloseFd(in[1]), CloseFd(out[0]), CloseFd(err[0]);
+        return run;
     }
-    CloseFd(report[0]);
-    if (exec_error != 0) {
-        run.error = "cannot run " + argv[0] + ": " + std::strerror(exec_error);
-        if (pid > 0) ::waitpid(pid, nullptr, 0);
+    if (!SetLimits(pid, limits)) {
+        run.error = "cannot limit " + argv[0] + ": " + std::strerror(errno);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
         CloseFd(in[1]), CloseFd(out[0]), CloseFd(err[0]);
         return run;
     }
@@ -114,11 +141,18 @@ CapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string&
                     CloseFd(to_child);
                 continue;
             }
-            char chunk[8192];
+            char chunk[65536];
             const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
             if (n > 0) {
                 (fds[i].fd == from_out ? run.out : run.err)
                     .append(chunk, static_cast<std::size_t>(n));
+                if (run.out.size() > limits.max_output) {
+                    run.too_much = true;
+                    ::kill(pid, SIGKILL);
+                    CloseFd(from_out);
+                    CloseFd(from_err);
+                    break;
+                }
             } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                 CloseFd(fds[i].fd == from_out ? from_out : from_err);
             }
@@ -141,6 +175,29 @@ CapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string&
         run.exit.code = WEXITSTATUS(status);
     }
     return run;
+}
+
+MemoryFile MakeMemoryFile(std::string_view name, std::string_view bytes) {
+    MemoryFile file;
+    const std::string label(name);
+    const int fd = ::memfd_create(label.c_str(), MFD_CLOEXEC);
+    if (fd < 0) {
+        file.error = std::string("cannot make a file in memory: ") + std::strerror(errno);
+        return file;
+    }
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            file.error = std::string("cannot fill a file in memory: ") + std::strerror(errno);
+            ::close(fd);
+            return file;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    file.fd = fd;
+    file.path = "/proc/self/fd/" + std::to_string(fd);
+    return file;
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "batch/batch_command.hpp"
+#include "catalog/catalog_command.hpp"
 #include "directory/dir_command.hpp"
 #include "label/label_command.hpp"
 #include "platform/signals.hpp"
@@ -33,7 +34,8 @@ int RunTvl(int argc, char** argv) {
     };
     const Stage stages[] = {{"dir", tvl::AddDirCommand},
                             {"label", tvl::AddLabelCommand},
-                            {"batch", tvl::AddBatchCommand}};
+                            {"batch", tvl::AddBatchCommand},
+                            {"catalog", tvl::AddCatalogCommand}};
     // A command line that starts with a stage's name builds that stage's options alone: a
     // short command run once per diskette pays for no other. Any other (SOURCE, --help)
     // builds them all, so that the help lists every stage.

@@ -14,8 +14,10 @@
 #include <system_error>
 #include <thread>
 
+#include "batch/collection_rows.hpp"
 #include "batch/progress.hpp"
 #include "batch/tavello_keys.hpp"
+#include "directory/collection.hpp"
 #include "directory/dir_stage.hpp"
 #include "dos/cp437.hpp"
 #include "label/label_files.hpp"
@@ -126,16 +128,31 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         report.status = Failure{FailureKind::kRefused, row.error};
         return outcome;
     }
-    Result<DirListing> read = ReadDiskette({image_path, options.hidden});
+    Result<DirListing> read = ReadDiskette({image_path, options.hidden, !options.report.empty()});
     if (!read) {
         report.status = read.kind() == FailureKind::kMissing
                             ? Failure{FailureKind::kMissing, "image missing: " + image_path}
                             : read.failure();
         return outcome;
     }
+    report.format = read->report_format;
+    for (const std::string& file : read->names)
+        report.file_names.push_back(dos::Cp437GlyphsToUtf8(file));
+    if (!read->sums.empty()) {
+        report.bytes = read->sums.bytes;
+        report.crc32 = read->sums.crc32;
+        report.md5 = read->sums.md5;
+        report.sha1 = read->sums.sha1;
+    }
     const int names = static_cast<int>(read->names.size());
+    // A row without a name takes the one `tvl catalog` would give the image.
+    std::string name = row.name;
+    if (name.empty()) {
+        std::string mended;
+        name = CatalogName(*read, fs::path(image_path).filename().string(), mended);
+    }
     // The fit rule is applied before tavello runs: a row it would refuse has no keys to give.
-    Result<std::string> keys = KeysFor({row.name, row.master, row.comments}, names);
+    Result<std::string> keys = KeysFor({name, row.master, row.comments}, names);
     if (!keys) {
         report.status = keys.failure();
         return outcome;
@@ -201,24 +218,33 @@ int RunBatch(const BatchOptions& options) {
         Complain(plan.message());
         return 2;
     }
-    platform::FileRead file = platform::ReadRegularFile(options.catalog);
-    switch (file.kind) {
-        case platform::ReadKind::kRead: break;
-        case platform::ReadKind::kFolder:
-            Complain(options.catalog + " is a folder: give the catalogue's CSV file");
+    // A folder or an archive stands for the catalogue `tvl catalog` would write of it.
+    Catalog catalog;
+    fs::path base;
+    if (IsCollection(options.catalog)) {
+        catalog = CollectionCatalog(CollectImages({options.catalog}, "."));
+    } else {
+        platform::FileRead file = platform::ReadRegularFile(options.catalog);
+        switch (file.kind) {
+            case platform::ReadKind::kRead: break;
+            case platform::ReadKind::kFolder:  // a folder is a collection, read above
+                Complain(options.catalog + " is a folder that cannot be read");
+                return 2;
+            case platform::ReadKind::kNotAFile:
+                Complain(options.catalog + " is " + file.error + ", not a catalogue file");
+                return 2;
+            case platform::ReadKind::kFailed:
+                Complain(options.catalog + ": " + file.error);
+                return 2;
+        }
+        catalog = ReadCatalog(file.bytes);
+        std::string().swap(file.bytes);  // the rows hold all that is needed of a long catalogue
+        if (!catalog.error.empty()) {
+            Complain(options.catalog + ": " + catalog.error);
             return 2;
-        case platform::ReadKind::kNotAFile:
-            Complain(options.catalog + " is " + file.error + ", not a catalogue file");
-            return 2;
-        case platform::ReadKind::kFailed: Complain(options.catalog + ": " + file.error); return 2;
+        }
+        base = fs::path(options.catalog).parent_path();
     }
-    Catalog catalog = ReadCatalog(file.bytes);
-    std::string().swap(file.bytes);  // the rows hold all that is needed of a long catalogue
-    if (!catalog.error.empty()) {
-        Complain(options.catalog + ": " + catalog.error);
-        return 2;
-    }
-    const fs::path base = fs::path(options.catalog).parent_path();
     RefuseSameImages(base, catalog);
     const std::string work =
         options.work.empty() ? DefaultWorkFolder(options.output) : options.work;
@@ -306,9 +332,7 @@ int RunBatch(const BatchOptions& options) {
                 if (drawing) drawing = out.Add(outcome->labels);
             }
             if (!options.report.empty()) {
-                // The row's line: the report of this one row, less the header line.
-                const std::string one = ReportCsv({outcome->report});
-                report.append(one, std::min(one.size(), one.find("\r\n") + 2));
+                report += ReportLine(options.report, outcome->report);
             }
         }
         for (std::thread& t : threads) t.join();
@@ -318,7 +342,7 @@ int RunBatch(const BatchOptions& options) {
     int status = progress.failed() > 0 ? 1 : 0;
     if (!options.report.empty()) {
         if (const std::string problem =
-                platform::WriteOutput(options.report, ReportCsv({}) + report);
+                platform::WriteOutput(options.report, ReportFile(options.report, report));
             !problem.empty()) {
             Complain(problem);
             status = status == 0 ? 1 : status;
@@ -361,7 +385,9 @@ void AddBatchCommand(CLI::App& app, int& status) {
     batch->add_option("-o", options->output, "Write the labels to FILE")
         ->default_str("labels.pdf")
         ->type_name("FILE");
-    batch->add_option("--report", options->report, "Write a CSV row per diskette to FILE")
+    batch
+        ->add_option("--report", options->report,
+                     "Write a row per diskette to FILE (CSV, or JSON for FILE.json)")
         ->type_name("FILE");
     batch
         ->add_option("--work", options->work,

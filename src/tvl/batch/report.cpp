@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace tvl {
 
@@ -49,7 +50,8 @@ std::string StatusText(const Status& status) {
 std::string ReportCsv(const std::vector<ReportRow>& rows) {
     std::string out =
         "image,name,master,files,free bytes,used bytes,sides,labels,comment 1,comment 2,"
-        "comment 3,comment 4,comment 5,comment 6,comment 7,comment 8,status\r\n";
+        "comment 3,comment 4,comment 5,comment 6,comment 7,comment 8,status,format,bytes,crc32,md5,"
+        "sha1\r\n";
     for (const ReportRow& row : rows) {
         const std::string fields[] = {row.image,
                                       row.name,
@@ -69,11 +71,74 @@ std::string ReportCsv(const std::vector<ReportRow>& rows) {
             out += ',';
             AppendField(out, comment);
         }
-        out += ',';
-        AppendField(out, StatusText(row.status));
+        for (const std::string& field :
+             {StatusText(row.status), row.format, Count(row.bytes), row.crc32, row.md5, row.sha1}) {
+            out += ',';
+            AppendField(out, field);
+        }
         out += "\r\n";
     }
     return out;
+}
+
+namespace {
+
+nlohmann::ordered_json RowObject(const ReportRow& row) {
+    const auto optional = [](const auto& value) {
+        return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+    };
+    // The figures of a diskette are whole bytes: whole numbers, as in the CSV.
+    const auto figure = [](const std::optional<double>& value) {
+        if (!value) return nlohmann::ordered_json(nullptr);
+        if (std::nearbyint(*value) == *value && std::fabs(*value) < 1e15)
+            return nlohmann::ordered_json(static_cast<long long>(*value));
+        return nlohmann::ordered_json(*value);
+    };
+    nlohmann::ordered_json comments = nlohmann::ordered_json::array();
+    for (const std::string& comment : row.comments) comments.push_back(comment);
+    return {{"image", row.image},
+            {"name", row.name},
+            {"master", row.master},
+            {"files", optional(row.files)},
+            {"free bytes", figure(row.free_bytes)},
+            {"used bytes", figure(row.used_bytes)},
+            {"sides", row.sides},
+            {"labels", optional(row.labels)},
+            {"comments", comments},
+            {"status", StatusText(row.status)},
+            {"format", row.format},
+            {"bytes", optional(row.bytes)},
+            {"crc32", row.crc32},
+            {"md5", row.md5},
+            {"sha1", row.sha1},
+            {"file names", row.file_names}};
+}
+
+bool IsJson(const std::string& path) { return path.ends_with(".json"); }
+
+}  // namespace
+
+std::string ReportLine(const std::string& path, const ReportRow& row) {
+    if (IsJson(path))
+        // Text that is not UTF-8 is replaced, never a reason to lose the report.
+        return "    " +
+               RowObject(row).dump(-1, ' ', false,
+                                   nlohmann::ordered_json::error_handler_t::replace) +
+               ",\n";
+    const std::string one = ReportCsv({row});
+    return one.substr(std::min(one.size(), one.find("\r\n") + 2));
+}
+
+std::string ReportFile(const std::string& path, std::string lines) {
+    if (!IsJson(path)) return ReportCsv({}) + lines;
+    if (lines.size() >= 2) lines.erase(lines.size() - 2, 1);  // the last row's comma
+    return "{\"diskettes\": [\n" + lines + "]}\n";
+}
+
+std::string ReportJson(const std::vector<ReportRow>& rows) {
+    std::string lines;
+    for (const ReportRow& row : rows) lines += ReportLine("report.json", row);
+    return ReportFile("report.json", lines);
 }
 
 }  // namespace tvl

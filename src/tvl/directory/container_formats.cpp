@@ -11,16 +11,17 @@ struct Signature {
     std::size_t offset;
     std::string_view bytes;
     const char* format;
+    HeadKind kind = HeadKind::kOtherFormat;
 };
 
 using namespace std::string_view_literals;
 
 // Only signatures that a FAT boot sector, which begins with a jump instruction, never has.
 constexpr std::array kSignatures{
-    Signature{0, "IMD "sv, "an ImageDisk (IMD) image"},
-    Signature{0, "TD\0"sv, "a Teledisk (TD0) image"},
-    Signature{0, "td\0"sv, "a compressed Teledisk (TD0) image"},
-    Signature{0, "CQ\x14"sv, "a CopyQM (CQM) image"},
+    Signature{0, "IMD "sv, "an ImageDisk (IMD) image", HeadKind::kSectorContainer},
+    Signature{0, "TD\0"sv, "a Teledisk (TD0) image", HeadKind::kSectorContainer},
+    Signature{0, "td\0"sv, "a compressed Teledisk (TD0) image", HeadKind::kSectorContainer},
+    Signature{0, "CQ\x14"sv, "a CopyQM (CQM) image", HeadKind::kSectorContainer},
     Signature{0, "HXCPICFE"sv, "an HxC floppy emulator (HFE) image"},
     Signature{0, "HXCHFEV3"sv, "an HxC floppy emulator (HFE v3) image"},
     Signature{0, "SCP"sv, "a SuperCard Pro (SCP) flux image"},
@@ -35,28 +36,51 @@ constexpr std::array kSignatures{
     Signature{0, "QFI\xfb"sv, "a QCOW disk image"},
     Signature{0, "KDMV"sv, "a VMDK disk image"},
     Signature{0x40, "\x7f\x10\xda\xbe"sv, "a VirtualBox (VDI) disk image"},
-    Signature{0, "\x1f\x8b"sv, "a gzip-compressed file"},
-    Signature{0, "PK\x03\x04"sv, "a ZIP archive"},
+    Signature{0, "\x1f\x8b"sv, "a gzip-compressed file", HeadKind::kArchive},
+    Signature{0, "PK\x03\x04"sv, "a ZIP archive", HeadKind::kArchive},
     Signature{0,
               "\xfd"
               "7zXZ\0"sv,
-              "an xz-compressed file"},
-    Signature{0, "BZh"sv, "a bzip2-compressed file"},
-    Signature{0, "7z\xbc\xaf\x27\x1c"sv, "a 7-Zip archive"},
-    Signature{0, "\x28\xb5\x2f\xfd"sv, "a zstd-compressed file"},
+              "an xz-compressed file", HeadKind::kArchive},
+    Signature{0, "BZh"sv, "a bzip2-compressed file", HeadKind::kArchive},
+    Signature{0, "7z\xbc\xaf\x27\x1c"sv, "a 7-Zip archive", HeadKind::kArchive},
+    Signature{0, "\x28\xb5\x2f\xfd"sv, "a zstd-compressed file", HeadKind::kArchive},
+    Signature{0, "Rar!\x1a\x07"sv, "a RAR archive", HeadKind::kArchive},
+    Signature{257, "ustar"sv, "a tar archive", HeadKind::kArchive},
 };
 
-}  // namespace
-
-std::string ContainerFormat(std::span<const std::uint8_t> head) {
+const Signature* Find(std::span<const std::uint8_t> head) {
     for (const Signature& sig : kSignatures) {
         if (head.size() < sig.offset + sig.bytes.size()) continue;
         bool same = true;
         for (std::size_t i = 0; i < sig.bytes.size() && same; ++i)
             same = head[sig.offset + i] == static_cast<std::uint8_t>(sig.bytes[i]);
-        if (same) return sig.format;
+        if (same) return &sig;
     }
-    return {};
+    return nullptr;
+}
+
+}  // namespace
+
+std::string ContainerFormat(std::span<const std::uint8_t> head) {
+    const Signature* sig = Find(head);
+    return sig != nullptr ? sig->format : std::string();
+}
+
+HeadKind ContainerKind(std::span<const std::uint8_t> head) {
+    const Signature* sig = Find(head);
+    return sig != nullptr ? sig->kind : HeadKind::kNone;
+}
+
+SectorContainer SectorContainerOf(std::span<const std::uint8_t> head) {
+    if (head.size() < 3) return SectorContainer::kNone;
+    if (head[0] == 'I' && head.size() >= 4 && head[1] == 'M' && head[2] == 'D' && head[3] == ' ')
+        return SectorContainer::kImageDisk;
+    if ((head[0] == 'T' && head[1] == 'D' && head[2] == 0) ||
+        (head[0] == 't' && head[1] == 'd' && head[2] == 0))
+        return SectorContainer::kTeleDisk;
+    if (head[0] == 'C' && head[1] == 'Q' && head[2] == 0x14) return SectorContainer::kCopyQm;
+    return SectorContainer::kNone;
 }
 
 }  // namespace tvl

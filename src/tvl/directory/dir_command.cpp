@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "directory/dir_json.hpp"
 #include "directory/dir_stage.hpp"
 #include "platform/write_all.hpp"
 #include "shared/messages.hpp"
@@ -16,6 +17,7 @@ struct DirArguments {
     std::string drive = "A:";
     std::string folder = ".";
     bool hidden = false;
+    bool json = false;
 };
 
 void Complain(const std::string& text) { WriteMessage("tvl dir", text); }
@@ -36,7 +38,10 @@ int RunDir(const DirArguments& args) {
         Complain(written.message());
         return 1;
     }
-    return WriteResult("tvl dir", SummaryLine(args.source, *read) + "\n") ? 0 : 1;
+    return WriteResult("tvl dir", args.json ? DirJson(args.source, *read)
+                                            : SummaryLine(args.source, *read) + "\n")
+               ? 0
+               : 1;
 }
 
 }  // namespace
@@ -48,15 +53,19 @@ void AddDirCommand(CLI::App& app, int& status) {
         "Read a diskette's root directory and leave DISKLTR.ZQW, TEMPLIB.ZQW and TEMPSTAT.ZQW "
         "for tavello");
     dir->footer(
-        "SOURCE is a FAT12 or FAT16 diskette image (.img, .ima, .dsk, .vfd, .flp), a block "
-        "device holding a diskette (/dev/fd0), or the folder where a diskette is mounted. It is "
-        "only read. Prints one line saying what was read; messages go to standard error.");
+        "SOURCE is a FAT12 or FAT16 diskette image (raw, ImageDisk, TeleDisk or CopyQM; bare, "
+        "compressed with gzip, xz, bzip2 or zstd, or in a zip, 7z, tar or rar archive), a member "
+        "of an archive named through it (set.zip/DISK01.IMA), a block device holding a diskette "
+        "(/dev/fd0), or the folder where a diskette is mounted. It is only read. Prints one line "
+        "saying what was read; messages go to standard error.");
     dir->add_option("SOURCE", args->source, "Diskette image, block device or mount point")
         ->required();
     dir->add_option("--drive", args->drive, "Drive designation for DISKLTR.ZQW")
         ->default_str("A:")
         ->type_name("X:");
     dir->add_flag("--hidden", args->hidden, "List hidden and system files too");
+    dir->add_flag("--json", args->json,
+                  "Print the volume and every entry (name, size, date, time, attributes) as JSON");
     dir->add_option("-C", args->folder, "Write the work files into FOLDER, not the current one")
         ->type_name("FOLDER");
     dir->callback([args, &status] { status = RunDir(*args); });

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "directory/fat_volume.hpp"
+#include "directory/image_source.hpp"
 #include "dos/cp437.hpp"
 #include "dos/label_record.hpp"
 #include "platform/dos_names.hpp"
@@ -20,48 +21,6 @@ namespace {
 
 // The most entries read from a mounted folder: a FAT16 root directory's limit.
 constexpr std::size_t kMaxFolderEntries = 65535;
-
-class FileImage : public ImageReader {
-  public:
-    explicit FileImage(platform::ImageFile& file) : file_(file) {}
-    std::uint64_t Size() const override { return file_.size(); }
-    Result<std::size_t> ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
-        std::string error;
-        const long long got = file_.ReadAt(offset, out, error);
-        if (got < 0) return Failure{FailureKind::kUnreadable, error};
-        return static_cast<std::size_t>(got);
-    }
-
-  private:
-    platform::ImageFile& file_;
-};
-
-std::string LowerFirst(std::string text) {
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-        text[0] = static_cast<char>(text[0] + 32);
-    return text;
-}
-
-// The PC characters for a name the system gives in UTF-8; bytes that are not UTF-8 are
-// taken to be PC characters already, characters the PC set lacks become '_' (and `lacking`
-// is set).
-std::string ToPcCharacters(std::string_view text, bool& lacking) {
-    std::string out;
-    lacking = false;
-    while (!text.empty()) {
-        const dos::Utf8Step step = dos::DecodeUtf8Step(text);
-        if (step.kind != dos::Utf8Step::Kind::kCode) {
-            out += text.front();
-            text.remove_prefix(1);
-            continue;
-        }
-        const auto pc = dos::UnicodeToCp437(step.code);
-        out += pc ? static_cast<char>(*pc) : '_';
-        lacking = lacking || !pc;
-        text.remove_prefix(step.length);
-    }
-    return out;
-}
 
 // A name the system gave, for a message: as UTF-8 when it is, with control characters as
 // their PC glyphs.
@@ -152,10 +111,14 @@ Result<DirListing> ReadDisketteImage(ImageReader& image, bool hidden) {
     DirListing listing;
     const FatVolume& volume = *read;
     listing.format = DescribeVolume(volume);
+    listing.report_format = ShortFormat(volume);
+    listing.volume_bytes = VolumeBytes(volume);
     listing.volume_label = volume.volume_label;
+    listing.boot_label = volume.boot_label;
     for (const RootEntry& entry : volume.entries) {
         if ((entry.hidden || entry.system) && !hidden) continue;
         listing.names.push_back(entry.name);
+        listing.entries.push_back(entry);
     }
     listing.stats.sectors_per_unit = volume.geometry.sectors_per_unit;
     listing.stats.bytes_per_sector = volume.geometry.bytes_per_sector;
@@ -167,6 +130,12 @@ Result<DirListing> ReadDisketteImage(ImageReader& image, bool hidden) {
 
 Result<DirListing> ReadDiskette(const DirOptions& options) {
     const platform::SourceInspection inspection = platform::InspectSource(options.source);
+    if (inspection.kind == platform::SourceKind::kMissing ||
+        inspection.kind == platform::SourceKind::kUnreadable) {
+        std::string archive, member;
+        if (SplitMemberPath(options.source, archive, member))
+            return ReadArchiveSource(archive, member, options);
+    }
     switch (inspection.kind) {
         case platform::SourceKind::kMissing:
             return Failure{FailureKind::kMissing, "no such file or folder"};
@@ -185,12 +154,7 @@ Result<DirListing> ReadDiskette(const DirOptions& options) {
         case platform::SourceKind::kRegularFile:
         case platform::SourceKind::kBlockDevice: break;
     }
-    std::string error;
-    const std::unique_ptr<platform::ImageFile> file =
-        platform::ImageFile::Open(options.source, error);
-    if (!file) return Failure{FailureKind::kUnreadable, "cannot open: " + LowerFirst(error)};
-    FileImage image(*file);
-    return ReadDisketteImage(image, options.hidden);
+    return ReadImageFile(options.source, options);
 }
 
 Status WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,
@@ -230,11 +194,30 @@ Status WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,
     return Done();
 }
 
+std::string ToPcCharacters(std::string_view text, bool& lacking) {
+    std::string out;
+    lacking = false;
+    while (!text.empty()) {
+        const dos::Utf8Step step = dos::DecodeUtf8Step(text);
+        if (step.kind != dos::Utf8Step::Kind::kCode) {
+            out += text.front();
+            text.remove_prefix(1);
+            continue;
+        }
+        const auto pc = dos::UnicodeToCp437(step.code);
+        out += pc ? static_cast<char>(*pc) : '_';
+        lacking = lacking || !pc;
+        text.remove_prefix(step.length);
+    }
+    return out;
+}
+
 std::string SummaryLine(std::string_view source, const DirListing& listing) {
     std::string line(source);
     line += ": " + listing.format;
     if (!listing.volume_label.empty())
         line += " \"" + dos::Cp437GlyphsToUtf8(listing.volume_label) + "\"";
+    if (!listing.origin.empty()) line += " (" + listing.origin + ")";
     const std::size_t n = listing.names.size();
     line += ", " + std::to_string(n) + (n == 1 ? " name, " : " names, ");
     line += std::to_string(listing.stats.FreeBytes()) + " of " +

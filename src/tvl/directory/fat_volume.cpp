@@ -143,6 +143,12 @@ Result<FatVolume> ReadFatVolume(ImageReader& image) {
     if (IsMediaDescriptor(head[21])) {
         if (const Status parsed = ParseParameterBlock(head.data(), g); !parsed)
             return parsed.failure();
+        // The extended boot record (signature 0x29) holds a label of its own.
+        if (head[38] == 0x29) {
+            std::string label(reinterpret_cast<const char*>(head.data() + 43), 11);
+            label.erase(label.find_last_not_of(' ') + 1);
+            v.boot_label = label;
+        }
     } else if (auto dos1 = Dos1Geometry(head[512]);
                dos1 && size >= 515 && head[513] == 0xFF && head[514] == 0xFF) {
         g = *dos1;
@@ -257,15 +263,30 @@ Result<FatVolume> ReadFatVolume(ImageReader& image) {
             entry.directory = (attr & kAttrDirectory) != 0;
             entry.hidden = (attr & kAttrHidden) != 0;
             entry.system = (attr & kAttrSystem) != 0;
+            entry.attributes = attr;
+            entry.size = Le32(e + 28);
+            entry.time = static_cast<std::uint16_t>(Le16(e + 22));
+            entry.date = static_cast<std::uint16_t>(Le16(e + 24));
             v.entries.push_back(std::move(entry));
         }
     }
     return v;
 }
 
-std::string DescribeVolume(const FatVolume& volume) {
-    const FatGeometry& g = volume.geometry;
-    const std::uint64_t bytes = g.total_sectors * g.bytes_per_sector;
+bool HasFatBootSector(std::span<const std::uint8_t> head) {
+    if (head.size() < 515) return false;
+    if (IsMediaDescriptor(head[21])) {
+        FatGeometry g;
+        return ParseParameterBlock(head.data(), g).ok();
+    }
+    return Dos1Geometry(head[512]).has_value() && head[513] == 0xFF && head[514] == 0xFF &&
+           !LooksPartitioned(head.data(), head.size());
+}
+
+namespace {
+
+// "1.44M" for a diskette's size, "" for a volume of no diskette size.
+const char* DisketteSize(const FatVolume& volume) {
     static const struct {
         std::uint64_t bytes;
         const char* name;
@@ -274,15 +295,34 @@ std::string DescribeVolume(const FatVolume& volume) {
         {737280, "720K"},   {1228800, "1.2M"},  {1474560, "1.44M"}, {1720320, "1.68M"},
         {1763328, "1.72M"}, {2949120, "2.88M"},
     };
-    const std::string type = volume.type == FatType::kFat12 ? "FAT12" : "FAT16";
-    for (const auto& d : kDiskettes) {
-        if (d.bytes == bytes) {
-            std::string text = type + " " + d.name + " diskette";
-            if (g.from_media_byte) text += " without a parameter block (DOS 1.x)";
-            return text;
-        }
-    }
-    return type + " volume of " + std::to_string(bytes / 1024) + "K";
+    for (const auto& d : kDiskettes)
+        if (d.bytes == VolumeBytes(volume)) return d.name;
+    return "";
+}
+
+std::string TypeName(const FatVolume& volume) {
+    return volume.type == FatType::kFat12 ? "FAT12" : "FAT16";
+}
+
+}  // namespace
+
+std::uint64_t VolumeBytes(const FatVolume& volume) {
+    return volume.geometry.total_sectors * volume.geometry.bytes_per_sector;
+}
+
+std::string DescribeVolume(const FatVolume& volume) {
+    const std::string size = DisketteSize(volume);
+    if (size.empty())
+        return TypeName(volume) + " volume of " + std::to_string(VolumeBytes(volume) / 1024) + "K";
+    std::string text = TypeName(volume) + " " + size + " diskette";
+    if (volume.geometry.from_media_byte) text += " without a parameter block (DOS 1.x)";
+    return text;
+}
+
+std::string ShortFormat(const FatVolume& volume) {
+    const std::string size = DisketteSize(volume);
+    return TypeName(volume) + " " +
+           (size.empty() ? std::to_string(VolumeBytes(volume) / 1024) + "K" : size);
 }
 
 }  // namespace tvl

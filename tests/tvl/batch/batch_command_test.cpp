@@ -178,12 +178,20 @@ TEST_F(BatchTest, ReportAgreesWithMtools) {
         const std::vector<std::string>& row = report[i + 1];
         SCOPED_TRACE(p.image + " (" + std::to_string(p.names) + " names, " +
                      std::to_string(p.comments) + " comments)");
-        ASSERT_EQ(row.size(), 17u);
+        ASSERT_EQ(row.size(), 22u);
         EXPECT_EQ(row[0], p.image);
         EXPECT_EQ(row[16].substr(0, p.expect.size()), p.expect);
         if (p.expect != "ok") {
             EXPECT_EQ(row[3], "");  // no figures without a label record
             continue;
+        }
+        // The image's format, length and checksums, as the field's tools give them.
+        EXPECT_EQ(row[17].substr(0, 6), "FAT12 ");
+        EXPECT_EQ(row[18], std::to_string(fs::file_size(Path(p.image))));
+        for (const auto& [column, tool] : {std::pair{20u, "md5sum"}, std::pair{21u, "sha1sum"}}) {
+            const auto sum = tavello::testing::RunShell(std::string(tool) + " " +
+                                                        tavello::testing::Quote(Path(p.image)));
+            EXPECT_EQ(row[column], sum.out.substr(0, sum.out.find(' '))) << tool;
         }
         std::string upper = p.name;
         std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
@@ -283,10 +291,6 @@ TEST(BatchCommandTest, CatalogueProblemsGiveClearMessages) {
         int status;
         std::string message;
     } cases[] = {
-        {"a folder is no catalogue file",
-         {"batch", scratch.path()},
-         2,
-         scratch.path() + " is a folder: give the catalogue's CSV file"},
         {"a device is never read",
          {"batch", "/dev/zero"},
          2,

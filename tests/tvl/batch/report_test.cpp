@@ -25,6 +25,11 @@ TEST(ReportCsvTest, WritesEveryColumnAndReadsBackAsWritten) {
     ok.labels = 2;
     ok.comments = {"Arcade, adventure", "Say \"hi\"", "", " indented", "", "", "",
                    "\xC3\xA9t\xC3\xA9"};
+    ok.format = "FAT12 720K in zip";
+    ok.bytes = 737280;
+    ok.crc32 = "0a1b2c3d";
+    ok.md5 = "d41d8cd98f00b204e9800998ecf8427e";
+    ok.sha1 = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
     ReportRow failed;
     failed.image = "odd,name.img";
     failed.name = "Odd";
@@ -34,18 +39,57 @@ TEST(ReportCsvTest, WritesEveryColumnAndReadsBackAsWritten) {
     EXPECT_NE(bytes.find("\r\n"), std::string::npos);
     const auto rows = ParseCsv(bytes);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"image", "name", "master", "files", "free bytes",
-                                                 "used bytes", "sides", "labels", "comment 1",
-                                                 "comment 2", "comment 3", "comment 4", "comment 5",
-                                                 "comment 6", "comment 7", "comment 8", "status"}));
-    EXPECT_EQ(rows[1],
-              (std::vector<std::string>{"disks/games.img", "GAMES", "y", "23", "179200",
-                                        "1500000000", "2S", "2", "Arcade, adventure", "Say \"hi\"",
-                                        "", " indented", "", "", "", "\xC3\xA9t\xC3\xA9", "ok"}));
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{
+                  "image",     "name",      "master",    "files",     "free bytes", "used bytes",
+                  "sides",     "labels",    "comment 1", "comment 2", "comment 3",  "comment 4",
+                  "comment 5", "comment 6", "comment 7", "comment 8", "status",     "format",
+                  "bytes",     "crc32",     "md5",       "sha1"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"disks/games.img",
+                                                 "GAMES",
+                                                 "y",
+                                                 "23",
+                                                 "179200",
+                                                 "1500000000",
+                                                 "2S",
+                                                 "2",
+                                                 "Arcade, adventure",
+                                                 "Say \"hi\"",
+                                                 "",
+                                                 " indented",
+                                                 "",
+                                                 "",
+                                                 "",
+                                                 "\xC3\xA9t\xC3\xA9",
+                                                 "ok",
+                                                 "FAT12 720K in zip",
+                                                 "737280",
+                                                 "0a1b2c3d",
+                                                 "d41d8cd98f00b204e9800998ecf8427e",
+                                                 "da39a3ee5e6b4b0d3255bfef95601890afd80709"}));
     // A row with no label leaves its figures empty, never 0.
-    EXPECT_EQ(rows[2], (std::vector<std::string>{"odd,name.img", "Odd", "n", "", "", "", "", "", "",
-                                                 "", "", "", "", "", "", "",
-                                                 "tavello fatal error 61 at step 1110"}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"odd,name.img",
+                                                 "Odd",
+                                                 "n",
+                                                 "",
+                                                 "",
+                                                 "",
+                                                 "",
+                                                 "",
+                                                 "",
+                                                 "",
+                                                 "",
+                                                 "",
+                                                 "",
+                                                 "",
+                                                 "",
+                                                 "",
+                                                 "tavello fatal error 61 at step 1110",
+                                                 "",
+                                                 "",
+                                                 "",
+                                                 "",
+                                                 ""}));
     // Plain fields stay unquoted, so the figures read as numbers everywhere.
     EXPECT_NE(bytes.find(",23,179200,1500000000,2S,2,"), std::string::npos);
 }

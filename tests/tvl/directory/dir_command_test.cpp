@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "support/disk_images.hpp"
@@ -18,6 +19,11 @@ using tavello::testing::RunShell;
 using tavello::testing::ScratchFolder;
 
 std::string Tvl(const std::string& arguments) { return Quote(TVL_EXECUTABLE) + " " + arguments; }
+
+void Shell(const ScratchFolder& scratch, const std::string& command) {
+    const auto run = RunShell("cd " + Quote(scratch.path()) + " && " + command);
+    ASSERT_EQ(run.status, 0) << command << "\n" << run.err;
+}
 
 TEST(DirCommand, WritesTheWorkFilesAndTavelloFindsTheDisketteFigures) {
     const struct {
@@ -207,6 +213,41 @@ TEST(DirCommand, OutputThatCannotBeWrittenIsStatusOne) {
         const auto run = RunShell("cd " + Quote(scratch.path()) + " && " + Tvl(c.arguments));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, c.err);
+    }
+}
+
+TEST(DirCommand, JsonListsTheVolumeAndEveryEntry) {
+    const ScratchFolder scratch;
+    const std::string image = scratch.File("games.img");
+    tavello::testing::MakeDiskette(
+        image, 720,
+        {{"COMMAND.COM", 25307}, {"GAMES", 0, true}, {"IO.SYS", 7000, false, "+h +s +r"}}, "GAMES");
+    Shell(scratch, "zip -q games.zip games.img");
+    const auto mtools = tavello::testing::Mtools(image);
+    for (const std::string source : {"games.img", "games.zip"}) {
+        SCOPED_TRACE(source);
+        const auto run =
+            RunShell("cd " + Quote(scratch.path()) + " && " + Tvl("dir --hidden --json " + source));
+        ASSERT_EQ(run.status, 0) << run.err;
+        const nlohmann::json volume = nlohmann::json::parse(run.out);
+        EXPECT_EQ(volume["source"], source);
+        EXPECT_EQ(volume["format"], source == "games.zip" ? "FAT12 720K in zip" : "FAT12 720K");
+        EXPECT_EQ(volume["label"], "GAMES");
+        EXPECT_EQ(volume["free bytes"], mtools.bytes_free);
+        EXPECT_EQ(volume["total bytes"], mtools.TotalUnits() * mtools.UnitBytes());
+        ASSERT_EQ(volume["entries"].size(), mtools.names.size());
+        const struct {
+            std::size_t size;
+            const char* attributes;
+        } entries[] = {{25307, "A"}, {0, "D"}, {7000, "RHSA"}};
+        for (std::size_t i = 0; i < mtools.names.size(); ++i) {
+            const nlohmann::json& entry = volume["entries"][i];
+            EXPECT_EQ(entry["name"], mtools.names[i]);
+            EXPECT_EQ(entry["size"], entries[i].size) << mtools.names[i];
+            EXPECT_EQ(entry["attributes"], entries[i].attributes) << mtools.names[i];
+            EXPECT_EQ(entry["date"].get<std::string>().size(), 10u);
+            EXPECT_EQ(entry["time"].get<std::string>().size(), 8u);
+        }
     }
 }
 

@@ -33,7 +33,8 @@ TEST(DirStage, SourcesThatAreNoDisketteAreRefusedBeforeReading) {
         tavello::testing::WriteBytes(scratch.File("sparse.img"), "");
         ASSERT_EQ(::truncate(scratch.File("sparse.img").c_str(), 2LL << 30), 0);
     }
-    tavello::testing::WriteBytes(scratch.File("disk.imd"), "IMD 1.18: 01/01/1990 00:00:00\r\n\x1A");
+    tavello::testing::WriteBytes(scratch.File("disk.hfe"),
+                                 std::string("HXCPICFE") + std::string(504, '\0'));
     const struct {
         const char* description;
         std::string source;
@@ -51,8 +52,8 @@ TEST(DirStage, SourcesThatAreNoDisketteAreRefusedBeforeReading) {
          "a folder that is not a mount point; its figures would be those of the disk it is on"},
         {"2 GB sparse file", scratch.File("sparse.img"), FailureKind::kNotFat,
          "not a FAT diskette image (no parameter block in the boot sector"},
-        {"ImageDisk file", scratch.File("disk.imd"), FailureKind::kOtherFormat,
-         "an ImageDisk (IMD) image, not a raw sector image of a diskette"},
+        {"flux image", scratch.File("disk.hfe"), FailureKind::kOtherFormat,
+         "an HxC floppy emulator (HFE) image, not a raw sector image of a diskette"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,12 @@ struct ReportRow {
     std::optional<int> labels;
     std::array<std::string, dos::kCommentLines> comments;
     Status status = Done();  // or why the row has no label
+    // What the image is and the checksums of its bytes as stored (for a member of an archive,
+    // its uncompressed bytes): empty when the image was not read.
+    std::string format;  // "FAT12 1.44M", "FAT12 360K IMD", "FAT12 720K in zip"
+    std::optional<std::uint64_t> bytes;
+    std::string crc32, md5, sha1;
+    std::vector<std::string> file_names;  // UTF-8, as the diskette's directory lists them
 };
 
 // The status column: "ok", "refused: " and the reasons for a refused row, else the failure's
@@ -31,5 +38,14 @@ std::string StatusText(const Status& status);
 // UTF-8, CR LF line ends, a header row; a field is quoted when it holds a comma, a quote, a
 // line break or blanks at either end.
 std::string ReportCsv(const std::vector<ReportRow>& rows);
+
+// The same rows as one JSON document, {"diskettes": [...]}, each with its file names too.
+std::string ReportJson(const std::vector<ReportRow>& rows);
+
+// One row as the report at `path` holds it: its CSV line, or for a path ending in .json its
+// JSON object; and the whole report from those lines in order, so that a batch keeps no more
+// of a finished row than its line.
+std::string ReportLine(const std::string& path, const ReportRow& row);
+std::string ReportFile(const std::string& path, std::string lines);
 
 }  // namespace tvl

@@ -8,8 +8,21 @@
 
 namespace tvl {
 
+enum class HeadKind {
+    kNone,             // no signature: a raw sector image, or no image at all
+    kSectorContainer,  // ImageDisk, TeleDisk, CopyQM: decoded to sectors, then read
+    kArchive,          // an archive or a compressed file, read through the archive module
+    kOtherFormat,      // a format the suite refuses by name (flux images, other systems')
+};
+
+enum class SectorContainer { kNone, kImageDisk, kTeleDisk, kCopyQm };
+
 // The name of the format whose signature the image begins with ("an ImageDisk (IMD)
 // image", "a gzip-compressed file"), or empty when it has none of them.
 std::string ContainerFormat(std::span<const std::uint8_t> head);
+
+// What the signature at the start of `head` (512 bytes or more) makes of the file.
+HeadKind ContainerKind(std::span<const std::uint8_t> head);
+SectorContainer SectorContainerOf(std::span<const std::uint8_t> head);
 
 }  // namespace tvl

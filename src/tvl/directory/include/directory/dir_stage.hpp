@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "directory/checksums.hpp"
+#include "directory/fat_volume.hpp"
 #include "directory/image_reader.hpp"
 #include "directory/work_files.hpp"
 #include "shared/failure.hpp"
@@ -25,11 +27,14 @@
 namespace tvl {
 
 struct DirOptions {
-    // A FAT12/FAT16 image file, a block device holding a diskette, or the folder where a
-    // diskette is mounted.
+    // A FAT12/FAT16 image file (raw, ImageDisk, TeleDisk or CopyQM, bare or compressed), an
+    // archive holding one, a member of an archive named through it ("set.zip/DISK01.IMA"), a
+    // block device holding a diskette, or the folder where a diskette is mounted.
     std::string source;
     // List hidden and system files too.
     bool hidden = false;
+    // Take the checksums of the image file's bytes (reads the whole of it).
+    bool checksums = false;
 };
 
 struct DirListing {
@@ -39,6 +44,19 @@ struct DirListing {
     std::vector<std::string> names;  // as TEMPLIB.ZQW lists them: NAME.EXT in the PC
                                      // character set, in directory order
     DiskStats stats;                 // the four numbers of TEMPSTAT.ZQW
+    // The root directory's entries behind `names`, with their sizes, dates and attributes
+    // (empty for a mounted folder).
+    std::vector<RootEntry> entries;
+    // The report's format column: "FAT12 1.44M", "FAT12 360K IMD", "FAT12 720K in zip".
+    std::string report_format;
+    std::uint64_t volume_bytes = 0;  // the volume's size as its boot sector gives it
+    std::string boot_label;          // the boot sector's volume label, PC characters, trimmed
+    // Where the sectors came from when not straight from the file: "ImageDisk",
+    // "DISK01.IMA in zip", "gz"; empty for a raw image.
+    std::string origin;
+    // The member read, when the source was an archive named alone.
+    std::string member;
+    ImageSums sums;  // when asked for: the image file's bytes as stored
     // Things worth telling that did not stop the stage: more than 300 names, a name with
     // bytes that no work-file item can hold. Each is one line without a trailing newline.
     std::vector<std::string> warnings;
@@ -65,6 +83,11 @@ Status WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,
 // The one line `tvl dir` prints: "games.img: FAT12 1.44M diskette, 23 names, 1213952 of
 // 1457664 bytes free". The source name is given as the caller wants it shown.
 std::string SummaryLine(std::string_view source, const DirListing& listing);
+
+// The PC characters for a name the system gives in UTF-8; bytes that are not UTF-8 are
+// taken to be PC characters already, characters the PC set lacks become '_' (and `lacking`
+// is set).
+std::string ToPcCharacters(std::string_view text, bool& lacking);
 
 // "A:" from "a", "A:", "b:"; empty when the text is not one drive letter with or without
 // its colon.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct RootEntry {
     bool directory = false;
     bool hidden = false;
     bool system = false;
+    std::uint8_t attributes = 0;  // the entry's attribute byte as stored
+    std::uint32_t size = 0;       // bytes, as the entry gives them
+    std::uint16_t date = 0;       // DOS date and time of the last write, as stored
+    std::uint16_t time = 0;
 };
 
 struct FatVolume {
@@ -42,6 +47,8 @@ struct FatVolume {
     std::uint32_t total_units = 0;
     std::uint32_t free_units = 0;
     std::string volume_label;        // PC character set, trailing blanks removed
+    std::string boot_label;          // the extended boot sector's label, trailing blanks
+                                     // removed; empty when it has none
     std::vector<RootEntry> entries;  // files and folders in directory order; no label,
                                      // deleted or long-name entries
 };
@@ -50,8 +57,18 @@ struct FatVolume {
 // kOtherFormat ("an ImageDisk (IMD) image, not a raw sector image") or kUnreadable.
 Result<FatVolume> ReadFatVolume(ImageReader& image);
 
+// Whether the first bytes of a file (515 or more) are those of a FAT diskette: a boot sector
+// with a FAT12 or FAT16 parameter block, or a DOS 1.x media byte at the start of the FAT.
+bool HasFatBootSector(std::span<const std::uint8_t> head);
+
+// The volume's bytes as its boot sector (or media byte) gives them.
+std::uint64_t VolumeBytes(const FatVolume& volume);
+
 // "FAT12 1.44M diskette", "FAT12 360K diskette without a parameter block (DOS 1.x)",
 // "FAT16 volume of 32768K".
 std::string DescribeVolume(const FatVolume& volume);
+
+// "FAT12 1.44M", "FAT16 32768K": the volume in the report's format column.
+std::string ShortFormat(const FatVolume& volume);
 
 }  // namespace tvl

@@ -1,0 +1,29 @@
+#include "batch/collection_rows.hpp"
+
+#include <filesystem>
+
+#include "directory/image_source.hpp"
+
+namespace tvl {
+
+bool IsCollection(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec) || IsArchiveFile(path);
+}
+
+Catalog CollectionCatalog(const Collection& collection) {
+    Catalog catalog;
+    int line = 1;  // the header's
+    for (const CollectedImage& image : collection.images) {
+        CatalogRow row;
+        row.line = ++line;
+        row.image = image.path;
+        row.name = image.name;
+        catalog.rows.push_back(std::move(row));
+        if (!image.mended.empty()) catalog.warnings.push_back(image.path + ": " + image.mended);
+    }
+    for (const std::string& problem : collection.problems) catalog.warnings.push_back(problem);
+    return catalog;
+}
+
+}  // namespace tvl

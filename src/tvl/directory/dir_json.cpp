@@ -1,0 +1,55 @@
+#include "directory/dir_json.hpp"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "dos/cp437.hpp"
+
+namespace tvl {
+
+namespace {
+
+std::string DosDate(std::uint16_t date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u", 1980u + (date >> 9), (date >> 5) & 15u,
+                  date & 31u);
+    return text;
+}
+
+std::string DosTime(std::uint16_t time) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", time >> 11, (time >> 5) & 63u,
+                  (time & 31u) * 2);
+    return text;
+}
+
+std::string Attributes(std::uint8_t attributes) {
+    std::string letters;
+    const char* names = "RHSVDA";
+    for (int bit = 0; bit < 6; ++bit)
+        if ((attributes & (1u << bit)) != 0) letters += names[bit];
+    return letters;
+}
+
+}  // namespace
+
+std::string DirJson(std::string_view source, const DirListing& listing) {
+    nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+    for (const RootEntry& entry : listing.entries) {
+        entries.push_back({{"name", dos::Cp437GlyphsToUtf8(entry.name)},
+                           {"size", entry.size},
+                           {"date", DosDate(entry.date)},
+                           {"time", DosTime(entry.time)},
+                           {"attributes", Attributes(entry.attributes)}});
+    }
+    const nlohmann::ordered_json volume = {
+        {"source", std::string(source)},
+        {"format", listing.report_format.empty() ? listing.format : listing.report_format},
+        {"label", dos::Cp437GlyphsToUtf8(listing.volume_label)},
+        {"free bytes", listing.stats.FreeBytes()},
+        {"total bytes", listing.stats.TotalBytes()},
+        {"entries", entries}};
+    return volume.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace tvl

@@ -1,0 +1,386 @@
+#include "directory/image_source.hpp"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "directory/archive_loader.hpp"
+#include "directory/container_formats.hpp"
+#include "directory/sector_container.hpp"
+#include "directory/streamed_image.hpp"
+#include "platform/image_file.hpp"
+
+namespace tvl {
+
+namespace {
+
+// Enough of a file's start to tell a diskette image, a container or an archive by content.
+constexpr std::size_t kHeadBytes = 4096;
+// The largest ImageDisk, TeleDisk or CopyQM file taken: a 2.88M diskette with every sector
+// described stays far below it.
+constexpr std::size_t kMaxContainerBytes = 16 * 1024 * 1024;
+// Before its boot sector is read, a member may not pass the largest FAT16 volume the reader
+// takes with room to spare; after, twice its own volume (images are padded, rarely so much).
+constexpr std::uint64_t kMaxMemberBytes = std::uint64_t{8} << 30;
+constexpr std::uint64_t kSmallestLimit = 8 * 1024 * 1024;
+// Names listed when an archive alone holds several images.
+constexpr std::size_t kNamesShown = 3;
+
+class FileImage : public ImageReader {
+  public:
+    explicit FileImage(platform::ImageFile& file) : file_(file) {}
+    std::uint64_t Size() const override { return file_.size(); }
+    Result<std::size_t> ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        std::string error;
+        const long long got = file_.ReadAt(offset, out, error);
+        if (got < 0) return Failure{FailureKind::kUnreadable, error};
+        return static_cast<std::size_t>(got);
+    }
+
+  private:
+    platform::ImageFile& file_;
+};
+
+class MemberStream : public ByteStream {
+  public:
+    explicit MemberStream(ArchiveReader& reader) : reader_(reader) {}
+    Result<std::size_t> Read(std::span<std::uint8_t> out) override { return reader_.Read(out); }
+
+  private:
+    ArchiveReader& reader_;
+};
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// A container's sectors read as a diskette; its checksums stay those of the container.
+Result<DirListing> ReadContainerBytes(SectorContainer kind, std::string_view bytes, bool hidden) {
+    const Result<std::string> decoded = DecodeSectors(kind, bytes);
+    if (!decoded) return decoded.failure();
+    MemoryImage sectors(Bytes(*decoded));
+    Result<DirListing> read = ReadDisketteImage(sectors, hidden);
+    if (!read) {
+        return Failure{read.kind(), std::string("an ") + ContainerName(kind) +
+                                        " image whose sectors are " + read.message()};
+    }
+    read->origin = ContainerName(kind);
+    read->report_format += std::string(" ") + ContainerShortName(kind);
+    return read;
+}
+
+std::string Normalized(std::string name) {
+    while (name.starts_with("./")) name.erase(0, 2);
+    while (name.starts_with('/')) name.erase(0, 1);
+    return name;
+}
+
+enum class MemberClass { kImage, kNotImage, kFailed };
+
+struct MemberRead {
+    MemberClass what = MemberClass::kNotImage;
+    Result<DirListing> read = Failure{FailureKind::kNotFat, "not read"};
+    std::string skipped;  // for kNotImage: why
+};
+
+// How much of a member is read.
+enum class MemberDepth {
+    kKind,       // enough to tell whether it is a diskette image
+    kDirectory,  // its boot sector, FAT and root directory, as the catalogue needs them
+    kWhole,      // to its end, so that one cut short never passes for whole, with checksums
+};
+
+// One member, from its first byte, read as deep as asked.
+MemberRead ReadMember(ArchiveReader& reader, const ArchiveMember& member, const std::string& kind,
+                      const DirOptions& options, MemberDepth depth) {
+    MemberRead result;
+    if (member.encrypted) {
+        result.what = MemberClass::kFailed;
+        result.read = Failure{FailureKind::kUnreadable,
+                              "encrypted; tvl reads no encrypted member (decrypt the archive)"};
+        return result;
+    }
+    Checksums sums;
+    MemberStream stream(reader);
+    StreamedImage image(stream, member.size, sums, kMaxMemberBytes);
+    const Result<std::span<const std::uint8_t>> read_head = image.Head(kHeadBytes);
+    if (!read_head) {
+        result.what = MemberClass::kFailed;
+        result.read = Failure{read_head.kind(), "cannot be read: " + read_head.message()};
+        return result;
+    }
+    const std::span<const std::uint8_t> head = *read_head;
+    const HeadKind head_kind = ContainerKind(head);
+    if (head_kind == HeadKind::kArchive) {
+        result.skipped = ContainerFormat(head) +
+                         " inside the archive (archives are read one level "
+                         "deep)";
+        return result;
+    }
+    const SectorContainer container = SectorContainerOf(head);
+    if (container == SectorContainer::kNone && !HasFatBootSector(head)) {
+        const std::string format = ContainerFormat(head);
+        result.skipped = format.empty() ? "no FAT boot sector" : format;
+        return result;
+    }
+    result.what = MemberClass::kImage;
+    if (depth == MemberDepth::kKind) return result;
+
+    if (container != SectorContainer::kNone) {
+        const Result<std::string> bytes = image.ReadWhole(kMaxContainerBytes);
+        if (!bytes) {
+            result.what = MemberClass::kFailed;
+            result.read = Failure{bytes.kind(), "cannot be read: " + bytes.message()};
+            return result;
+        }
+        result.read = ReadContainerBytes(container, *bytes, options.hidden);
+    } else {
+        result.read = ReadDisketteImage(image, options.hidden);
+    }
+    if (!result.read) {
+        result.what = MemberClass::kFailed;
+        return result;
+    }
+    DirListing& listing = *result.read;
+    if (container == SectorContainer::kNone) {
+        const std::uint64_t limit =
+            std::max<std::uint64_t>(kSmallestLimit, 2 * listing.volume_bytes + (1u << 20));
+        if (member.size && *member.size > limit) {
+            result.what = MemberClass::kFailed;
+            result.read =
+                Failure{FailureKind::kNotFat, "it declares " + std::to_string(*member.size) +
+                                                  " bytes, far more than its volume of " +
+                                                  std::to_string(listing.volume_bytes) +
+                                                  " (a zip bomb?); not read"};
+            return result;
+        }
+        image.SetLimit(limit);
+        // Read to its end whether or not the checksums are wanted: a member cut short or
+        // damaged past its root directory must not pass for a whole one.
+        const Status drained = depth == MemberDepth::kWhole ? image.Drain() : Done();
+        if (!drained) {
+            result.what = MemberClass::kFailed;
+            // A bomb's message says what it is; a failing stream's, what failed.
+            result.read = drained.kind() == FailureKind::kNotFat
+                              ? drained.failure()
+                              : Failure{drained.kind(), "cannot be read: " + drained.message()};
+            return result;
+        }
+    }
+    const std::string where =
+        reader.Bare()
+            ? kind
+            : (member.name + (listing.origin.empty() ? "" : ", " + listing.origin) + " in " + kind);
+    listing.origin = where;
+    listing.report_format += " in " + kind;
+    if (options.checksums && depth == MemberDepth::kWhole) listing.sums = sums.Finish();
+    return result;
+}
+
+Result<std::unique_ptr<ArchiveReader>> OpenArchive(const std::string& archive) {
+    const Result<const ArchiveModuleEntry*> module = ArchiveModule();
+    if (!module)
+        return Failure{FailureKind::kUnreadable,
+                       "an archive, and archives cannot be read here: " + module.message()};
+    Result<std::unique_ptr<ArchiveReader>> reader = (*module)->open(archive);
+    if (!reader)
+        return Failure{FailureKind::kUnreadable, "cannot read the archive: " + reader.message()};
+    return reader;
+}
+
+std::string AKind(const std::string& kind) {
+    const bool vowel =
+        !kind.empty() && std::string_view("aeiou7").find(kind[0]) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + kind;
+}
+
+}  // namespace
+
+std::string LowerFirst(std::string text) {
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] + 32);
+    return text;
+}
+
+bool SplitMemberPath(const std::string& path, std::string& archive, std::string& member) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        const std::string prefix = path.substr(0, slash);
+        const platform::SourceKind kind = platform::InspectSource(prefix).kind;
+        if (kind == platform::SourceKind::kRegularFile) {
+            archive = prefix;
+            member = path.substr(slash + 1);
+            return !member.empty();
+        }
+        if (kind != platform::SourceKind::kFolder) return false;
+    }
+    return false;
+}
+
+bool IsArchiveFile(const std::string& path) {
+    std::string error;
+    const std::unique_ptr<platform::ImageFile> file = platform::ImageFile::Open(path, error);
+    if (!file) return false;
+    std::array<std::uint8_t, kHeadBytes> head{};
+    const long long got = file->ReadAt(0, head, error);
+    return got > 0 && ContainerKind(std::span(head.data(), static_cast<std::size_t>(got))) ==
+                          HeadKind::kArchive;
+}
+
+Result<DirListing> ReadImageFile(const std::string& path, const DirOptions& options) {
+    std::string error;
+    const std::unique_ptr<platform::ImageFile> file = platform::ImageFile::Open(path, error);
+    if (!file) return Failure{FailureKind::kUnreadable, "cannot open: " + LowerFirst(error)};
+    std::array<std::uint8_t, kHeadBytes> head_bytes{};
+    const long long got = file->ReadAt(0, head_bytes, error);
+    if (got < 0) return Failure{FailureKind::kUnreadable, "cannot read the image: " + error};
+    const std::span<const std::uint8_t> head(head_bytes.data(), static_cast<std::size_t>(got));
+
+    switch (ContainerKind(head)) {
+        case HeadKind::kArchive: return ReadArchiveSource(path, {}, options);
+        case HeadKind::kSectorContainer: {
+            if (file->size() > kMaxContainerBytes)
+                return Failure{FailureKind::kNotFat, ContainerFormat(head) + " of " +
+                                                         std::to_string(file->size()) +
+                                                         " bytes, more than any diskette's"};
+            std::string bytes(static_cast<std::size_t>(file->size()), '\0');
+            const std::span<std::uint8_t> all(reinterpret_cast<std::uint8_t*>(bytes.data()),
+                                              bytes.size());
+            const long long n = file->ReadAt(0, all, error);
+            if (n < 0) return Failure{FailureKind::kUnreadable, "cannot read the image: " + error};
+            bytes.resize(static_cast<std::size_t>(n));
+            Result<DirListing> read =
+                ReadContainerBytes(SectorContainerOf(head), bytes, options.hidden);
+            if (read && options.checksums) {
+                Checksums sums;
+                sums.Add(Bytes(bytes));
+                read->sums = sums.Finish();
+            }
+            return read;
+        }
+        case HeadKind::kNone:
+        case HeadKind::kOtherFormat: break;
+    }
+    FileImage image(*file);
+    Result<DirListing> read = ReadDisketteImage(image, options.hidden);
+    if (read && options.checksums) {
+        Checksums sums;
+        std::vector<std::uint8_t> chunk(1 << 20);
+        for (std::uint64_t at = 0;;) {
+            const long long n = file->ReadAt(at, chunk, error);
+            if (n < 0) return Failure{FailureKind::kUnreadable, "cannot read the image: " + error};
+            if (n == 0) break;
+            sums.Add(std::span(chunk).first(static_cast<std::size_t>(n)));
+            at += static_cast<std::uint64_t>(n);
+        }
+        read->sums = sums.Finish();
+    }
+    return read;
+}
+
+Result<DirListing> ReadArchiveSource(const std::string& archive, const std::string& member,
+                                     const DirOptions& options) {
+    Result<std::unique_ptr<ArchiveReader>> opened = OpenArchive(archive);
+    if (!opened) return opened.failure();
+    ArchiveReader* reader = opened->get();
+    const std::string wanted = Normalized(member);
+
+    std::vector<std::string> images;
+    std::optional<MemberRead> first;
+    std::string first_name;
+    std::string last_skipped;
+    std::string error;
+    while (true) {
+        const Result<std::optional<ArchiveMember>> next = reader->Next();
+        if (!next) {
+            error = next.message();
+            break;
+        }
+        if (!*next) break;
+        const ArchiveMember& entry = **next;
+        if (!entry.regular) continue;
+        if (!member.empty()) {
+            if (Normalized(entry.name) != wanted) continue;
+            MemberRead read =
+                ReadMember(*reader, entry, reader->Kind(), options, MemberDepth::kWhole);
+            if (read.what == MemberClass::kNotImage)
+                return Failure{FailureKind::kNotFat, "not a diskette image (" + read.skipped + ")"};
+            if (read.what == MemberClass::kImage) read.read->member = entry.name;
+            return read.read;
+        }
+        MemberRead read = ReadMember(*reader, entry, reader->Kind(), options,
+                                     first ? MemberDepth::kKind : MemberDepth::kWhole);
+        if (read.what == MemberClass::kNotImage) {
+            last_skipped = read.skipped;
+            continue;
+        }
+        images.push_back(reader->Bare() ? std::string() : entry.name);
+        if (!first) {
+            first = std::move(read);
+            first_name = entry.name;
+        }
+    }
+    if (!error.empty()) {
+        const std::string where = first_name.empty() ? std::string() : " after " + first_name;
+        return Failure{FailureKind::kUnreadable,
+                       "the archive cannot be read to its end" + where + ": " + error};
+    }
+    if (!member.empty())
+        return Failure{FailureKind::kMissing, "the archive holds no member " + member};
+    const std::string kind = reader->Kind();
+    if (images.empty() && reader->Bare())
+        return Failure{
+            FailureKind::kNotFat,
+            "compressed with " + kind + ", and not a diskette image (" + last_skipped + ")"};
+    if (images.empty())
+        return Failure{FailureKind::kNotFat, AKind(kind) + " archive holding no diskette image"};
+    if (images.size() > 1) {
+        std::string names;
+        for (std::size_t i = 0; i < images.size() && i < kNamesShown; ++i)
+            names += (i == 0 ? "" : ", ") + images[i];
+        if (images.size() > kNamesShown) names += ", ...";
+        return Failure{FailureKind::kNotADiskette,
+                       AKind(kind) + " archive holding " + std::to_string(images.size()) +
+                           " diskette images (" + names + "); name one as " + archive + "/" +
+                           images[0]};
+    }
+    if (first->what == MemberClass::kFailed && !reader->Bare())
+        return Failure{first->read.kind(), first_name + ": " + first->read.message()};
+    if (first->what == MemberClass::kImage && !reader->Bare()) first->read->member = first_name;
+    return first->read;
+}
+
+ArchiveContents ReadArchiveContents(const std::string& archive, const DirOptions& options) {
+    ArchiveContents contents;
+    Result<std::unique_ptr<ArchiveReader>> opened = OpenArchive(archive);
+    if (!opened) {
+        contents.error = opened.message();
+        return contents;
+    }
+    ArchiveReader* reader = opened->get();
+    std::string error;
+    while (true) {
+        const Result<std::optional<ArchiveMember>> next = reader->Next();
+        if (!next) {
+            error = next.message();
+            break;
+        }
+        if (!*next) break;
+        const ArchiveMember& entry = **next;
+        if (!entry.regular) continue;
+        MemberRead read =
+            ReadMember(*reader, entry, reader->Kind(), options, MemberDepth::kDirectory);
+        ArchiveEntry listed;
+        listed.member = entry.name;
+        listed.image = read.what != MemberClass::kNotImage;
+        listed.read = std::move(read.read);
+        listed.skipped = std::move(read.skipped);
+        contents.entries.push_back(std::move(listed));
+    }
+    contents.kind = reader->Kind();
+    contents.bare = reader->Bare();
+    if (!error.empty()) contents.error = "the archive cannot be read to its end: " + error;
+    return contents;
+}
+
+}  // namespace tvl

@@ -1,0 +1,36 @@
+// The checksums collectors keep of a diskette image (the CRC-32, MD5 and SHA-1 of DAT files),
+// taken over the image's bytes as they pass once, with its length.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace tvl {
+
+struct ImageSums {
+    std::uint64_t bytes = 0;
+    std::string crc32;  // lower-case hexadecimal, 8 digits
+    std::string md5;    // 32 digits
+    std::string sha1;   // 40 digits
+    bool empty() const { return crc32.empty(); }
+};
+
+class Checksums {
+  public:
+    Checksums();
+    ~Checksums();
+    Checksums(const Checksums&) = delete;
+    Checksums& operator=(const Checksums&) = delete;
+
+    void Add(std::span<const std::uint8_t> bytes);
+    // The sums of every byte added so far.
+    ImageSums Finish() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace tvl

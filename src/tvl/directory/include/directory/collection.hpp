@@ -1,0 +1,44 @@
+// A collection of diskette images as it is kept: folders (walked to their depth, in the byte
+// order of their paths, never through a symbolic link to a folder), raw images, containers,
+// and archives of one or many images. Each image is told by its content and named as
+// `tvl catalog` names it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "directory/dir_stage.hpp"
+
+namespace tvl {
+
+struct CollectedImage {
+    std::string path;    // as the catalogue writes it: relative to its folder, through an archive
+    std::string name;    // UTF-8, as tavello can take it
+    std::string mended;  // when the name had to be changed: what it was and why
+};
+
+struct SkippedFile {
+    std::string path;
+    std::string why;
+};
+
+struct Collection {
+    std::vector<CollectedImage> images;
+    std::vector<SkippedFile> skipped;
+    std::size_t archives = 0;           // archives that held at least one image
+    std::vector<std::string> problems;  // paths that could not be walked or read, with why
+};
+
+// Walks `paths` (folders, files) and names every diskette image in them, paths relative to
+// `catalog_folder`.
+Collection CollectImages(const std::vector<std::string>& paths, const std::string& catalog_folder);
+
+// The name `tvl catalog` gives an image: the volume label of its root directory, else its boot
+// sector's label (not "NO NAME"), else `file_name` without its extension, in capitals; one
+// tavello refuses (too long, or a character its name field refuses) is mended, and `mended`
+// says how.
+std::string CatalogName(const DirListing& listing, const std::string& file_name,
+                        std::string& mended);
+
+}  // namespace tvl

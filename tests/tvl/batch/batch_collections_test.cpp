@@ -1,0 +1,117 @@
+// A batch over a collection as it is held: members of archives and containers beside raw
+// images, their checksums against those of the field's tools, and a container whose decoder
+// crashes failing its own row only.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/csv_rows.hpp"
+#include "support/disk_images.hpp"
+
+namespace {
+
+using tavello::testing::ParseCsv;
+using tavello::testing::Quote;
+using tavello::testing::RunShell;
+using tavello::testing::ScratchFolder;
+using tavello::testing::ShellResult;
+
+ShellResult In(const ScratchFolder& scratch, const std::string& command) {
+    return RunShell("cd " + Quote(scratch.path()) + " && " + command);
+}
+
+std::string FirstWord(const std::string& text) { return text.substr(0, text.find(' ')); }
+
+TEST(BatchCollections, ReportChecksumsAreThoseOfTheMembersBytes) {
+    const ScratchFolder scratch;
+    tavello::testing::MakeDiskette(scratch.File("ONE.IMA"), 720, {{"A.TXT", 500}}, "ONE");
+    tavello::testing::MakeDiskette(scratch.File("TWO.IMA"), 360, {{"B.TXT", 900}}, "TWO");
+    const ShellResult made =
+        In(scratch,
+           "(head -c 200000 /dev/urandom > r.bin && mcopy -i ONE.IMA r.bin ::R.BIN && "
+           "zip -q set.zip ONE.IMA TWO.IMA && 7z a -bd -bso0 two.7z TWO.IMA && "
+           "dsktrans -otype imd TWO.IMA two.imd && "
+           "dsktrans -otype copyqm TWO.IMA two.cqm && head -c 300 two.cqm > cut.cqm) "
+           ">/dev/null 2>&1");
+    ASSERT_EQ(made.status, 0) << made.err;
+    tavello::testing::WriteBytes(scratch.File("catalog.csv"),
+                                 "image,name,master\n"
+                                 "set.zip/ONE.IMA,One,n\n"
+                                 "cut.cqm,Broken,n\n"
+                                 "two.7z,Two,n\n"
+                                 "two.imd,Two again,n\n"
+                                 "TWO.IMA,Two raw,n\n");
+    const ShellResult run =
+        In(scratch, Quote(TVL_EXECUTABLE) + " batch catalog.csv -o - --report report.csv -j 2");
+    EXPECT_EQ(run.status, 1) << run.err;  // the broken row fails, the others go on
+    const auto rows = ParseCsv(scratch.Read("report.csv"));
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0][17], "format");
+    const struct {
+        const char* format;
+        const char* bytes_of;  // a command printing the bytes the sums are of
+    } expected[] = {
+        {"FAT12 720K in zip", "bsdtar -xOf set.zip ONE.IMA"},
+        {nullptr, nullptr},
+        {"FAT12 360K in 7z", "bsdtar -xOf two.7z TWO.IMA"},
+        {"FAT12 360K IMD", "cat two.imd"},
+        {"FAT12 360K", "cat TWO.IMA"},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const std::vector<std::string>& row = rows[i + 1];
+        SCOPED_TRACE(row[0]);
+        if (expected[i].format == nullptr) {
+            EXPECT_EQ(row[16].find("not a readable CopyQM image"), 0u) << row[16];
+            continue;
+        }
+        EXPECT_EQ(row[16], "ok");
+        EXPECT_EQ(row[17], expected[i].format);
+        const std::string bytes = expected[i].bytes_of;
+        EXPECT_EQ(row[18], FirstWord(In(scratch, bytes + " | wc -c | tr -d '\\n'").out));
+        EXPECT_EQ(row[19], FirstWord(In(scratch, bytes + " | gzip -c | tail -c8 | od -An "
+                                                         "-tx4 -N4 | tr -d ' \\n'")
+                                         .out));
+        EXPECT_EQ(row[20], FirstWord(In(scratch, bytes + " | md5sum").out));
+        EXPECT_EQ(row[21], FirstWord(In(scratch, bytes + " | sha1sum").out));
+    }
+}
+
+// The JSON report holds what the CSV holds, and each diskette's file names.
+TEST(BatchCollections, JsonReportHoldsTheCsvsRowsAndTheFileNames) {
+    const ScratchFolder scratch;
+    tavello::testing::MakeDiskette(scratch.File("ONE.IMA"), 720, {{"A.TXT", 500}, {"B.DAT", 9}},
+                                   "ONE");
+    ASSERT_EQ(In(scratch, "zip -q one.zip ONE.IMA").status, 0);
+    tavello::testing::WriteBytes(scratch.File("catalog.csv"),
+                                 "image,name,master,comment 1\n"
+                                 "one.zip,One,y,\"First, line\"\n"
+                                 "gone.img,Gone,n\n");
+    const std::string batch = Quote(TVL_EXECUTABLE) + " batch catalog.csv -o - --report ";
+    ASSERT_EQ(In(scratch, batch + "report.csv").status, 1);
+    ASSERT_EQ(In(scratch, batch + "report.json").status, 1);
+    const auto csv = ParseCsv(scratch.Read("report.csv"));
+    const nlohmann::json json = nlohmann::json::parse(scratch.Read("report.json"));
+    ASSERT_EQ(json["diskettes"].size(), 2u);
+    const nlohmann::json& one = json["diskettes"][0];
+    EXPECT_EQ(one["image"], csv[1][0]);
+    EXPECT_EQ(one["name"], csv[1][1]);
+    EXPECT_EQ(one["master"], true);
+    EXPECT_EQ(std::to_string(one["files"].get<int>()), csv[1][3]);
+    EXPECT_EQ(std::to_string(one["free bytes"].get<long long>()), csv[1][4]);
+    EXPECT_EQ(one["comments"][0], "First, line");
+    EXPECT_EQ(one["status"], "ok");
+    EXPECT_EQ(one["format"], csv[1][17]);
+    EXPECT_EQ(std::to_string(one["bytes"].get<long long>()), csv[1][18]);
+    EXPECT_EQ(one["crc32"], csv[1][19]);
+    EXPECT_EQ(one["md5"], csv[1][20]);
+    EXPECT_EQ(one["sha1"], csv[1][21]);
+    EXPECT_EQ(one["file names"], (std::vector<std::string>{"A.TXT", "B.DAT"}));
+    const nlohmann::json& gone = json["diskettes"][1];
+    EXPECT_EQ(gone["status"], csv[2][16]);
+    EXPECT_TRUE(gone["files"].is_null());
+    EXPECT_TRUE(gone["file names"].empty());
+}
+
+}  // namespace

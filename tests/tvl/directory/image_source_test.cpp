@@ -1,0 +1,291 @@
+// Diskette images as collections hold them, through the real tvl: inside archives made by the
+// field's tools (zip, 7z, tar, gzip, xz, bzip2, zstd), as ImageDisk, TeleDisk and CopyQM files
+// made by dsktrans, each listing checked against mdir on the raw original; and the hostile
+// archives and containers a collection may hold.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/disk_images.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tavello::testing::Quote;
+using tavello::testing::ReadBytes;
+using tavello::testing::RunShell;
+using tavello::testing::ScratchFolder;
+using tavello::testing::ShellResult;
+
+std::string Tvl(const std::string& arguments) { return Quote(TVL_EXECUTABLE) + " " + arguments; }
+
+ShellResult In(const ScratchFolder& scratch, const std::string& command) {
+    return RunShell("cd " + Quote(scratch.path()) + " && " + command);
+}
+
+void Shell(const ScratchFolder& scratch, const std::string& command) {
+    const ShellResult run = In(scratch, command);
+    ASSERT_EQ(run.status, 0) << command << "\n" << run.out << run.err;
+}
+
+// The names of TEMPLIB.ZQW, closing item dropped.
+std::vector<std::string> ListedNames(const std::string& file) {
+    std::vector<std::string> names;
+    const std::string text = ReadBytes(file);
+    for (std::size_t at = 0; at < text.size();) {
+        const auto end = text.find("\r\n", at);
+        if (end == std::string::npos) break;
+        names.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    if (!names.empty()) names.pop_back();
+    return names;
+}
+
+// A diskette of `kilobytes` holding a file of random bytes (so that no archive can shrink it
+// away and a cut archive is cut inside the image), a hidden file and a label.
+void MakeFullDiskette(const ScratchFolder& scratch, const std::string& name, int kilobytes) {
+    tavello::testing::MakeDiskette(scratch.File(name), kilobytes,
+                                   {{"README.TXT", 300}, {"IO.SYS", 100, false, "+h +s"}},
+                                   "COLLECT");
+    Shell(scratch, "head -c " + std::to_string(kilobytes * 1024 / 3) +
+                       " /dev/urandom > noise.bin && mcopy -i " + Quote(name) +
+                       " noise.bin ::NOISE.BIN && rm noise.bin");
+}
+
+struct Made {
+    const char* description;
+    const char* command;  // makes `source` from DISK.IMA in the scratch folder
+    const char* source;   // what tvl dir is given
+    const char* origin;   // what its summary says between brackets
+};
+
+TEST(ImageSource, ArchivesAndContainersListAsMdirListsTheRawImage) {
+    const Made cases[] = {
+        {"zip", "zip -q disk.zip DISK.IMA", "disk.zip", "(DISK.IMA in zip)"},
+        {"zip member", "zip -q set.zip DISK.IMA", "set.zip/DISK.IMA", "(DISK.IMA in zip)"},
+        {"7z", "7z a -bd -bso0 disk.7z DISK.IMA", "disk.7z", "(DISK.IMA in 7z)"},
+        {"tar", "tar cf disk.tar DISK.IMA", "disk.tar", "(DISK.IMA in tar)"},
+        {"tar.gz", "tar czf disk.tgz DISK.IMA", "disk.tgz", "(DISK.IMA in tar.gz)"},
+        {"tar.xz", "tar cJf disk.txz DISK.IMA", "disk.txz", "(DISK.IMA in tar.xz)"},
+        {"tar.bz2", "tar cjf disk.tbz DISK.IMA", "disk.tbz", "(DISK.IMA in tar.bz2)"},
+        {"tar.zst", "tar --zstd -cf disk.tzst DISK.IMA", "disk.tzst", "(DISK.IMA in tar.zst)"},
+        {"gz", "gzip -c DISK.IMA > disk.img.gz", "disk.img.gz", "(gz)"},
+        {"xz", "xz -c DISK.IMA > disk.img.xz", "disk.img.xz", "(xz)"},
+        {"bz2", "bzip2 -c DISK.IMA > disk.img.bz2", "disk.img.bz2", "(bz2)"},
+        {"zst", "zstd -q -c DISK.IMA > disk.img.zst", "disk.img.zst", "(zst)"},
+        {"rar", "python3 " TAVELLO_SOURCE_DIR "/tests/support/rar_store.py disk.rar DISK.IMA",
+         "disk.rar", "(DISK.IMA in rar)"},
+        {"ImageDisk", "dsktrans -otype imd DISK.IMA disk.imd", "disk.imd", "(ImageDisk)"},
+        {"TeleDisk", "dsktrans -otype tele DISK.IMA disk.td0", "disk.td0", "(TeleDisk)"},
+        {"CopyQM", "dsktrans -otype copyqm DISK.IMA disk.cqm", "disk.cqm", "(CopyQM)"},
+        {"ImageDisk in zip",
+         "dsktrans -otype imd DISK.IMA disk.imd && zip -q imd.zip disk.imd && rm disk.imd",
+         "imd.zip", "(disk.imd, ImageDisk in zip)"},
+        // Content decides, not the name: an image named as a text file is still read.
+        {"image named .txt", "cp DISK.IMA notes.txt && zip -q named.zip notes.txt", "named.zip",
+         "(notes.txt in zip)"},
+    };
+    for (const int kilobytes : {160, 180, 320, 360, 720, 1200, 1440, 2880}) {
+        const ScratchFolder scratch;
+        MakeFullDiskette(scratch, "DISK.IMA", kilobytes);
+        const tavello::testing::MtoolsView mtools =
+            tavello::testing::Mtools(scratch.File("DISK.IMA"));
+        for (const Made& c : cases) {
+            SCOPED_TRACE(std::string(c.description) + ", " + std::to_string(kilobytes) + "K");
+            Shell(scratch, "(" + std::string(c.command) + ") >/dev/null 2>&1");
+            const ShellResult run = In(scratch, Tvl(std::string("dir --hidden ") + c.source));
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            EXPECT_NE(run.out.find(std::string("\"COLLECT\" ") + c.origin + ", 3 names, " +
+                                   std::to_string(mtools.bytes_free) + " of "),
+                      std::string::npos)
+                << run.out;
+            EXPECT_EQ(ListedNames(scratch.File("TEMPLIB.ZQW")), mtools.names);
+        }
+    }
+}
+
+// A DOS 1.x diskette has no parameter block to take the geometry from: the media byte at the
+// start of the FAT gives it, for the container as for the raw image.
+TEST(ImageSource, DosOneDisketteInAnImageDiskFile) {
+    for (const int kilobytes : {160, 320, 360}) {
+        SCOPED_TRACE(kilobytes);
+        const ScratchFolder scratch;
+        tavello::testing::MakeDiskette(scratch.File("OLD.IMG"), kilobytes,
+                                       {{"COMMAND.COM", 4959}, {"BASIC.COM", 11008}});
+        const tavello::testing::MtoolsView mtools =
+            tavello::testing::Mtools(scratch.File("OLD.IMG"));
+        const std::string k = std::to_string(kilobytes);
+        Shell(scratch,
+              "printf '\\0%.0s' $(seq 1 51) | dd of=OLD.IMG bs=1 seek=11 conv=notrunc "
+              "2>/dev/null && (dsktrans -itype raw -format ibm" +
+                  k + " -otype imd OLD.IMG old.imd) >/dev/null 2>&1");
+        const ShellResult run = In(scratch, Tvl("dir old.imd"));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "old.imd: FAT12 " + k +
+                               "K diskette without a parameter block (DOS 1.x) (ImageDisk), 2 "
+                               "names, " +
+                               std::to_string(mtools.bytes_free) + " of " +
+                               std::to_string(mtools.TotalUnits() * mtools.UnitBytes()) +
+                               " bytes free\n");
+        EXPECT_EQ(ListedNames(scratch.File("TEMPLIB.ZQW")), mtools.names);
+    }
+}
+
+TEST(ImageSource, ArchivesOfSeveralImagesAndMembersThatAreNone) {
+    const ScratchFolder scratch;
+    MakeFullDiskette(scratch, "ONE.IMA", 360);
+    MakeFullDiskette(scratch, "TWO.IMA", 720);
+    Shell(scratch,
+          "echo hello > readme.nfo && zip -q two.zip readme.nfo ONE.IMA TWO.IMA && zip -q "
+          "inner.zip two.zip && zip -q text.zip readme.nfo && gzip -c readme.nfo > notes.gz");
+    const struct {
+        const char* description;
+        const char* source;
+        int status;
+        const char* said;  // on standard output (status 0) or error
+    } cases[] = {
+        {"several images", "two.zip", 1,
+         "two.zip: a zip archive holding 2 diskette images (ONE.IMA, TWO.IMA); name one as "
+         "two.zip/ONE.IMA"},
+        {"one of them named", "two.zip/TWO.IMA", 0,
+         "FAT12 720K diskette \"COLLECT\" (TWO.IMA in zip)"},
+        {"a text member", "two.zip/readme.nfo", 1,
+         "two.zip/readme.nfo: not a diskette image (no FAT boot sector)"},
+        {"no such member", "two.zip/THREE.IMA", 1,
+         "two.zip/THREE.IMA: the archive holds no member THREE.IMA"},
+        {"only text", "text.zip", 1, "text.zip: a zip archive holding no diskette image"},
+        {"compressed text", "notes.gz", 1,
+         "notes.gz: compressed with gz, and not a diskette image (no FAT boot sector)"},
+        {"an archive inside an archive", "inner.zip/two.zip", 1,
+         "inner.zip/two.zip: not a diskette image (a ZIP archive inside the archive (archives are "
+         "read one level deep))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        const ShellResult run = In(scratch, Tvl(std::string("dir ") + c.source));
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.said), std::string::npos)
+            << run.out << run.err;
+    }
+}
+
+TEST(ImageSource, HostileArchivesAndContainersAreRefusedWithTheirReason) {
+    const ScratchFolder scratch;
+    MakeFullDiskette(scratch, "DISK.IMA", 1440);
+    MakeFullDiskette(scratch, "SMALL.IMA", 360);
+    Shell(scratch,
+          "zip -q disk.zip DISK.IMA && 7z a -bd -bso0 disk.7z DISK.IMA && gzip -c DISK.IMA > "
+          "disk.gz && xz -c DISK.IMA > disk.xz && dsktrans -otype imd SMALL.IMA small.imd && "
+          "dsktrans -otype tele SMALL.IMA small.td0 && dsktrans -otype copyqm SMALL.IMA small.cqm "
+          ">/dev/null 2>&1");
+    Shell(scratch,
+          "for f in disk.zip disk.7z disk.gz disk.xz; do head -c 400000 $f > cut-$f; done && "
+          "head -c 3000 small.imd > cut.imd && head -c 3000 small.td0 > cut.td0 && "
+          "head -c 300 small.cqm > cut.cqm && python3 " TAVELLO_SOURCE_DIR
+          "/tests/support/rar_store.py disk.rar DISK.IMA && head -c 400000 disk.rar > cut-disk.rar "
+          "&& (printf 'td\\0\\0\\0'; head -c 2000 /dev/urandom) > packed.td0");
+    // Bombs: a diskette, then 64 MiB of zeros that compress to 64 KiB; in a zip, whose
+    // header declares the size, and as a bare gzip stream, which declares none.
+    Shell(scratch,
+          "(cat DISK.IMA; head -c 67108864 /dev/zero) > big && zip -q bomb.zip big && "
+          "gzip -1 -c big > bomb.gz && rm big");
+    Shell(scratch,
+          "zip -q -P secret locked.zip DISK.IMA && 7z a -bd -bso0 -tzip -mm=Deflate64 d64.zip "
+          "DISK.IMA");
+    const struct {
+        const char* description;
+        const char* source;
+        const char* error;
+    } cases[] = {
+        {"cut zip", "cut-disk.zip",
+         "cut-disk.zip: the archive cannot be read to its end after DISK.IMA: "},
+        {"cut 7z", "cut-disk.7z", "cut-disk.7z: the archive cannot be read to its end"},
+        {"cut gz", "cut-disk.gz", "cut-disk.gz: cannot be read: truncated gzip input"},
+        {"cut xz", "cut-disk.xz", "cut-disk.xz: cannot be read: "},
+        {"cut rar", "cut-disk.rar",
+         "cut-disk.rar: the archive cannot be read to its end after DISK.IMA: "},
+        {"cut ImageDisk", "cut.imd", "cut.imd: not a readable ImageDisk image"},
+        {"damaged compressed TeleDisk", "packed.td0", "packed.td0: not a readable TeleDisk image"},
+        {"cut TeleDisk", "cut.td0", "cut.td0: not a readable TeleDisk image"},
+        // The decoding library crashes on this one; the child's crash is this image's failure.
+        {"cut CopyQM", "cut.cqm", "cut.cqm: not a readable CopyQM image"},
+        {"zip bomb", "bomb.zip",
+         "bomb.zip: big: it declares 68583424 bytes, far more than its volume of 1474560"},
+        {"gzip bomb", "bomb.gz", "bomb.gz: it inflates past 8 MiB, more than any diskette"},
+        {"encrypted", "locked.zip",
+         "locked.zip: DISK.IMA: encrypted; tvl reads no encrypted member"},
+        {"Deflate64", "d64.zip",
+         "d64.zip: DISK.IMA: cannot be read: Unsupported ZIP compression method"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        const ShellResult run = In(scratch, "timeout 60 " + Tvl(std::string("dir ") + c.source));
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_EQ(run.err.find(std::string("tvl dir: ") + c.error), 0u) << run.err;
+        EXPECT_EQ(run.err.find("core dumped"), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(scratch.File("core")));
+}
+
+TEST(ImageSource, MemberNamesNeverReachTheFileSystem) {
+    const ScratchFolder scratch;
+    MakeFullDiskette(scratch, "DISK.IMA", 720);
+    fs::create_directory(scratch.File("inside"));
+    // Names a careless reader would write outside its folder, and a link out of it.
+    Shell(scratch,
+          "python3 -c \"import zipfile; z = zipfile.ZipFile('names.zip', 'w'); d = "
+          "open('DISK.IMA', 'rb').read(); z.writestr('../escape.img', d); "
+          "z.writestr('/abs/root.img', b'text'); z.close()\" && ln -s /etc/passwd link && "
+          "tar cf link.tar link DISK.IMA");
+    fs::create_directory(scratch.File("work"));
+    const ShellResult up =
+        In(scratch, "cd inside && " + Tvl("dir ../names.zip/../escape.img -C ../work"));
+    EXPECT_EQ(up.status, 0) << up.err;
+    EXPECT_NE(up.out.find("(../escape.img in zip)"), std::string::npos) << up.out;
+    const ShellResult root = In(scratch, Tvl("dir names.zip//abs/root.img -C work"));
+    EXPECT_EQ(root.status, 1);
+    EXPECT_NE(root.err.find("not a diskette image"), std::string::npos) << root.err;
+    // The link is no file member: the archive alone means the one image beside it.
+    const ShellResult linked = In(scratch, Tvl("dir link.tar -C work"));
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_NE(linked.out.find("(DISK.IMA in tar)"), std::string::npos) << linked.out;
+    EXPECT_FALSE(fs::exists(scratch.File("escape.img")));
+    EXPECT_FALSE(fs::exists("/abs"));
+    for (const auto& entry : fs::directory_iterator(scratch.File("inside")))
+        ADD_FAILURE() << "written: " << entry.path();
+}
+
+TEST(ImageSource, AnArchiveOfTenThousandSmallMembersHoldingOneImage) {
+    const ScratchFolder scratch;
+    MakeFullDiskette(scratch, "DISK.IMA", 360);
+    Shell(scratch,
+          "python3 -c \"import zipfile; z = zipfile.ZipFile('many.zip', 'w'); "
+          "[z.writestr('notes/%05d.txt' % i, 'note %d' % i) for i in range(10000)]; "
+          "z.write('DISK.IMA', 'disks/DISK.IMA'); z.close()\"");
+    const ShellResult run = In(scratch, Tvl("dir many.zip"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("(disks/DISK.IMA in zip)"), std::string::npos) << run.out;
+}
+
+// A raw image is read without the archive library or the sector decoder's; an archive loads
+// the first, which shows that the check sees a loaded library.
+TEST(ImageSource, ARawImageLoadsNoArchiveOrDecoderLibrary) {
+    const ScratchFolder scratch;
+    MakeFullDiskette(scratch, "DISK.IMA", 720);
+    Shell(scratch, "zip -q disk.zip DISK.IMA");
+    const ShellResult raw = In(scratch, "LD_DEBUG=libs " + Tvl("dir DISK.IMA"));
+    ASSERT_EQ(raw.status, 0) << raw.err;
+    EXPECT_EQ(raw.err.find("libarchive"), std::string::npos);
+    EXPECT_EQ(raw.err.find("libdsk"), std::string::npos);
+    EXPECT_EQ(raw.err.find("tvl-archive"), std::string::npos);
+    const ShellResult zipped = In(scratch, "LD_DEBUG=libs " + Tvl("dir disk.zip"));
+    ASSERT_EQ(zipped.status, 0) << zipped.err;
+    EXPECT_NE(zipped.err.find("libarchive"), std::string::npos);
+    EXPECT_EQ(zipped.err.find("libdsk"), std::string::npos);
+}
+
+}  // namespace
