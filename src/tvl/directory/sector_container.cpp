@@ -59,7 +59,13 @@ Result<std::string> DecodeSectors(SectorContainer kind, std::string_view image) 
     // Far more than any diskette needs: 256 MiB, 10 seconds of processor time, no core file, and
     // no more output than the largest diskette's sectors.
     platform::ProcessLimits limits;
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's shadow memory takes terabytes of address space: time and core
+    // files are limited all the same.
+    limits.memory_bytes = 0;
+#else
     limits.memory_bytes = 256u * 1024 * 1024;
+#endif
     limits.cpu_seconds = 10;
     limits.core_files = false;
     limits.max_output = 8u * 1024 * 1024;
