@@ -85,6 +85,13 @@ int RunCatalog(const CatalogOptions& options) {
             return 2;
         }
         existing = file.bytes;
+        // Only a catalogue is added to: any other file, an image above all, is never written
+        // over.
+        if (const Catalog catalog = ReadCatalog(existing); !catalog.error.empty()) {
+            Complain(options.output +
+                     " is not a catalogue, so --update leaves it as it is: " + catalog.error);
+            return 2;
+        }
     }
     // The catalogue is never written over an image or an archive it lists.
     std::vector<RolePath> inputs;
@@ -97,6 +104,14 @@ int RunCatalog(const CatalogOptions& options) {
                                    ? "."
                                    : fs::path(options.output).parent_path().string();
     const Collection collection = CollectImages(options.paths, folder.empty() ? "." : folder);
+    // Nor over an image or an archive found inside a folder it walked.
+    std::vector<RolePath> images;
+    for (const CollectedImage& image : collection.images)
+        images.emplace_back("the image " + image.path, image.file);
+    if (const Status clear = CheckOutputs(images, {{"the catalogue", options.output}}); !clear) {
+        Complain(clear.message());
+        return 2;
+    }
 
     for (const CollectedImage& image : collection.images)
         if (!image.mended.empty()) Complain(image.path + ": " + image.mended);

@@ -98,6 +98,21 @@ TEST_F(CatalogTest, UpdateKeepsEveryTypedRowAndAddsTheNewImages) {
         << run.err;
 }
 
+// --update adds to a catalogue only: an image, an archive or a text file named as the output
+// is refused and stays as it was, whether or not the walk finds it.
+TEST_F(CatalogTest, UpdateNeverWritesOverAFileThatIsNoCatalogue) {
+    for (const char* output : {"disks/games.img", "disks/pair.zip", "disks/readme.txt"}) {
+        SCOPED_TRACE(output);
+        const std::string before = scratch_.Read(output);
+        const ShellResult run =
+            In(scratch_, Tvl("catalog disks -o " + Quote(output) + " --update"));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(std::string(output) + " is not a catalogue"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(scratch_.Read(output), before);
+    }
+}
+
 TEST_F(CatalogTest, BatchOnTheFolderRunsTheRowsTheCatalogueWouldHold) {
     const ShellResult run = In(scratch_, Tvl("batch disks -o labels.txt --report report.csv"));
     EXPECT_EQ(run.status, 0) << run.err;
