@@ -14,13 +14,7 @@
 namespace console {
 namespace {
 
-using tavello::testing::Blanks;
-using tavello::testing::Cells;
-using tavello::testing::CountingSpeaker;
-using tavello::testing::Dump;
-using tavello::testing::ExpectCursor;
-using tavello::testing::Row;
-using tavello::testing::TestName;
+using namespace tavello::testing;
 
 // The squares of an empty field.
 std::string Bar(int n) { return tavello::testing::Repeat("■", n); }

@@ -11,11 +11,7 @@
 namespace console {
 namespace {
 
-using tavello::testing::Blanks;
-using tavello::testing::Cells;
-using tavello::testing::Dump;
-using tavello::testing::Repeat;
-using tavello::testing::Row;
+using namespace tavello::testing;
 
 constexpr FrameGeometry kTitleFrame{9, 71, 5, 19};
 

@@ -16,12 +16,7 @@
 namespace console {
 namespace {
 
-using tavello::testing::Blanks;
-using tavello::testing::CountingSpeaker;
-using tavello::testing::Dump;
-using tavello::testing::ExpectCursor;
-using tavello::testing::Row;
-using tavello::testing::TestName;
+using namespace tavello::testing;
 
 // Letters a to z over and over, so that a misplaced piece of a long line shows.
 std::string Letters(int n) {

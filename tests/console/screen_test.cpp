@@ -14,9 +14,7 @@
 namespace console {
 namespace {
 
-using tavello::testing::Blanks;
-using tavello::testing::Dump;
-using tavello::testing::Row;
+using namespace tavello::testing;
 
 std::string Dots(int n) { return std::string(static_cast<std::size_t>(n), '.'); }
 

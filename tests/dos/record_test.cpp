@@ -14,9 +14,7 @@ namespace dos {
 namespace {
 
 using namespace std::string_literals;
-using tavello::testing::Repeat;
-using tavello::testing::TestName;
-using tavello::testing::Zeros;
+using namespace tavello::testing;
 
 std::string Bytes(const std::vector<Record>& records) {
     std::string bytes;

@@ -10,18 +10,6 @@ namespace tvl {
 
 namespace {
 
-void AppendField(std::string& out, const std::string& text) {
-    const bool plain = text.find_first_of(",\"\r\n") == std::string::npos &&
-                       (text.empty() || (text.front() != ' ' && text.back() != ' '));
-    if (plain) {
-        out += text;
-        return;
-    }
-    std::string quoted(csv_write(nullptr, 0, text.data(), text.size()), '\0');
-    csv_write(quoted.data(), quoted.size(), text.data(), text.size());
-    out += quoted;
-}
-
 // Whole numbers as digits (the figures of a diskette are whole numbers of bytes).
 std::string Figure(const std::optional<double>& value) {
     if (!value) return {};
@@ -40,6 +28,18 @@ std::string Count(const std::optional<T>& value) {
 }
 
 }  // namespace
+
+void AppendCsvField(std::string& out, const std::string& text) {
+    const bool plain = text.find_first_of(",\"\r\n") == std::string::npos &&
+                       (text.empty() || (text.front() != ' ' && text.back() != ' '));
+    if (plain) {
+        out += text;
+        return;
+    }
+    std::string quoted(csv_write(nullptr, 0, text.data(), text.size()), '\0');
+    csv_write(quoted.data(), quoted.size(), text.data(), text.size());
+    out += quoted;
+}
 
 std::string StatusText(const Status& status) {
     if (status) return "ok";
@@ -65,16 +65,16 @@ std::string ReportCsv(const std::vector<ReportRow>& rows) {
         for (const std::string& field : fields) {
             if (!first) out += ',';
             first = false;
-            AppendField(out, field);
+            AppendCsvField(out, field);
         }
         for (const std::string& comment : row.comments) {
             out += ',';
-            AppendField(out, comment);
+            AppendCsvField(out, comment);
         }
         for (const std::string& field :
              {StatusText(row.status), row.format, Count(row.bytes), row.crc32, row.md5, row.sha1}) {
             out += ',';
-            AppendField(out, field);
+            AppendCsvField(out, field);
         }
         out += "\r\n";
     }

@@ -1,7 +1,5 @@
 #include "catalog/catalog_command.hpp"
 
-#include <csv.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include <set>
 
 #include "batch/catalog.hpp"
+#include "batch/report.hpp"
 #include "platform/output_file.hpp"
 #include "platform/read_file.hpp"
 #include "shared/messages.hpp"
@@ -22,23 +21,11 @@ namespace fs = std::filesystem;
 
 void Complain(const std::string& text) { WriteMessage("tvl catalog", text); }
 
-void AppendField(std::string& out, const std::string& text) {
-    const bool plain = text.find_first_of(",\"\r\n") == std::string::npos &&
-                       (text.empty() || (text.front() != ' ' && text.back() != ' '));
-    if (plain) {
-        out += text;
-        return;
-    }
-    std::string quoted(csv_write(nullptr, 0, text.data(), text.size()), '\0');
-    csv_write(quoted.data(), quoted.size(), text.data(), text.size());
-    out += quoted;
-}
-
 std::string Row(const CollectedImage& image) {
     std::string row;
-    AppendField(row, image.path);
+    AppendCsvField(row, image.path);
     row += ',';
-    AppendField(row, image.name);
+    AppendCsvField(row, image.name);
     row += ",n\n";
     return row;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "directory/archive_loader.hpp"
@@ -194,6 +195,18 @@ std::string AKind(const std::string& kind) {
     return (vowel ? "an " : "a ") + kind;
 }
 
+// Calls `visit` on each member of the archive that is a file, in archive order, until it
+// returns false; the failure is the archive's when it cannot be read to its end.
+Status VisitFiles(ArchiveReader& reader,
+                  const std::function<bool(const ArchiveMember& entry)>& visit) {
+    while (true) {
+        const Result<std::optional<ArchiveMember>> next = reader.Next();
+        if (!next) return next.failure();
+        if (!*next) return Done();
+        if ((*next)->regular && !visit(**next)) return Done();
+    }
+}
+
 }  // namespace
 
 std::string LowerFirst(std::string text) {
@@ -289,41 +302,39 @@ Result<DirListing> ReadArchiveSource(const std::string& archive, const std::stri
     std::optional<MemberRead> first;
     std::string first_name;
     std::string last_skipped;
-    std::string error;
-    while (true) {
-        const Result<std::optional<ArchiveMember>> next = reader->Next();
-        if (!next) {
-            error = next.message();
-            break;
-        }
-        if (!*next) break;
-        const ArchiveMember& entry = **next;
-        if (!entry.regular) continue;
+    std::optional<Result<DirListing>> named;  // the member asked for by name, once read
+    const Status walked = VisitFiles(*reader, [&](const ArchiveMember& entry) {
         if (!member.empty()) {
-            if (Normalized(entry.name) != wanted) continue;
+            if (Normalized(entry.name) != wanted) return true;
             MemberRead read =
                 ReadMember(*reader, entry, reader->Kind(), options, MemberDepth::kWhole);
-            if (read.what == MemberClass::kNotImage)
-                return Failure{FailureKind::kNotFat, "not a diskette image (" + read.skipped + ")"};
-            if (read.what == MemberClass::kImage) read.read->member = entry.name;
-            return read.read;
+            if (read.what == MemberClass::kNotImage) {
+                named =
+                    Failure{FailureKind::kNotFat, "not a diskette image (" + read.skipped + ")"};
+            } else {
+                if (read.what == MemberClass::kImage) read.read->member = entry.name;
+                named = std::move(read.read);
+            }
+            return false;
         }
         MemberRead read = ReadMember(*reader, entry, reader->Kind(), options,
                                      first ? MemberDepth::kKind : MemberDepth::kWhole);
         if (read.what == MemberClass::kNotImage) {
             last_skipped = read.skipped;
-            continue;
+            return true;
         }
         images.push_back(reader->Bare() ? std::string() : entry.name);
         if (!first) {
             first = std::move(read);
             first_name = entry.name;
         }
-    }
-    if (!error.empty()) {
+        return true;
+    });
+    if (named) return std::move(*named);
+    if (!walked) {
         const std::string where = first_name.empty() ? std::string() : " after " + first_name;
         return Failure{FailureKind::kUnreadable,
-                       "the archive cannot be read to its end" + where + ": " + error};
+                       "the archive cannot be read to its end" + where + ": " + walked.message()};
     }
     if (!member.empty())
         return Failure{FailureKind::kMissing, "the archive holds no member " + member};
@@ -358,16 +369,7 @@ ArchiveContents ReadArchiveContents(const std::string& archive, const DirOptions
         return contents;
     }
     ArchiveReader* reader = opened->get();
-    std::string error;
-    while (true) {
-        const Result<std::optional<ArchiveMember>> next = reader->Next();
-        if (!next) {
-            error = next.message();
-            break;
-        }
-        if (!*next) break;
-        const ArchiveMember& entry = **next;
-        if (!entry.regular) continue;
+    const Status walked = VisitFiles(*reader, [&](const ArchiveMember& entry) {
         MemberRead read =
             ReadMember(*reader, entry, reader->Kind(), options, MemberDepth::kDirectory);
         ArchiveEntry listed;
@@ -376,10 +378,11 @@ ArchiveContents ReadArchiveContents(const std::string& archive, const DirOptions
         listed.read = std::move(read.read);
         listed.skipped = std::move(read.skipped);
         contents.entries.push_back(std::move(listed));
-    }
+        return true;
+    });
     contents.kind = reader->Kind();
     contents.bare = reader->Bare();
-    if (!error.empty()) contents.error = "the archive cannot be read to its end: " + error;
+    if (!walked) contents.error = "the archive cannot be read to its end: " + walked.message();
     return contents;
 }
 

@@ -67,16 +67,6 @@ std::string Millimetres(double value) {
     return buffer;
 }
 
-// The shortest decimal that gives `value` back to a micrometre, for a media name.
-std::string Decimal(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.3f", value);
-    std::string text = buffer;
-    while (text.back() == '0') text.pop_back();
-    if (text.back() == '.') text.pop_back();
-    return text;
-}
-
 std::string Lower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
@@ -158,6 +148,20 @@ Result<LabelStock> ChooseProduct(std::string_view name, const std::string& folde
 
 }  // namespace
 
+std::string CustomMediaName(double width_mm, double height_mm) {
+    // The shortest decimal that gives the length back to a micrometre.
+    const auto decimal = [](double value) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.3f", value);
+        std::string text = buffer;
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+        return text;
+    };
+    const std::string size = decimal(width_mm) + "x" + decimal(height_mm) + "mm";
+    return "custom_" + size + "_" + size;
+}
+
 Result<LabelStock> ChooseStock(std::string_view name_or_size, const std::string& database_folder) {
     for (const LabelStock& stock : BuiltInStocks())
         if (stock.name == name_or_size) return stock;
@@ -175,8 +179,7 @@ Result<LabelStock> ChooseStock(std::string_view name_or_size, const std::string&
     stock.layouts = {{1, 1, 0, 0, width, height}};
     // The same border as the built-in stocks, less on a very small label.
     stock.padding = std::min(1.5, std::min(width, height) / 20);
-    stock.media = "custom_" + Decimal(width) + "x" + Decimal(height) + "mm_" + Decimal(width) +
-                  "x" + Decimal(height) + "mm";
+    stock.media = CustomMediaName(width, height);
     return stock;
 }
 

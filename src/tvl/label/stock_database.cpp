@@ -46,16 +46,6 @@ std::string Trim(std::string_view text) {
     return std::string(text);
 }
 
-// The shortest decimal of a length, for a media name.
-std::string Decimal(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.3f", value);
-    std::string text = buffer;
-    while (text.back() == '0') text.pop_back();
-    if (text.back() == '.') text.pop_back();
-    return text;
-}
-
 // The attributes of an element, by name without namespace.
 class Attributes {
   public:
@@ -232,8 +222,7 @@ bool PlaceOnSheet(Template& t, const std::map<std::string, Paper>& papers) {
     if (t.paper == "Other") {
         stock.sheet_width = t.other_width;
         stock.sheet_height = t.other_height;
-        stock.media = "custom_" + Decimal(t.other_width) + "x" + Decimal(t.other_height) + "mm_" +
-                      Decimal(t.other_width) + "x" + Decimal(t.other_height) + "mm";
+        stock.media = CustomMediaName(t.other_width, t.other_height);
         return t.other_width > 0 && t.other_height > 0;
     }
     const auto paper = papers.find(t.paper);
@@ -241,9 +230,7 @@ bool PlaceOnSheet(Template& t, const std::map<std::string, Paper>& papers) {
     stock.sheet_width = paper->second.width;
     stock.sheet_height = paper->second.height;
     stock.media = paper->second.media;
-    if (stock.media.empty())
-        stock.media = "custom_" + Decimal(stock.sheet_width) + "x" + Decimal(stock.sheet_height) +
-                      "mm_" + Decimal(stock.sheet_width) + "x" + Decimal(stock.sheet_height) + "mm";
+    if (stock.media.empty()) stock.media = CustomMediaName(stock.sheet_width, stock.sheet_height);
     return true;
 }
 

@@ -28,12 +28,7 @@ namespace tvl {
 namespace {
 
 namespace fs = std::filesystem;
-using tavello::testing::DisketteFile;
-using tavello::testing::ParseCsv;
-using tavello::testing::ReadBytes;
-using tavello::testing::RunProgram;
-using tavello::testing::ScratchFolder;
-using tavello::testing::WriteBytes;
+using namespace tavello::testing;
 
 // One catalogue row and what it should give.
 struct Planned {

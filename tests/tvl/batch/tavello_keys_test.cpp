@@ -24,9 +24,7 @@ namespace tvl {
 namespace {
 
 namespace fs = std::filesystem;
-using tavello::testing::RunTavelloShown;
-using tavello::testing::ScratchFolder;
-using tavello::testing::ShownTavelloRun;
+using namespace tavello::testing;
 
 std::array<std::string, 8> Comments(std::initializer_list<std::string> given) {
     std::array<std::string, 8> comments;

@@ -13,11 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tavello::testing::ParseCsv;
-using tavello::testing::Quote;
-using tavello::testing::RunShell;
-using tavello::testing::ScratchFolder;
-using tavello::testing::ShellResult;
+using namespace tavello::testing;
 
 ShellResult In(const ScratchFolder& scratch, const std::string& command) {
     return RunShell("cd " + Quote(scratch.path()) + " && " + command);

@@ -12,11 +12,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tavello::testing::DosFile;
-using tavello::testing::Quote;
-using tavello::testing::ReadBytes;
-using tavello::testing::RunShell;
-using tavello::testing::ScratchFolder;
+using namespace tavello::testing;
 
 std::string Tvl(const std::string& arguments) { return Quote(TVL_EXECUTABLE) + " " + arguments; }
 

@@ -13,11 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tavello::testing::Quote;
-using tavello::testing::ReadBytes;
-using tavello::testing::RunShell;
-using tavello::testing::ScratchFolder;
-using tavello::testing::ShellResult;
+using namespace tavello::testing;
 
 std::string Tvl(const std::string& arguments) { return Quote(TVL_EXECUTABLE) + " " + arguments; }
 

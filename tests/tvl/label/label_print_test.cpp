@@ -14,9 +14,7 @@
 namespace tvl {
 namespace {
 
-using tavello::testing::CupsScheduler;
-using tavello::testing::RunProgram;
-using tavello::testing::ScratchFolder;
+using namespace tavello::testing;
 using testing::Names;
 using testing::NamesFile;
 using testing::Record;

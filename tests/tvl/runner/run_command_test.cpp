@@ -15,12 +15,7 @@ namespace tvl {
 namespace {
 
 namespace fs = std::filesystem;
-using tavello::testing::DisketteFile;
-using tavello::testing::DosFile;
-using tavello::testing::ReadBytes;
-using tavello::testing::RunProgram;
-using tavello::testing::ScratchFolder;
-using tavello::testing::WriteBytes;
+using namespace tavello::testing;
 
 // `tvl SOURCE` on a real image with tavello's keys piped: no terminal needed.
 class PipedSuiteTest : public ::testing::Test {

@@ -23,11 +23,7 @@ namespace tvl {
 namespace {
 
 namespace fs = std::filesystem;
-using tavello::testing::DisketteFile;
-using tavello::testing::ReadBytes;
-using tavello::testing::RunProgram;
-using tavello::testing::ScratchFolder;
-using tavello::testing::WriteBytes;
+using namespace tavello::testing;
 
 constexpr const char* kKeys = "xgames\rnOn the label\r\r";
 constexpr const char* kLabelText = "ZORK.COM";  // a name the label lists

@@ -13,9 +13,7 @@
 namespace tvl {
 namespace {
 
-using tavello::testing::DosFile;
-using tavello::testing::ScratchFolder;
-using tavello::testing::WriteBytes;
+using namespace tavello::testing;
 
 const std::string kRecord = DosFile(
     "\"GAMES              \",\" 1\",1024,2048,\"2S\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"

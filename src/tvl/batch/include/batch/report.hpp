@@ -37,6 +37,10 @@ std::string StatusText(const Status& status);
 
 // UTF-8, CR LF line ends, a header row; a field is quoted when it holds a comma, a quote, a
 // line break or blanks at either end.
+// A CSV field as the suite's CSV files write it: quoted when it holds a comma, a quote, a line
+// break or blanks at either end.
+void AppendCsvField(std::string& out, const std::string& text);
+
 std::string ReportCsv(const std::vector<ReportRow>& rows);
 
 // The same rows as one JSON document, {"diskettes": [...]}, each with its file names too.

@@ -62,6 +62,10 @@ inline constexpr const char* kDefaultStock = "disk35-letter";
 Result<LabelStock> ChooseStock(std::string_view name_or_size,
                                const std::string& database_folder = "");
 
+// The printing system's name for a sheet of this size that has no name of its own
+// ("custom_70x52mm_70x52mm").
+std::string CustomMediaName(double width_mm, double height_mm);
+
 // The table that --stock list prints: the built-in stocks, then the products of the database
 // whose brand, part or description holds `word` (any case; every product for an empty word).
 std::string StockList(std::string_view word = "", const std::string& database_folder = "");
