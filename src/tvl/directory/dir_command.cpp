@@ -28,14 +28,10 @@ int RunDir(const DirArguments& args) {
         Complain("--drive " + args.drive + ": not a drive letter such as A: or B:");
         return 2;
     }
-    const Result<DirListing> read = ReadDiskette({args.source, args.hidden});
+    const Result<DirListing> read =
+        ReadIntoWorkFiles({args.source, args.hidden}, args.folder, drive, Complain);
     if (!read) {
-        Complain(args.source + ": " + read.message());
-        return 1;
-    }
-    for (const std::string& warning : read->warnings) Complain(args.source + ": " + warning);
-    if (const Status written = WriteWorkFilesToFolder(args.folder, drive, *read); !written) {
-        Complain(written.message());
+        Complain(read.message());
         return 1;
     }
     return WriteResult("tvl dir", args.json ? DirJson(args.source, *read)

@@ -212,6 +212,17 @@ std::string ToPcCharacters(std::string_view text, bool& lacking) {
     return out;
 }
 
+Result<DirListing> ReadIntoWorkFiles(const DirOptions& options, const std::string& folder,
+                                     std::string_view drive,
+                                     const std::function<void(const std::string&)>& warn) {
+    Result<DirListing> read = ReadDiskette(options);
+    if (!read) return Failure{read.kind(), options.source + ": " + read.message()};
+    for (const std::string& warning : read->warnings) warn(options.source + ": " + warning);
+    if (Status written = WriteWorkFilesToFolder(folder, drive, *read); !written)
+        return written.failure();
+    return read;
+}
+
 std::string SummaryLine(std::string_view source, const DirListing& listing) {
     std::string line(source);
     line += ": " + listing.format;

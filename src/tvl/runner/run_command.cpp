@@ -67,14 +67,10 @@ int RunSuite(const SuiteOptions& options) {
         Complain(removed.message());
         return 1;
     }
-    const Result<DirListing> read = ReadDiskette({options.source, options.hidden});
-    if (!read) {
-        Complain(options.source + ": " + read.message());
-        return 1;
-    }
-    for (const std::string& warning : read->warnings) Complain(options.source + ": " + warning);
-    if (const Status written = WriteWorkFilesToFolder(folder, drive, *read); !written) {
-        Complain(written.message());
+    if (const Result<DirListing> read =
+            ReadIntoWorkFiles({options.source, options.hidden}, folder, drive, Complain);
+        !read) {
+        Complain(read.message());
         return 1;
     }
 

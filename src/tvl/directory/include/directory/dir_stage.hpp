@@ -14,6 +14,7 @@
 // and folders: none keeps state, none writes to standard output or error.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,13 @@ Result<DirListing> ReadDisketteImage(ImageReader& image, bool hidden);
 // DISKLTR.ZQW as given.
 Status WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,
                               const DirListing& listing);
+
+// The stage whole, as `tvl dir` and the runner run it: reads the source, shows each warning
+// through `warn` after the source's name, and leaves the three work files in `folder`. The
+// failure's message is the one to show, the source named where it was the reading that failed.
+Result<DirListing> ReadIntoWorkFiles(const DirOptions& options, const std::string& folder,
+                                     std::string_view drive,
+                                     const std::function<void(const std::string&)>& warn);
 
 // The one line `tvl dir` prints: "games.img: FAT12 1.44M diskette, 23 names, 1213952 of
 // 1457664 bytes free". The source name is given as the caller wants it shown.
