@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,8 +12,6 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
-
-extern char** environ;
 
 namespace platform {
 
@@ -65,35 +62,13 @@ CapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string&
             return run;
         }
     }
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    // The child starts with no signal blocked and SIGPIPE at its default.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    int pid = 0;
+    const int spawned = StartChild(argv, folder, {in[0], out[1], err[1]}, pid);
     CloseFd(in[0]);
     CloseFd(out[1]);
     CloseFd(err[1]);
     if (spawned != 0) {
-        run.error = "cannot run " + argv[0] + ": " + std::strerror(spawned);
+        run.error = StartFailure(argv[0], spawned);
         CloseFd(in[1]), CloseFd(out[0]), CloseFd(err[0]);
         return run;
     }
@@ -168,12 +143,7 @@ CapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string&
             return run;
         }
     }
-    if (WIFSIGNALED(status)) {
-        run.exit.signaled = true;
-        run.exit.signal = WTERMSIG(status);
-    } else if (WIFEXITED(status)) {
-        run.exit.code = WEXITSTATUS(status);
-    }
+    run.exit = ExitOf(status);
     return run;
 }
 

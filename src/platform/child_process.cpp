@@ -65,17 +65,6 @@ void ForwardSignal(int signal, siginfo_t* info, void*) {
     }
 }
 
-ChildExit ExitOf(int status) {
-    ChildExit exit;
-    if (WIFSIGNALED(status)) {
-        exit.signaled = true;
-        exit.signal = WTERMSIG(status);
-    } else if (WIFEXITED(status)) {
-        exit.code = WEXITSTATUS(status);
-    }
-    return exit;
-}
-
 bool IsExecutableFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
@@ -88,58 +77,54 @@ std::string Folder(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
+}  // namespace
+
+int StartChild(const std::vector<std::string>& argv, const std::string& folder,
+               const std::array<int, 3>& streams, int& pid) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd < 3; ++fd) {
+        const int stream = streams[static_cast<std::size_t>(fd)];
+        if (stream >= 0) posix_spawn_file_actions_adddup2(&actions, stream, fd);
+    }
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    return args;
+    pid_t child = 0;
+    const int error =
+        posix_spawn(&child, argv[0].c_str(), &actions, &attributes, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    pid = child;
+    return error;
 }
 
-// The child starts with no signal blocked and SIGPIPE at its default, whatever the caller
-// (or the calling thread) has set; signals ignored on purpose (nohup) stay ignored.
-struct SpawnAttributes {
-    posix_spawnattr_t attr{};
-    SpawnAttributes() {
-        posix_spawnattr_init(&attr);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attr, &none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
-        posix_spawnattr_setsigdefault(&attr, &defaults);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&attr); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-};
-
-struct FileActions {
-    posix_spawn_file_actions_t actions{};
-    FileActions() { posix_spawn_file_actions_init(&actions); }
-    ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-};
-
-std::string SpawnError(const std::string& program, int error) {
+std::string StartFailure(const std::string& program, int error) {
     return "cannot run " + program + ": " + std::strerror(error);
 }
 
-// Starts argv[0] in `folder`, after the caller's `actions` on its standard streams, with the
-// attributes every child gets. 0, or the error number posix_spawn gives.
-int Spawn(const std::vector<std::string>& argv, const std::string& folder, FileActions& actions,
-          pid_t& pid) {
-    posix_spawn_file_actions_addchdir_np(&actions.actions, folder.c_str());
-    const SpawnAttributes attributes;
-    std::vector<char*> args = ArgvOf(argv);
-    return posix_spawn(&pid, argv[0].c_str(), &actions.actions, &attributes.attr, args.data(),
-                       environ);
+ChildExit ExitOf(int wait_status) {
+    ChildExit exit;
+    if (WIFSIGNALED(wait_status)) {
+        exit.signaled = true;
+        exit.signal = WTERMSIG(wait_status);
+    } else if (WIFEXITED(wait_status)) {
+        exit.code = WEXITSTATUS(wait_status);
+    }
+    return exit;
 }
-
-}  // namespace
 
 std::string OwnExecutablePath() {
     std::string path(4096, '\0');
@@ -214,11 +199,10 @@ ForegroundRun RunInForeground(const std::vector<std::string>& argv, const std::s
     struct sigaction previous_stop {};
     ::sigaction(SIGTSTP, &stop, &previous_stop);
 
-    FileActions actions;
     pid_t pid = 0;
-    const int spawned = Spawn(argv, folder, actions, pid);
+    const int spawned = StartChild(argv, folder, {-1, -1, -1}, pid);
     if (spawned != 0) {
-        run.error = SpawnError(argv[0], spawned);
+        run.error = StartFailure(argv[0], spawned);
     } else {
         g_child = pid;
         if (const int early = g_unsent; early != 0) ::kill(pid, early);

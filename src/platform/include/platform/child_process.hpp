@@ -3,6 +3,7 @@
 // door runs tavello this way.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,17 @@ struct ChildExit {
     int code = 0;
     int signal = 0;
 };
+
+// Starts argv[0] in `folder` with no signal blocked and SIGPIPE at its default, whatever the
+// caller (or the calling thread) has set; signals ignored on purpose (nohup) stay ignored. Its
+// standard input, output and error are `streams` where one is not -1, else this process's.
+// 0 and the child's pid, or the error number posix_spawn gives.
+int StartChild(const std::vector<std::string>& argv, const std::string& folder,
+               const std::array<int, 3>& streams, int& pid);
+// "cannot run PROGRAM: REASON", for a StartChild that failed.
+std::string StartFailure(const std::string& program, int error);
+// How a child ended, from the status waitpid gave for it.
+ChildExit ExitOf(int wait_status);
 
 // The path of the running executable; "" when the system does not say.
 std::string OwnExecutablePath();
