@@ -38,11 +38,6 @@ namespace fs = std::filesystem;
 
 void Complain(const std::string& text) { WriteMessage("tvl batch", text); }
 
-std::string Trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 // How tavello's run on a row ended, when it ended without its label record.
 Status TavelloEnd(const TavelloRun& run) {
     const auto ended = [](std::string text) {
@@ -92,14 +87,10 @@ void RefuseSameImages(const fs::path& base, Catalog& catalog) {
     }
 }
 
-std::string Counted(std::size_t count, const std::string& what) {
-    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
-}
-
 }  // namespace
 
 std::string DefaultWorkFolder(const std::string& output) {
-    fs::path path(output.empty() || output == "-" ? std::string("labels") : output);
+    fs::path path(IsStandardOutput(output) ? std::string("labels") : output);
     path.replace_extension(".work");
     return path.string();
 }
@@ -190,7 +181,7 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         return outcome;
     }
     const LabelRecord& record = label->record;
-    report.name = dos::Cp437TextToUtf8(Trimmed(record.name));
+    report.name = dos::Cp437TextToUtf8(record.name);
     report.master = record.master;
     report.files = record.file_count;
     report.free_bytes = record.free_bytes;

@@ -30,10 +30,6 @@ std::string Row(const CollectedImage& image) {
     return row;
 }
 
-std::string Counted(std::size_t count, const std::string& what) {
-    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
-}
-
 }  // namespace
 
 std::string CatalogText(const Collection& collection, const std::string& existing) {
@@ -87,9 +83,8 @@ int RunCatalog(const CatalogOptions& options) {
         Complain(clear.message());
         return 2;
     }
-    const std::string folder = options.output.empty() || options.output == "-"
-                                   ? "."
-                                   : fs::path(options.output).parent_path().string();
+    const std::string folder =
+        IsStandardOutput(options.output) ? "." : fs::path(options.output).parent_path().string();
     const Collection collection = CollectImages(options.paths, folder.empty() ? "." : folder);
     // Nor over an image or an archive found inside a folder it walked.
     std::vector<RolePath> images;
@@ -124,8 +119,7 @@ int RunCatalog(const CatalogOptions& options) {
     Complain(Counted(collection.images.size(), "diskette image") + " (" +
              Counted(collection.archives, "archive") + " among them), " +
              Counted(collection.skipped.size(), "file") + " skipped" +
-             (options.output.empty() || options.output == "-" ? std::string()
-                                                              : ", written to " + options.output));
+             (IsStandardOutput(options.output) ? std::string() : ", written to " + options.output));
     return collection.problems.empty() ? 0 : 1;
 }
 

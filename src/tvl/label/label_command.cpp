@@ -19,8 +19,6 @@ namespace tvl {
 
 namespace {
 
-bool IsStandardOutput(const std::string& path) { return path.empty() || path == "-"; }
-
 // "X,Y", each strictly between `low` and `high`.
 bool ParsePair(std::string_view text, double& x, double& y, double low, double high) {
     const std::size_t comma = text.find(',');

@@ -11,8 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool IsStandardOutput(const std::string& path) { return path.empty() || path == "-"; }
-
 std::string Named(const RolePath& entry) { return entry.role + " " + entry.path + entry.after; }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -14,6 +15,11 @@ namespace tvl {
 
 inline constexpr int kStdout = 1;
 inline constexpr int kStderr = 2;
+
+// "1 label", "3 labels".
+inline std::string Counted(std::size_t count, const std::string& what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
 
 // "COMMAND: TEXT" as a line on standard error.
 inline void WriteMessage(std::string_view command, const std::string& text) {

@@ -26,6 +26,9 @@ struct RolePath {
     std::string after;    // said after the path
 };
 
+// "" and "-" name standard output, not a file.
+inline bool IsStandardOutput(const std::string& path) { return path.empty() || path == "-"; }
+
 // The work files of `folder` as inputs: the five names of the suite, in any case.
 std::vector<RolePath> WorkFileInputs(const std::string& folder);
 
