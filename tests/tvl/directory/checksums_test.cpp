@@ -5,18 +5,13 @@
 
 #include <string_view>
 
+#include "image_bytes.hpp"
+
 namespace tvl {
 namespace {
 
-std::span<const std::uint8_t> Bytes(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-ImageSums SumsOf(std::string_view bytes) {
-    Checksums sums;
-    sums.Add(Bytes(bytes));
-    return sums.Finish();
-}
+using testing::Bytes;
+using testing::SumsOf;
 
 TEST(Checksums, AgreeWithTheStandardsTestVectors) {
     const ImageSums empty = SumsOf("");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "directory/checksums.hpp"
+#include "image_bytes.hpp"
 #include "support/byte_streams.hpp"
 
 namespace tvl {
@@ -17,15 +18,8 @@ namespace {
 using tavello::testing::MadeUpStream;
 using tavello::testing::PieceStream;
 
-std::span<const std::uint8_t> Bytes(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-ImageSums SumsOf(std::string_view bytes) {
-    Checksums sums;
-    sums.Add(Bytes(bytes));
-    return sums.Finish();
-}
+using testing::Bytes;
+using testing::SumsOf;
 
 TEST(StreamedImage, ReadsByOffsetInRisingOrderFromAStreamGivenInPieces) {
     std::string bytes(300 * 1024, '\0');

@@ -20,11 +20,8 @@ using testing::NamesFile;
 using testing::Record;
 using testing::RecordFile;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+// What a run of tvl gave: its status (-1 when a signal ended it) and its two streams.
+using Result = tavello::testing::ShellResult;
 
 class PrintTest : public ::testing::Test {
   protected:
