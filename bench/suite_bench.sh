@@ -17,12 +17,9 @@ cores=$(nproc)
 
 scratch=$(mktemp -d)
 trap '[ -n "${SUITE_BENCH_KEEP:-}" ] || rm -rf "$scratch"' EXIT
-export MTOOLSRC=$scratch/mtoolsrc MTOOLS_SKIP_CHECK=1
-echo "default_codepage=437" >"$MTOOLSRC"
-mkdir "$scratch/disks" "$scratch/files"
-for k in $(seq 1 121); do
-    head -c $(( (k * 97) % 3000 )) /dev/zero >"$scratch/files/$(printf 'F%04d.DAT' "$k")"
-done
+. "$(dirname "$0")/file_pool.sh"
+make_file_pool "$scratch"
+mkdir "$scratch/disks"
 # A pool of 64 mixed images (sizes, name counts), which the catalogues name over and over.
 sizes=(360 720 1200 1440 2880 180 1440 720)
 counts=(3 12 23 40 56 75 90 121)
