@@ -264,11 +264,7 @@ Result<DirListing> ReadImageFile(const std::string& path, const DirOptions& opti
             bytes.resize(static_cast<std::size_t>(n));
             Result<DirListing> read =
                 ReadContainerBytes(SectorContainerOf(head), bytes, options.hidden);
-            if (read && options.checksums) {
-                Checksums sums;
-                sums.Add(Bytes(bytes));
-                read->sums = sums.Finish();
-            }
+            if (read && options.checksums) read->sums = SumsOf(Bytes(bytes));
             return read;
         }
         case HeadKind::kNone:

@@ -14,10 +14,6 @@ inline std::span<const std::uint8_t> Bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-inline ImageSums SumsOf(std::string_view bytes) {
-    Checksums sums;
-    sums.Add(Bytes(bytes));
-    return sums.Finish();
-}
+inline ImageSums SumsOf(std::string_view bytes) { return tvl::SumsOf(Bytes(bytes)); }
 
 }  // namespace tvl::testing

@@ -33,4 +33,7 @@ class Checksums {
     std::unique_ptr<State> state_;
 };
 
+// The sums of bytes held whole.
+ImageSums SumsOf(std::span<const std::uint8_t> bytes);
+
 }  // namespace tvl
