@@ -135,10 +135,4 @@ std::string ReportFile(const std::string& path, std::string lines) {
     return "{\"diskettes\": [\n" + lines + "]}\n";
 }
 
-std::string ReportJson(const std::vector<ReportRow>& rows) {
-    std::string lines;
-    for (const ReportRow& row : rows) lines += ReportLine("report.json", row);
-    return ReportFile("report.json", lines);
-}
-
 }  // namespace tvl
