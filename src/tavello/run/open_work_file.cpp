@@ -73,10 +73,6 @@ void OpenWorkFile::WritePlainLine(std::string_view text, int step) {
 
 void OpenWorkFile::WriteLine(std::string_view line, int step) { Write(line, step); }
 
-void OpenWorkFile::WriteFieldLine(std::span<const dos::LineField> fields, int step) {
-    Write(dos::FieldLine(fields), step);
-}
-
 void OpenWorkFile::Close(int step) {
     if (writing_) {
         packer_.Finish([&](const dos::Record& record) { WriteRecord(record, step); });

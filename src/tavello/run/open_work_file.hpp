@@ -27,7 +27,6 @@ class OpenWorkFile {
 
     void OpenForWriting(std::string_view name, int step);
     void WritePlainLine(std::string_view text, int step);
-    void WriteFieldLine(std::span<const dos::LineField> fields, int step);
     // A line whose bytes, line end included, are given whole.
     void WriteLine(std::string_view line, int step);
 

@@ -89,9 +89,9 @@ TEST_F(OpenWorkFileTest, FieldLinesAreWrittenAsTheyAreMade) {
     file.OpenForWriting("NAMEDISK.ZQW", 1090);
     const std::vector<dos::LineField> label = {std::string("DISK 1            M"),
                                                std::string(" 0"), 0.0f, -512.0f, std::string("1S")};
-    file.WriteFieldLine(label, 1110);
+    file.WriteLine(dos::FieldLine(label), 1110);
     const std::vector<dos::LineField> comment = {std::string("a \"quoted\" word")};
-    file.WriteFieldLine(comment, 1120);
+    file.WriteLine(dos::FieldLine(comment), 1120);
     file.Close(1130);
     EXPECT_EQ(trap.error_code, 0);
     const std::string text =
@@ -253,7 +253,7 @@ TEST_F(OpenWorkFileTest, AnOpenedFileHoldsThisRunsContentOrNothing) {
             EXPECT_FALSE(disk_of_case.Has("NAMEDISK.ZQW"));
             if (c.write_line) {
                 const std::vector<dos::LineField> fields = {std::string("NEW")};
-                file_of_case.WriteFieldLine(fields, 1110);
+                file_of_case.WriteLine(dos::FieldLine(fields), 1110);
             }
             file_of_case.Close(1130);
         }
