@@ -32,7 +32,8 @@ std::string Row(const CollectedImage& image) {
 
 }  // namespace
 
-std::string CatalogText(const Collection& collection, const std::string& existing) {
+std::string CatalogText(const Collection& collection, const std::string& existing,
+                        const std::vector<CatalogRow>& rows) {
     std::string text;
     std::set<std::string> listed;
     if (existing.empty()) {
@@ -42,7 +43,7 @@ std::string CatalogText(const Collection& collection, const std::string& existin
     } else {
         text = existing;
         if (text.back() != '\n') text += '\n';
-        for (const CatalogRow& row : ReadCatalog(existing).rows) listed.insert(row.image);
+        for (const CatalogRow& row : rows) listed.insert(row.image);
     }
     for (const CollectedImage& image : collection.images)
         if (!listed.contains(image.path)) text += Row(image);
@@ -51,6 +52,7 @@ std::string CatalogText(const Collection& collection, const std::string& existin
 
 int RunCatalog(const CatalogOptions& options) {
     std::string existing;
+    Catalog current;  // the rows of `existing`
     // Only a catalogue file is kept or refused: a device or a pipe is written into.
     const bool exists =
         platform::InspectOutput(options.output).kind == platform::OutputKind::kRegularFile;
@@ -70,9 +72,10 @@ int RunCatalog(const CatalogOptions& options) {
         existing = file.bytes;
         // Only a catalogue is added to: any other file, an image above all, is never written
         // over.
-        if (const Catalog catalog = ReadCatalog(existing); !catalog.error.empty()) {
+        current = ReadCatalog(existing);
+        if (!current.error.empty()) {
             Complain(options.output +
-                     " is not a catalogue, so --update leaves it as it is: " + catalog.error);
+                     " is not a catalogue, so --update leaves it as it is: " + current.error);
             return 2;
         }
     }
@@ -86,14 +89,6 @@ int RunCatalog(const CatalogOptions& options) {
     const std::string folder =
         IsStandardOutput(options.output) ? "." : fs::path(options.output).parent_path().string();
     const Collection collection = CollectImages(options.paths, folder.empty() ? "." : folder);
-    // Nor over an image or an archive found inside a folder it walked.
-    std::vector<RolePath> images;
-    for (const CollectedImage& image : collection.images)
-        images.emplace_back("the image " + image.path, image.file);
-    if (const Status clear = CheckOutputs(images, {{"the catalogue", options.output}}); !clear) {
-        Complain(clear.message());
-        return 2;
-    }
 
     for (const CollectedImage& image : collection.images)
         if (!image.mended.empty()) Complain(image.path + ": " + image.mended);
@@ -104,14 +99,14 @@ int RunCatalog(const CatalogOptions& options) {
     if (!existing.empty()) {
         std::set<std::string> found;
         for (const CollectedImage& image : collection.images) found.insert(image.path);
-        for (const CatalogRow& row : ReadCatalog(existing).rows)
+        for (const CatalogRow& row : current.rows)
             if (!row.image.empty() && !found.contains(row.image))
                 Complain(options.output + ":" + std::to_string(row.line) + ": " + row.image +
                          ": no such image in the collection any more; its row is kept");
     }
 
     if (const std::string problem =
-            platform::WriteOutput(options.output, CatalogText(collection, existing));
+            platform::WriteOutput(options.output, CatalogText(collection, existing, current.rows));
         !problem.empty()) {
         Complain(problem);
         return 1;

@@ -39,11 +39,10 @@ std::string CatalogPath(const fs::path& file, const fs::path& folder) {
     return relative.string();
 }
 
-void AddImage(Collection& collection, const std::string& path, const fs::path& file,
-              const std::string& file_name, const DirListing& listing) {
+void AddImage(Collection& collection, const std::string& path, const std::string& file_name,
+              const DirListing& listing) {
     CollectedImage image;
     image.path = path;
-    image.file = file.string();
     image.name = CatalogName(listing, file_name, image.mended);
     collection.images.push_back(std::move(image));
 }
@@ -63,7 +62,7 @@ void Collect(Collection& collection, const fs::path& file, const fs::path& folde
                 any = true;
                 const std::string name = contents.bare ? fs::path(file).stem().string()
                                                        : fs::path(entry.member).filename().string();
-                AddImage(collection, member_path, file, name, *entry.read);
+                AddImage(collection, member_path, name, *entry.read);
             }
         }
         if (any) ++collection.archives;
@@ -75,7 +74,7 @@ void Collect(Collection& collection, const fs::path& file, const fs::path& folde
         collection.skipped.push_back({path, read.message()});
         return;
     }
-    AddImage(collection, path, file, file.filename().string(), *read);
+    AddImage(collection, path, file.filename().string(), *read);
 }
 
 }  // namespace

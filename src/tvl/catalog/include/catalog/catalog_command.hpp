@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/catalog.hpp"
 #include "directory/collection.hpp"
 
 namespace tvl {
@@ -18,9 +19,10 @@ struct CatalogOptions {
 };
 
 // The catalogue's text: the header, then a row per image (image, name, master n); with
-// `existing` (the bytes of a catalogue the user wrote), those bytes as they are, then a row
-// for each image no row of it names.
-std::string CatalogText(const Collection& collection, const std::string& existing);
+// `existing` (the bytes of a catalogue the user wrote, read as `rows`), those bytes as they
+// are, then a row for each image no row of it names.
+std::string CatalogText(const Collection& collection, const std::string& existing,
+                        const std::vector<CatalogRow>& rows);
 
 int RunCatalog(const CatalogOptions& options);
 

@@ -16,7 +16,6 @@ struct CollectedImage {
     std::string path;    // as the catalogue writes it: relative to its folder, through an archive
     std::string name;    // UTF-8, as tavello can take it
     std::string mended;  // when the name had to be changed: what it was and why
-    std::string file;    // the file it was read from: the image, or the archive that holds it
 };
 
 struct SkippedFile {
