@@ -44,8 +44,8 @@ void AppendCsvField(std::string& out, const std::string& text);
 std::string ReportCsv(const std::vector<ReportRow>& rows);
 
 // One row as the report at `path` holds it: its CSV line, or for a path ending in .json its
-// JSON object ({"diskettes": [...]}, each row with its file names too); and the whole report from those lines in order, so that a batch keeps no more
-// of a finished row than its line.
+// JSON object ({"diskettes": [...]}, each row with its file names too); and the whole report from
+// those lines in order, so that a batch keeps no more of a finished row than its line.
 std::string ReportLine(const std::string& path, const ReportRow& row);
 std::string ReportFile(const std::string& path, std::string lines);
 
