@@ -299,7 +299,10 @@ int RunBatch(const BatchOptions& options) {
         }
     };
 
-    LabelOutput out(*plan, options.output, fs::path(options.catalog).stem().string());
+    // The sheets are drawn on as many threads as the rows run on, as the rows finish.
+    LabelPlan drawn = *plan;
+    drawn.render.threads = static_cast<int>(jobs);
+    LabelOutput out(std::move(drawn), options.output, fs::path(options.catalog).stem().string());
     Status drawing = Done();
     // The report's lines, as text: a finished row keeps no more than its line.
     std::string report;

@@ -10,10 +10,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <deque>
+#include <future>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "label/label_text.hpp"
+#include "label/pdf_join.hpp"
 
 namespace tvl {
 
@@ -23,6 +27,9 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr const char* kFontFamily = "DejaVu Sans Mono";
 constexpr double kOutlineWidth = 0.25;  // points: a hairline that still shows on paper
 constexpr double kMaxLinePitch = 1.6;   // line pitch at most this many times the font's line
+// A PDF's chunk: the fewest whole sheets that hold this many labels. Each chunk carries its own
+// copy of the glyphs it uses, so a chunk is large enough for that to weigh little.
+constexpr std::size_t kChunkLabels = 256;
 
 double Pt(double mm) { return mm * kPointsPerMm; }
 
@@ -155,23 +162,33 @@ struct GlyphTable {
     }
 };
 
-// The two faces and the measures of the text block, shared by every label drawn.
+// The two faces of the label font, loaded once and then only read, from any thread.
+struct LabelFonts {
+    GlyphTable regular;
+    GlyphTable bold;
+
+    std::string Load() {
+        if (std::string error = regular.Load(kFontFamily, PANGO_WEIGHT_NORMAL); !error.empty())
+            return error;
+        return bold.Load("DejaVu Sans Mono Bold", PANGO_WEIGHT_BOLD);
+    }
+};
+
+// The measures of the text block, and the drawing of a label's lines; each document drawn has
+// a painter of its own, all of them on the same fonts.
 class LabelPainter {
   public:
-    std::string Load() {
-        if (std::string error = regular_.Load(kFontFamily, PANGO_WEIGHT_NORMAL); !error.empty())
-            return error;
-        return bold_.Load("DejaVu Sans Mono Bold", PANGO_WEIGHT_BOLD);
-    }
+    explicit LabelPainter(std::shared_ptr<const LabelFonts> fonts) : fonts_(std::move(fonts)) {}
 
     // The 64 columns fill the area's width, unless the 13 lines would then not fit its height;
     // the line pitch grows to fill the height, up to 1.6 times the font's line, and what is
     // left over is shared above and below the block.
     void Fit(double width_pt, double height_pt) {
-        const double by_width = width_pt / (double(kLabelColumns) * regular_.advance);
-        const double by_height = height_pt / (double(kLabelLines) * regular_.line);
+        const GlyphTable& regular = fonts_->regular;
+        const double by_width = width_pt / (double(kLabelColumns) * regular.advance);
+        const double by_height = height_pt / (double(kLabelLines) * regular.line);
         size_ = std::min(by_width, by_height);
-        const double line = size_ * regular_.line;
+        const double line = size_ * regular.line;
         pitch_ = std::max(line, std::min(height_pt / double(kLabelLines), kMaxLinePitch * line));
         top_ = (height_pt - double(kLabelLines) * pitch_) / 2;
     }
@@ -179,24 +196,25 @@ class LabelPainter {
     // The heading in bold, then the body in one run of glyphs: each glyph carries its own
     // place, so one call draws every line and the PDF holds one text object for them.
     void Draw(cairo_t* cr, const Label& label, double x_pt, double y_pt) {
-        Show(cr, bold_, {&label.heading, 1}, 0, x_pt, y_pt);
-        Show(cr, regular_, label.body, 1, x_pt, y_pt);
+        Show(cr, fonts_->bold, {&label.heading, 1}, 0, x_pt, y_pt);
+        Show(cr, fonts_->regular, label.body, 1, x_pt, y_pt);
     }
 
   private:
     // Draws `lines` from line slot `first` down.
     void Show(cairo_t* cr, const GlyphTable& table, std::span<const std::string> lines,
               std::size_t first, double x_pt, double y_pt) {
+        const GlyphTable& regular = fonts_->regular;
         glyphs_.clear();
         clusters_.clear();
         text_.clear();
         for (std::size_t i = 0; i < lines.size() && first + i < kLabelLines; ++i) {
             const double baseline =
-                y_pt + top_ + double(first + i) * pitch_ + size_ * regular_.ascent;
+                y_pt + top_ + double(first + i) * pitch_ + size_ * regular.ascent;
             for (std::size_t column = 0; column < lines[i].size(); ++column) {
                 const auto byte = static_cast<std::uint8_t>(lines[i][column]);
                 glyphs_.push_back({table.glyphs[byte],
-                                   x_pt + double(column) * size_ * regular_.advance, baseline});
+                                   x_pt + double(column) * size_ * regular.advance, baseline});
                 clusters_.push_back({static_cast<int>(table.texts[byte].size()), 1});
                 text_ += table.texts[byte];
             }
@@ -209,8 +227,7 @@ class LabelPainter {
                                static_cast<int>(clusters_.size()), cairo_text_cluster_flags_t{});
     }
 
-    GlyphTable regular_;
-    GlyphTable bold_;
+    std::shared_ptr<const LabelFonts> fonts_;
     double size_ = 0;
     double pitch_ = 0;
     double top_ = 0;
@@ -249,8 +266,12 @@ bool OneDocument(LabelFormat format) {
 
 }  // namespace
 
-// The sheets drawn so far: PDF and PostScript one surface for all, SVG and PNG one each.
-struct LabelDrawing {
+// The sheets of one document drawn so far: PDF and PostScript one surface for all, SVG and PNG
+// one each.
+struct SheetDocument {
+    SheetDocument(const RenderOptions& given, std::shared_ptr<const LabelFonts> fonts)
+        : options(given), painter(std::move(fonts)) {}
+
     RenderOptions options;
     LabelPainter painter;
     std::vector<StockPlace> places;
@@ -262,7 +283,7 @@ struct LabelDrawing {
     RenderedLabels result;
 
     static cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
-        auto* self = static_cast<LabelDrawing*>(closure);
+        auto* self = static_cast<SheetDocument*>(closure);
         const std::string_view chunk(reinterpret_cast<const char*>(data), length);
         if (self->options.sink) {
             return self->options.sink(chunk) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
@@ -279,7 +300,6 @@ struct LabelDrawing {
     }
 
     std::string Start() {
-        if (std::string error = painter.Load(); !error.empty()) return error;
         const TextArea area = LabelTextArea(options.stock, 0, 0);
         painter.Fit(Pt(area.width), Pt(area.height));
         places = StockPlaces(options.stock);
@@ -396,6 +416,133 @@ struct LabelDrawing {
             if (!options.sink) result.documents.push_back(std::move(bytes));
         }
         return std::move(result);
+    }
+};
+
+// A drawing under way. A PDF is drawn a chunk of sheets at a time, each chunk a document of
+// its own, on as many threads as the options allow, and the chunks are joined in order as they
+// are done: cairo draws one surface on one thread, and a long run would otherwise wait for the
+// drawing alone once its rows are done. The chunks fall on the same sheets whatever the number
+// of threads, so that the same labels give the same bytes; a PDF of one chunk is cairo's own.
+struct LabelDrawing {
+    RenderOptions options;
+    std::shared_ptr<const LabelFonts> fonts;
+    std::unique_ptr<SheetDocument> whole;  // PostScript, SVG and PNG: drawn as they come
+    std::size_t per_sheet = 1;
+    std::size_t chunk_sheets = 1;
+    std::size_t placed = 0;
+    std::size_t chunk = 0;                         // the chunk `pending` belongs to
+    std::vector<Label> pending;                    // its labels
+    std::deque<std::future<RenderedLabels>> busy;  // chunks being drawn, in order
+    std::optional<std::string> first;              // the first chunk, until a second comes
+    std::unique_ptr<PdfJoiner> joiner;
+    std::string bytes;  // the joined document, unless it goes to options.sink
+    std::size_t chunks = 0;
+    std::string error;
+
+    std::string Start() {
+        auto loaded = std::make_shared<LabelFonts>();
+        if (std::string failed = loaded->Load(); !failed.empty()) return failed;
+        fonts = std::move(loaded);
+        per_sheet = static_cast<std::size_t>(options.stock.PerSheet());
+        if (options.format != LabelFormat::kPdf) {
+            whole = std::make_unique<SheetDocument>(options, fonts);
+            return whole->Start();
+        }
+        chunk_sheets = (kChunkLabels + per_sheet - 1) / per_sheet;
+        return {};
+    }
+
+    std::string Add(const std::vector<Label>& labels) {
+        if (whole) {
+            placed += labels.size();
+            return whole->Add(labels);
+        }
+        for (const Label& label : labels) {
+            const std::size_t sheet = (placed + static_cast<std::size_t>(options.skip)) / per_sheet;
+            if (sheet / chunk_sheets != chunk && !pending.empty()) Submit();
+            chunk = sheet / chunk_sheets;
+            pending.push_back(label);
+            ++placed;
+        }
+        return error;
+    }
+
+    // Draws a chunk alone: its sheets begin a document, the first chunk's at the first place
+    // free, the others' at the top of a sheet.
+    static RenderedLabels DrawChunk(RenderOptions given, std::shared_ptr<const LabelFonts> fonts,
+                                    bool first_chunk, const std::vector<Label>& labels) {
+        given.sink = nullptr;
+        if (!first_chunk) given.skip = 0;
+        SheetDocument document(given, std::move(fonts));
+        if (std::string failed = document.Start(); !failed.empty()) return {{}, failed};
+        if (std::string failed = document.Add(labels); !failed.empty()) return {{}, failed};
+        return document.Finish();
+    }
+
+    void Submit() {
+        std::vector<Label> labels = std::move(pending);
+        pending.clear();
+        const bool first_chunk = chunks + busy.size() == 0;
+        if (options.threads <= 1) {
+            Take(DrawChunk(options, fonts, first_chunk, labels));
+            return;
+        }
+        busy.push_back(std::async(std::launch::async, DrawChunk, options, fonts, first_chunk,
+                                  std::move(labels)));
+        // The chunks drawn so far are joined; no more are drawn at once than the threads.
+        while (!busy.empty() &&
+               (busy.size() >= static_cast<std::size_t>(options.threads) ||
+                busy.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+            RenderedLabels done = busy.front().get();
+            busy.pop_front();
+            Take(std::move(done));
+        }
+    }
+
+    // The next chunk in order, joined to those before it.
+    void Take(RenderedLabels done) {
+        ++chunks;
+        if (!error.empty()) return;
+        if (!done.error.empty()) {
+            error = std::move(done.error);
+            return;
+        }
+        std::string pdf = std::move(done.documents.front());
+        if (!first) {
+            first = std::move(pdf);
+            return;
+        }
+        if (!joiner) {
+            joiner = std::make_unique<PdfJoiner>(
+                [this](std::string_view chunk_bytes) { return Out(chunk_bytes); });
+            error = joiner->Add(*first);
+            first->clear();
+        }
+        if (error.empty()) error = joiner->Add(pdf);
+    }
+
+    bool Out(std::string_view chunk_bytes) {
+        if (options.sink) return options.sink(chunk_bytes);
+        bytes.append(chunk_bytes);
+        return true;
+    }
+
+    RenderedLabels Finish() {
+        if (whole) return whole->Finish();
+        if (!pending.empty()) Submit();
+        while (!busy.empty()) {
+            RenderedLabels done = busy.front().get();
+            busy.pop_front();
+            Take(std::move(done));
+        }
+        if (error.empty() && joiner) error = joiner->Finish();
+        if (error.empty() && !joiner && !Out(*first)) error = "the labels could not be written";
+        if (!error.empty()) return {{}, error};
+        RenderedLabels result;
+        if (!options.sink)
+            result.documents.push_back(joiner ? std::move(bytes) : std::move(*first));
+        return result;
     }
 };
 

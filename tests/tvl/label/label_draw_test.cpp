@@ -494,6 +494,45 @@ TEST_F(LabelDrawTest, DrawnADisketteAtATimeTheSheetsAreTheSameAsDrawnWhole) {
     }
 }
 
+// A run longer than a chunk is drawn a chunk of sheets at a time and joined: one sound
+// document, every label in its place and order across the joins, the first sheet's free places
+// honoured, the date and title kept, and the same bytes on one thread or several, whole or
+// through the sink.
+TEST_F(LabelDrawTest, ALongRunIsOneDocumentWhateverTheThreads) {
+    std::vector<Label> labels;
+    for (int n = 0; n < 300; ++n) {
+        const std::vector<Label> own =
+            LayOutLabels(Record("DISK " + std::to_string(n), 3, {}), Names(3));
+        labels.insert(labels.end(), own.begin(), own.end());
+    }
+    RenderOptions options = Options(LabelFormat::kPdf);
+    options.skip = 5;
+    options.creation_time = 1700000000;
+    const std::string one = Render(labels, options);
+    options.threads = 4;
+    EXPECT_EQ(Render(labels, options), one);
+    std::string streamed;
+    options.sink = [&streamed](std::string_view bytes) {
+        streamed.append(bytes);
+        return true;
+    };
+    EXPECT_EQ(DrawLabels(labels, options).error, "");
+    EXPECT_EQ(streamed, one);
+    options.sink = nullptr;
+
+    const std::string pdf = Save("long.pdf", one);
+    EXPECT_EQ(RunTool({"qpdf", "--check", pdf}).code, 0);
+    const Tool info = RunTool({"pdfinfo", "-isodates", pdf});
+    EXPECT_NE(info.out.find("Pages:           " +
+                            std::to_string(SheetCount(options.stock, 5, labels.size())) + "\n"),
+              std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("Title:           Diskette labels"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("CreationDate:    2023-11-14T22:13:20"), std::string::npos) << info.out;
+    ExpectLabelsInPlace(Words(RunTool({"pdftotext", "-bbox-layout", pdf, "-"}).out), labels,
+                        options);
+}
+
 TEST_F(LabelDrawTest, RefusesARequestThatWasNotChecked) {
     RenderOptions options = Options(LabelFormat::kPdf);
     options.skip = 9;

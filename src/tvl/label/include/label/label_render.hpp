@@ -42,6 +42,9 @@ struct RenderOptions {
     // PDF carries no date, so that the same labels always give the same bytes.
     std::optional<std::int64_t> creation_time;
     double png_dpi = 300;
+    // PDF only: how many threads may draw at once. A long run is drawn a chunk of sheets at a
+    // time; the bytes are the same whatever the number.
+    int threads = 1;
     // PDF only: when set, the document's bytes go here as they are made (false stops the
     // drawing), so that a long run holds none of them.
     std::function<bool(std::string_view)> sink;

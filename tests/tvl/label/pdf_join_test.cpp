@@ -1,0 +1,101 @@
+// Joining the drawing's own documents: pages in order, the first document's information kept,
+// a sound file by qpdf's check; what is not such a document is refused, not half joined.
+#include "label/pdf_join.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "label/label_draw.hpp"
+#include "label/label_layout.hpp"
+#include "label/label_stock.hpp"
+#include "label_samples.hpp"
+#include "platform/child_process.hpp"
+#include "support/captured_run.hpp"
+#include "support/disk_images.hpp"
+
+namespace tvl {
+namespace {
+
+using testing::Names;
+using testing::Record;
+
+// A document of one sheet holding the labels of the diskette `name`.
+std::string Drawn(const std::string& name, const char* stock = "disk35-letter") {
+    RenderOptions options;
+    options.stock = *ChooseStock(stock);
+    const RenderedLabels drawn = DrawLabels(LayOutLabels(Record(name, 3, {}), Names(3)), options);
+    EXPECT_EQ(drawn.error, "");
+    return drawn.documents.empty() ? std::string() : drawn.documents.front();
+}
+
+std::string RunTool(const std::vector<std::string>& argv) {
+    std::vector<std::string> command = argv;
+    command[0] = platform::FindProgram(argv[0]);
+    EXPECT_NE(command[0], "") << argv[0] << " is not installed (tools/deps)";
+    const tavello::testing::CapturedRun run = tavello::testing::RunCaptured(command, ".", "", 60);
+    EXPECT_EQ(run.exit.code, 0) << run.err;
+    return run.out;
+}
+
+TEST(PdfJoinTest, PagesFollowInOrderInOneSoundDocument) {
+    const tavello::testing::ScratchFolder scratch;
+    std::string joined;
+    PdfJoiner joiner([&joined](std::string_view bytes) {
+        joined.append(bytes);
+        return true;
+    });
+    // Pages of two sizes: each page keeps its own.
+    for (const char* name : {"FIRST", "SECOND"}) ASSERT_EQ(joiner.Add(Drawn(name)), "");
+    ASSERT_EQ(joiner.Add(Drawn("THIRD", "disk525-cont")), "");
+    ASSERT_EQ(joiner.Finish(), "");
+    const std::string path = scratch.path() + "/joined.pdf";
+    std::ofstream(path, std::ios::binary) << joined;
+
+    RunTool({"qpdf", "--check", path});
+    const std::string info = RunTool({"pdfinfo", "-f", "1", "-l", "3", path});
+    EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Title:           Diskette labels"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page    1 size:  612 x 792"), std::string::npos) << info;
+    EXPECT_EQ(info.find("Page    3 size:  612 x 792"), std::string::npos) << info;
+    for (int page = 1; page <= 3; ++page) {
+        const std::string text = RunTool(
+            {"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), path, "-"});
+        const char* expected = page == 1 ? "FIRST" : page == 2 ? "SECOND" : "THIRD";
+        EXPECT_NE(text.find(expected), std::string::npos) << "page " << page << ": " << text;
+    }
+}
+
+TEST(PdfJoinTest, RefusesWhatIsNotAWholeDocumentOfTheDrawing) {
+    const std::string good = Drawn("GOOD");
+    const std::size_t page = good.find("/Type /Page ");
+    ASSERT_NE(page, std::string::npos);
+    std::string nested = good;
+    nested.replace(page, 11, "/Type /Pages");
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"nothing", ""},
+        {"not a PDF", "hello, world\n"},
+        {"cut short", good.substr(0, good.size() - 40)},
+        {"a second table appended", good + "trailer\n<< /Prev 9 >>\nstartxref\n0\n%%EOF\n"},
+        {"a page tree within the tree", nested},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t written = 0;
+        PdfJoiner joiner([&written](std::string_view bytes) {
+            written += bytes.size();
+            return true;
+        });
+        EXPECT_NE(joiner.Add(c.bytes), "");
+        EXPECT_EQ(written, 0u);
+    }
+    // An output that fails stops the joining with a message.
+    PdfJoiner failing([](std::string_view) { return false; });
+    EXPECT_NE(failing.Add(good), "");
+}
+
+}  // namespace
+}  // namespace tvl
