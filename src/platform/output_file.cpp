@@ -267,6 +267,8 @@ FileIdentity IdentifyFile(const std::string& path) {
         identity.exists = true;
         identity.device = st.st_dev;
         identity.inode = st.st_ino;
+        // A file that exists is known by its device and inode alone: no path to resolve.
+        return identity;
     }
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
