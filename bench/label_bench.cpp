@@ -1,9 +1,11 @@
 // Figures of the label stage, printed; nothing here passes or fails. 1,000 labels of the
 // sample diskette's size (23 names, two comments) laid out and drawn into one PDF, and the
 // text label on its own; tools/check-bench prints the time of 1,000 piped tavello runs beside.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "label/label_draw.hpp"
@@ -71,6 +73,33 @@ int main() {
             Milliseconds(drawing + layout), pdf.documents.front().size(),
             1000 * Milliseconds(drawing + layout) / kLabels, pdf.documents.front().size() / kLabels,
             Milliseconds(layout));
+    }
+
+    // A batch's long run, drawn a chunk of sheets at a time on one thread and on every
+    // processor: the same bytes, in less time.
+    std::vector<tvl::Label> many;
+    for (int copy = 0; copy < 10; ++copy) many.insert(many.end(), labels.begin(), labels.end());
+    const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::string first;
+    for (const int threads : {1, processors}) {
+        tvl::RenderOptions options;
+        options.format = tvl::LabelFormat::kPdf;
+        options.stock = *tvl::ChooseStock("disk35-letter");
+        options.threads = threads;
+        const Clock::time_point drawn_at = Clock::now();
+        const tvl::RenderedLabels pdf = tvl::DrawLabels(many, options);
+        const Clock::duration drawing = Clock::now() - drawn_at;
+        if (!pdf.error.empty()) {
+            std::fprintf(stderr, "label_bench: %s\n", pdf.error.c_str());
+            return 1;
+        }
+        if (first.empty()) first = pdf.documents.front();
+        std::printf(
+            "label: %zu labels in one PDF on disk35-letter, %d thread%s: %.0f ms (%.1f us a "
+            "label), %zu bytes, %s bytes as on one thread\n",
+            many.size(), threads, threads == 1 ? "" : "s", Milliseconds(drawing),
+            1000 * Milliseconds(drawing) / double(many.size()), pdf.documents.front().size(),
+            pdf.documents.front() == first ? "the same" : "NOT the same");
     }
 
     const Clock::time_point text_at = Clock::now();

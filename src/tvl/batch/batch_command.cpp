@@ -239,17 +239,21 @@ int RunBatch(const BatchOptions& options) {
     RefuseSameImages(base, catalog);
     const std::string work =
         options.work.empty() ? DefaultWorkFolder(options.output) : options.work;
-    // Every output is checked against what the batch reads before any row runs.
-    std::vector<RolePath> inputs = {{"the catalogue", options.catalog}};
-    for (const CatalogRow& row : catalog.rows) {
-        if (row.image.empty()) continue;
-        inputs.emplace_back("the image", ImagePath(base, row), false,
-                            " of line " + std::to_string(row.line));
-    }
-    std::vector<RolePath> outputs = {{"the labels", options.output}};
-    if (!options.report.empty()) outputs.emplace_back("the report", options.report);
-    outputs.emplace_back("the work folder", work, true);
-    if (const Status clear = CheckOutputs(inputs, outputs); !clear) {
+    // Every output is checked against what the batch reads before any row runs; the list of
+    // what it reads, as long as the catalogue, goes once checked.
+    const Status clear = [&] {
+        std::vector<RolePath> inputs = {{"the catalogue", options.catalog}};
+        for (const CatalogRow& row : catalog.rows) {
+            if (row.image.empty()) continue;
+            inputs.emplace_back("the image", ImagePath(base, row), false,
+                                " of line " + std::to_string(row.line));
+        }
+        std::vector<RolePath> outputs = {{"the labels", options.output}};
+        if (!options.report.empty()) outputs.emplace_back("the report", options.report);
+        outputs.emplace_back("the work folder", work, true);
+        return CheckOutputs(inputs, outputs);
+    }();
+    if (!clear) {
         Complain(clear.message());
         return 2;
     }
