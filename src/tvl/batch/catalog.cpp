@@ -271,7 +271,8 @@ Catalog ReadCatalog(std::string_view bytes) {
     Catalog catalog;
     // A line too long to be a row is found before anything is decoded or parsed.
     std::size_t line_start = 0;
-    for (int line = 1; line_start < bytes.size(); ++line) {
+    std::size_t lines = 0;
+    for (int line = 1; line_start < bytes.size(); ++line, ++lines) {
         std::size_t end = bytes.find_first_of("\r\n", line_start);
         if (end == std::string_view::npos) end = bytes.size();
         if (end - line_start > kMaxCatalogLine) {
@@ -295,6 +296,9 @@ Catalog ReadCatalog(std::string_view bytes) {
     // Four bytes a character of the whole file: not kept while a long catalogue is read.
     std::u32string().swap(unused);
 
+    // A row a line at most: room made once, not doubled and moved while a long catalogue is
+    // read, when the old rows and the new would be held at once.
+    catalog.rows.reserve(lines);
     bool header = true;
     ParseRecords(text, [&](RawRecord&& record) {
         if (!catalog.error.empty()) return;
