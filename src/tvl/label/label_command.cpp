@@ -223,10 +223,6 @@ Result<LabelPlan> PlanLabels(const LabelOptions& options, const std::string& pat
     if (!options.offset.empty() &&
         !ParsePair(options.offset, plan.render.offset_x, plan.render.offset_y, -1000, 1000))
         return usage("--offset \"" + options.offset + "\" is not X,Y in millimetres (like 1.5,-2)");
-    if (Status placed =
-            CheckPlacement(plan.render.stock, plan.render.offset_x, plan.render.offset_y);
-        !placed)
-        return placed.failure();
     if (!options.scale.empty()) {
         double x = 0;
         double y = 0;
@@ -236,6 +232,11 @@ Result<LabelPlan> PlanLabels(const LabelOptions& options, const std::string& pat
         plan.render.scale_x = x / 100;
         plan.render.scale_y = y / 100;
     }
+    if (Status placed =
+            CheckPlacement(plan.render.stock, plan.render.offset_x, plan.render.offset_y,
+                           plan.render.scale_x, plan.render.scale_y);
+        !placed)
+        return placed.failure();
     plan.render.outline = options.outline;
     if (Status epoch = ReadSourceDateEpoch(plan.render.creation_time); !epoch)
         return epoch.failure();

@@ -39,7 +39,8 @@ std::optional<LabelFormat> FormatFromPath(std::string_view path) {
     return std::nullopt;
 }
 
-Status CheckPlacement(const LabelStock& stock, double offset_x, double offset_y) {
+Status CheckPlacement(const LabelStock& stock, double offset_x, double offset_y, double scale_x,
+                      double scale_y) {
     char text[320];
     const auto within = [](double v, double low, double high) { return v >= low && v <= high; };
     if (!within(stock.label_width, kMinLabelMm, kMaxSheetMm) ||
@@ -54,13 +55,26 @@ Status CheckPlacement(const LabelStock& stock, double offset_x, double offset_y)
     }
     for (int place = 0; place < stock.PerSheet(); ++place) {
         const LabelSlot slot = SlotOf(stock, 0, static_cast<std::size_t>(place));
-        const TextArea area = LabelTextArea(stock, slot.x + offset_x, slot.y + offset_y);
-        if (area.x < 0 || area.y < 0 || area.x + area.width > stock.sheet_width ||
-            area.y + area.height > stock.sheet_height) {
-            std::snprintf(text, sizeof text,
-                          "--offset %g,%g moves label %d of the sheet off it (the sheet is %g x "
-                          "%g mm); an offset is a printer's error of a few millimetres",
-                          offset_x, offset_y, place + 1, stock.sheet_width, stock.sheet_height);
+        // The drawing is scaled from the sheet's top-left corner, then moved by the offset.
+        const TextArea area = LabelTextArea(stock, slot.x, slot.y);
+        const double left = offset_x + scale_x * area.x;
+        const double top = offset_y + scale_y * area.y;
+        const double right = left + scale_x * area.width;
+        const double bottom = top + scale_y * area.height;
+        if (left < 0 || top < 0 || right > stock.sheet_width || bottom > stock.sheet_height) {
+            if (scale_x == 1 && scale_y == 1) {
+                std::snprintf(text, sizeof text,
+                              "--offset %g,%g moves label %d of the sheet off it (the sheet is "
+                              "%g x %g mm); an offset is a printer's error of a few millimetres",
+                              offset_x, offset_y, place + 1, stock.sheet_width, stock.sheet_height);
+            } else {
+                std::snprintf(text, sizeof text,
+                              "--scale %g,%g with --offset %g,%g moves label %d of the sheet off "
+                              "it (the sheet is %g x %g mm); a printer's error of scale is a few "
+                              "percent",
+                              scale_x * 100, scale_y * 100, offset_x, offset_y, place + 1,
+                              stock.sheet_width, stock.sheet_height);
+            }
             return Failure{FailureKind::kUsage, text};
         }
     }

@@ -97,7 +97,9 @@ inline constexpr double kMinLabelMm = 10;
 inline constexpr double kMaxSheetMm = 1000;
 
 // Done when the stock's labels have a size in that range and the printed part of every place,
-// moved by the offset, lies on the sheet; else a usage failure saying which does not.
-Status CheckPlacement(const LabelStock& stock, double offset_x, double offset_y);
+// scaled from the sheet's top-left corner and moved by the offset, lies on the sheet; else a
+// usage failure saying which does not.
+Status CheckPlacement(const LabelStock& stock, double offset_x, double offset_y, double scale_x = 1,
+                      double scale_y = 1);
 
 }  // namespace tvl
