@@ -83,18 +83,24 @@ sigset_t RemovalSignals() {
     return set;
 }
 
+// How many RemovalSignalsBlocked this thread holds, and its mask before the first.
+thread_local int t_removal_blocks = 0;
+thread_local sigset_t t_mask_before_blocks;
+
 // Holds the removal mutex with those signals blocked on this thread: a handler that ran here
 // while it was held would wait for a file that another thread cannot mark without it.
 class RemovalLock {
   public:
     RemovalLock() {
-        const sigset_t block = RemovalSignals();
-        pthread_sigmask(SIG_BLOCK, &block, &before_);
+        if (t_removal_blocks == 0) {
+            const sigset_t block = RemovalSignals();
+            pthread_sigmask(SIG_BLOCK, &block, &before_);
+        }
         g_removal_mutex.lock();
     }
     ~RemovalLock() {
         g_removal_mutex.unlock();
-        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+        if (t_removal_blocks == 0) pthread_sigmask(SIG_SETMASK, &before_, nullptr);
     }
     RemovalLock(const RemovalLock&) = delete;
     RemovalLock& operator=(const RemovalLock&) = delete;
@@ -353,20 +359,33 @@ thread_local sigset_t t_mask_before_creation;
 }  // namespace
 
 bool EnterFileCreation() {
-    const sigset_t block = RemovalSignals();
-    pthread_sigmask(SIG_BLOCK, &block, &t_mask_before_creation);
+    if (t_removal_blocks == 0) {
+        const sigset_t block = RemovalSignals();
+        pthread_sigmask(SIG_BLOCK, &block, &t_mask_before_creation);
+    }
     // Counted before `ending` is read, as the handler sets `ending` before it reads the
     // count: one of the two always sees the other.
     ++g_signals.creating;
     if (g_signals.ending == 0) return true;
     --g_signals.creating;
-    pthread_sigmask(SIG_SETMASK, &t_mask_before_creation, nullptr);
+    if (t_removal_blocks == 0) pthread_sigmask(SIG_SETMASK, &t_mask_before_creation, nullptr);
     return false;
 }
 
 void LeaveFileCreation() {
     --g_signals.creating;
-    pthread_sigmask(SIG_SETMASK, &t_mask_before_creation, nullptr);
+    if (t_removal_blocks == 0) pthread_sigmask(SIG_SETMASK, &t_mask_before_creation, nullptr);
+}
+
+RemovalSignalsBlocked::RemovalSignalsBlocked() {
+    if (t_removal_blocks++ > 0) return;
+    const sigset_t block = RemovalSignals();
+    pthread_sigmask(SIG_BLOCK, &block, &t_mask_before_blocks);
+}
+
+RemovalSignalsBlocked::~RemovalSignalsBlocked() {
+    if (--t_removal_blocks > 0) return;
+    pthread_sigmask(SIG_SETMASK, &t_mask_before_blocks, nullptr);
 }
 
 void RemoveMarkedFilesOnTermination() {

@@ -74,6 +74,18 @@ void ReleaseRemovalHandlers();
 bool EnterFileCreation();
 void LeaveFileCreation();
 
+// While one is held on a thread, the signals that remove marked files are blocked there, and
+// the files that thread makes and marks meanwhile need no masking of their own: a stage
+// writing its work files one after another changes the mask once, not for each file. Such a
+// signal reaches another thread meanwhile, or this one when it is let go. Holds nest.
+class RemovalSignalsBlocked {
+  public:
+    RemovalSignalsBlocked();
+    ~RemovalSignalsBlocked();
+    RemovalSignalsBlocked(const RemovalSignalsBlocked&) = delete;
+    RemovalSignalsBlocked& operator=(const RemovalSignalsBlocked&) = delete;
+};
+
 // A file-size limit then fails the write (EFBIG) instead of ending the process.
 void IgnoreFileSizeSignal();
 
