@@ -1,6 +1,7 @@
 #include "platform/output_file.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +62,43 @@ std::string FollowLinks(std::string path) {
 
 std::string Reason(int error) { return std::strerror(error); }
 
+// The process's id, for the temporary files' names: asked once, and again in a forked child.
+pid_t OwnPid() {
+    static std::atomic<pid_t> pid{0};
+    static const int kForgetInChild = ::pthread_atfork(nullptr, nullptr, [] { pid = 0; });
+    static_cast<void>(kForgetInChild);
+    pid_t known = pid.load(std::memory_order_relaxed);
+    if (known == 0) {
+        known = ::getpid();
+        pid.store(known, std::memory_order_relaxed);
+    }
+    return known;
+}
+
+// The mode a file that is to take `kept` is created with: never open to anyone the kept file
+// will not be. Its group may not yet be the kept one, so the group gets no more than others.
+mode_t CreationMode(const KeptAttributes& kept) {
+    const mode_t others = kept.mode & 07;
+    return static_cast<mode_t>((kept.mode & 0700) | (kept.mode & (others << 3)) | others);
+}
+
+// Gives the new file `fd` the kept owner, group and mode, changing only what its creation
+// did not already give it: a work file replacing one this user made needs no change at all.
+void TakeAttributes(int fd, const KeptAttributes& kept) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) st.st_uid = static_cast<uid_t>(-1);
+    bool owner_changed = false;
+    if (st.st_uid != kept.uid || st.st_gid != kept.gid) {
+        // The owner first: a change of owner may clear the set-id bits that fchmod then sets.
+        if (::fchown(fd, kept.uid, kept.gid) != 0) {
+            [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), kept.gid);
+        }
+        owner_changed = true;
+    }
+    if (owner_changed || (st.st_mode & 07777) != kept.mode)
+        ::fchmod(fd, static_cast<mode_t>(kept.mode & 07777));
+}
+
 OutputTarget Refused(std::string error) {
     OutputTarget target;
     target.error = std::move(error);
@@ -75,8 +113,10 @@ std::optional<KeptAttributes> RegularFileAttributes(const std::string& path) {
     return KeptAttributes{st.st_uid, st.st_gid, static_cast<unsigned>(st.st_mode & 07777)};
 }
 
-bool MayReplace(const KeptAttributes& file) {
-    const uid_t uid = ::geteuid();
+bool MayReplace(const KeptAttributes& file) { return MayReplace(file, ::geteuid()); }
+
+bool MayReplace(const KeptAttributes& file, unsigned effective_uid) {
+    const uid_t uid = effective_uid;
     if (uid == 0) return (file.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
     if (uid == file.uid) return (file.mode & S_IWUSR) != 0;
     if (InGroup(file.gid)) return (file.mode & S_IWGRP) != 0;
@@ -90,24 +130,39 @@ int AtomicFile::Open(const std::string& target, const std::string& stem, unsigne
     Abandon();
     // A file-size limit is a failed write here, not the end of the program.
     IgnoreFileSizeSignal();
+    return Create(-1, target, stem, std::string(), mode, kept);
+}
+
+int AtomicFile::OpenIn(int folder_fd, const std::string& folder, const std::string& name,
+                       unsigned mode, const std::optional<KeptAttributes>& kept) {
+    Abandon();
+    return Create(folder_fd, name, "." + name, folder + "/", mode, kept);
+}
+
+int AtomicFile::Create(int folder_fd, std::string target, const std::string& stem,
+                       const std::string& mark_prefix, unsigned mode,
+                       const std::optional<KeptAttributes>& kept) {
     static std::atomic<unsigned> counter{0};
+    const int base = folder_fd >= 0 ? folder_fd : AT_FDCWD;
+    const std::string name_stem = stem + "." + std::to_string(OwnPid()) + ".";
     if (!EnterFileCreation()) return EINTR;
     int fd = -1;
     int error = EEXIST;
     std::string path;
     for (int attempt = 0; attempt < 100 && fd < 0 && error == EEXIST; ++attempt) {
-        path = stem + "." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                    kept ? 0600 : static_cast<mode_t>(mode));
+        path = name_stem + std::to_string(counter++);
+        fd = ::openat(base, path.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                      kept ? CreationMode(*kept) : static_cast<mode_t>(mode));
         if (fd < 0) error = errno;
     }
     int slot = -1;
     if (fd >= 0) {
-        slot = MarkForRemovalOnSignal(path);
+        slot = MarkForRemovalOnSignal(mark_prefix.empty() ? path : mark_prefix + path);
         if (slot < 0) {
             // A file that a signal could leave behind is not made at all.
             ::close(fd);
-            ::unlink(path.c_str());
+            ::unlinkat(base, path.c_str(), 0);
             fd = -1;
             error = ENFILE;
         }
@@ -116,15 +171,10 @@ int AtomicFile::Open(const std::string& target, const std::string& stem, unsigne
     if (fd < 0) return error;
     fd_ = fd;
     slot_ = slot;
-    target_ = target;
-    temporary_ = path;
-    if (kept) {
-        // The owner first: a change of owner may clear the set-id bits that fchmod then sets.
-        if (::fchown(fd, kept->uid, kept->gid) != 0) {
-            [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), kept->gid);
-        }
-        ::fchmod(fd, static_cast<mode_t>(kept->mode & 07777));
-    }
+    folder_fd_ = folder_fd;
+    target_ = std::move(target);
+    temporary_ = std::move(path);
+    if (kept) TakeAttributes(fd, *kept);
     return 0;
 }
 
@@ -146,7 +196,9 @@ int AtomicFile::Commit() {
     int error = 0;
     if (::close(fd_) != 0 && errno != EINTR) error = errno;
     fd_ = -1;
-    if (error == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
+    const int base = folder_fd_ >= 0 ? folder_fd_ : AT_FDCWD;
+    if (error == 0 && ::renameat(base, temporary_.c_str(), base, target_.c_str()) != 0)
+        error = errno;
     if (error != 0) {
         Abandon();
         return error;
@@ -161,7 +213,7 @@ void AtomicFile::Abandon() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (temporary_.empty()) return;
-    ::unlink(temporary_.c_str());
+    ::unlinkat(folder_fd_ >= 0 ? folder_fd_ : AT_FDCWD, temporary_.c_str(), 0);
     UnmarkForRemoval(slot_);
     slot_ = -1;
     temporary_.clear();

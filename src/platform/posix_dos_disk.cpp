@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "console/keyboard.hpp"
-#include "platform/dos_names.hpp"
 #include "platform/signals.hpp"
 
 namespace platform {
@@ -49,26 +48,18 @@ int DosErrorFromErrno(int err, FileOp op) {
     }
 }
 
-PosixDosDisk::PosixDosDisk(std::string folder) : folder_(std::move(folder)) {}
+PosixDosDisk::PosixDosDisk(std::string folder)
+    : own_folder_(std::in_place, std::move(folder)), folder_(*own_folder_) {}
+
+PosixDosDisk::PosixDosDisk(WorkFolder& folder) : folder_(folder) {}
 
 PosixDosDisk::~PosixDosDisk() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::string PosixDosDisk::Path(const std::string& entry) const { return folder_ + "/" + entry; }
-
 int PosixDosDisk::OpenForReading(std::string_view name) {
     if (IsOpen()) Close();
-    // The exact upper-case name is the one read when it is there; only without it is the
-    // folder searched for another spelling.
-    std::string entry = dos::DosName(name);
-    struct stat exact {};
-    if (::lstat(Path(entry).c_str(), &exact) != 0) {
-        const std::vector<std::string> entries = platform::DosNameEntries(folder_, name);
-        if (entries.empty()) return dos::dos_error::kFileNotFound;
-        entry = entries.front();
-    }
-    const int fd = ::open(Path(entry).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = folder_.OpenToRead(name);
     if (fd < 0) return DosErrorFromErrno(errno, FileOp::kOpenRead);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -76,7 +67,6 @@ int PosixDosDisk::OpenForReading(std::string_view name) {
         ::close(fd);
         return dos::dos_error::kPathError;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     // Not zero-filled: only the bytes read into it are ever looked at.
     if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlock);
@@ -128,37 +118,38 @@ int PosixDosDisk::ReadRecord(dos::Record& record, bool& got) {
 
 int PosixDosDisk::OpenForWriting(std::string_view name) {
     if (IsOpen()) Close();
-    const std::string target = dos::DosName(name);
-    const std::vector<std::string> entries = platform::DosNameEntries(folder_, name);
+    const std::vector<DosEntry> entries = folder_.Find(name);
     // Everything that would refuse the new file is found before anything is deleted.
     std::optional<platform::KeptAttributes> kept;
-    for (const std::string& entry : entries) {
-        struct stat st {};
-        if (::lstat(Path(entry).c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) return dos::dos_error::kPathError;
-        if (const std::optional<platform::KeptAttributes> file =
-                platform::RegularFileAttributes(Path(entry))) {
-            if (!platform::MayReplace(*file)) return dos::dos_error::kWriteProtected;
-            if (!kept) kept = file;
+    for (const DosEntry& entry : entries) {
+        if (entry.folder) return dos::dos_error::kPathError;
+        if (entry.file) {
+            if (!folder_.MayReplace(*entry.file)) return dos::dos_error::kWriteProtected;
+            if (!kept) kept = entry.file;
         }
     }
     // The old file goes first, so that its space and its directory entry are free for the
     // new one; from here on no earlier content is left under this name.
-    for (const std::string& entry : entries) {
-        if (::unlink(Path(entry).c_str()) != 0 && errno != ENOENT)
-            return DosErrorFromErrno(errno, FileOp::kCreate);
+    for (const DosEntry& entry : entries) {
+        if (const int error = folder_.Remove(entry.name); error != 0)
+            return DosErrorFromErrno(error, FileOp::kCreate);
     }
-    // Hidden beside it; a replaced file's bytes stay private until its own mode is set.
-    if (const int error = output_.Open(Path(target), Path("." + target), 0666, kept))
+    // Hidden beside it, never open to anyone the replaced file was not.
+    if (const int error = folder_.Create(output_, dos::DosName(name), kept))
         return DosErrorFromErrno(error, FileOp::kCreate);
     write_failed_ = false;
+    held_.clear();
     return 0;
 }
 
 int PosixDosDisk::WriteRecord(const dos::Record& record) {
     if (!output_.IsOpen()) return dos::dos_error::kPathError;
-    const int error = output_.Write(
-        std::string_view(reinterpret_cast<const char*>(record.data()), dos::kRecordSize));
+    const std::string_view bytes(reinterpret_cast<const char*>(record.data()), dos::kRecordSize);
+    if (hold_records_) {
+        held_ += bytes;
+        return 0;
+    }
+    const int error = output_.Write(bytes);
     if (error == 0) return 0;
     write_failed_ = true;
     return DosErrorFromErrno(error, FileOp::kWrite);
@@ -173,10 +164,18 @@ int PosixDosDisk::Close() {
             output_.Abandon();
             return 0;
         }
+        if (!held_.empty()) {
+            const int error = output_.Write(held_);
+            held_.clear();
+            if (error != 0) {
+                output_.Abandon();
+                return DosErrorFromErrno(error, FileOp::kWrite);
+            }
+        }
         // No flush to the device here: the rename already makes the file appear whole or
         // not at all whatever way the program ends, and a sync per work file would cost a
         // batch of hundreds of diskettes seconds of waiting on the disk.
-        const int error = output_.Commit();
+        const int error = folder_.Commit(output_);
         return error == 0 ? 0 : DosErrorFromErrno(error, FileOp::kClose);
     }
     if (fd_ < 0) return 0;

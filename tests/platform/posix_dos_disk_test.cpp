@@ -21,10 +21,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/keyboard.hpp"
 #include "platform/signals.hpp"
+#include "platform/work_folder.hpp"
 #include "run/error_trap.hpp"
 #include "run/open_work_file.hpp"
 #include "support/disk_images.hpp"
@@ -561,6 +563,164 @@ TEST(PosixDosDisk, AFileSizeLimitIsADiskFullNotTheEnd) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_THAT(folder.Entries(), ElementsAre());
+}
+
+// The directory stage's disk: the records are held and written whole at the close; until
+// then the file beside the name stays empty, and a write that fails there is the close's
+// failure, with nothing left under the name.
+TEST(PosixDosDisk, HeldRecordsReachTheFileWholeAtTheCloseOrNotAtAll) {
+    ScratchFolder folder;
+    {
+        PosixDosDisk disk(folder.path());
+        disk.HoldRecordsUntilClose();
+        ASSERT_EQ(disk.OpenForWriting("TEMPLIB.ZQW"), 0);
+        for (const char c : {'a', 'b', 'c'}) EXPECT_EQ(disk.WriteRecord(Filled(c)), 0);
+        const std::vector<std::string> meanwhile = folder.Entries();
+        ASSERT_EQ(meanwhile.size(), 1u);
+        EXPECT_EQ(fs::file_size(folder.File(meanwhile[0])), 0u);
+        EXPECT_EQ(disk.Close(), 0);
+    }
+    EXPECT_THAT(folder.Entries(), ElementsAre("TEMPLIB.ZQW"));
+    EXPECT_EQ(folder.Read("TEMPLIB.ZQW"),
+              std::string(128, 'a') + std::string(128, 'b') + std::string(128, 'c'));
+
+    folder.Put("TEMPSTAT.ZQW", "earlier figures");
+    const int status = InChild([&] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        rlimit small{2 * dos::kRecordSize, 2 * dos::kRecordSize};
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return 4;
+        PosixDosDisk disk(folder.path());
+        disk.HoldRecordsUntilClose();
+        if (disk.OpenForWriting("TEMPSTAT.ZQW") != 0) return 2;
+        for (int i = 0; i < 3; ++i)
+            if (disk.WriteRecord(Filled('s')) != 0) return 3;
+        return disk.Close() == 61 ? 0 : 5;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_THAT(folder.Entries(), ElementsAre("TEMPLIB.ZQW"));
+}
+
+// The new file takes the replaced one's mode from its creation, not at its close: a reader
+// who opens it while it is written gets no more than the old file allowed.
+TEST(PosixDosDisk, TheFileBeingWrittenIsNeverMoreOpenThanTheOneItReplaces) {
+    const ScopedUmask mask(022);
+    for (const mode_t old_mode : {0600, 0640, 0604, 0660, 0644, 0664, 0666}) {
+        SCOPED_TRACE(old_mode);
+        ScratchFolder folder;
+        folder.Put("NAMEDISK.ZQW", "earlier label");
+        ASSERT_EQ(::chmod(folder.File("NAMEDISK.ZQW").c_str(), old_mode), 0);
+        PosixDosDisk disk(folder.path());
+        ASSERT_EQ(disk.OpenForWriting("NAMEDISK.ZQW"), 0);
+        const std::vector<std::string> meanwhile = folder.Entries();
+        ASSERT_EQ(meanwhile.size(), 1u);
+        EXPECT_EQ(ModeOf(folder.File(meanwhile[0])), old_mode);
+        EXPECT_EQ(disk.WriteRecord(Filled('n')), 0);
+        EXPECT_EQ(disk.Close(), 0);
+        EXPECT_EQ(ModeOf(folder.File("NAMEDISK.ZQW")), old_mode);
+    }
+}
+
+// A stage lists its folder once, yet a file it wrote itself is known to it, and what stands
+// there is looked at anew: one a user made read-only since is refused, and replaced once
+// writable again.
+TEST(PosixDosDisk, AFileTheStageWroteIsLookedAtAgainBeforeItIsReplaced) {
+    for (const auto contents : {WorkFolder::Contents::kAsFound, WorkFolder::Contents::kMadeEmpty}) {
+        SCOPED_TRACE(contents == WorkFolder::Contents::kAsFound ? "as found" : "made empty");
+        ScratchFolder folder;
+        WorkFolder work(folder.path(), contents);
+        PosixDosDisk disk(work);
+        ASSERT_EQ(disk.OpenForWriting("TEMPFILE.ZQW"), 0);
+        EXPECT_EQ(disk.WriteRecord(Filled('1')), 0);
+        EXPECT_EQ(disk.Close(), 0);
+        ASSERT_EQ(::chmod(folder.File("TEMPFILE.ZQW").c_str(), 0444), 0);
+        EXPECT_EQ(disk.OpenForWriting("tempfile.zqw"), 70);
+        ASSERT_EQ(::chmod(folder.File("TEMPFILE.ZQW").c_str(), 0644), 0);
+        ASSERT_EQ(disk.OpenForWriting("tempfile.zqw"), 0);
+        EXPECT_EQ(disk.WriteRecord(Filled('2')), 0);
+        EXPECT_EQ(disk.Close(), 0);
+        EXPECT_THAT(folder.Entries(), ElementsAre("TEMPFILE.ZQW"));
+        EXPECT_EQ(folder.Read("TEMPFILE.ZQW"), std::string(128, '2'));
+    }
+}
+
+bool RemovalSignalBlocked(int signal) {
+    sigset_t now;
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &now);
+    return ::sigismember(&now, signal) == 1;
+}
+
+// Files made while the removal signals are held off need no masking of their own: making one
+// leaves the thread's mask as the hold set it, and the mask comes back whole when the
+// outermost hold is let go.
+TEST(RemovalSignalsBlocked, NestsAndFilesMadeMeanwhileLeaveTheMaskAlone) {
+    ASSERT_FALSE(RemovalSignalBlocked(SIGTERM));
+    ScratchFolder folder;
+    {
+        const RemovalSignalsBlocked outer;
+        EXPECT_TRUE(RemovalSignalBlocked(SIGTERM));
+        EXPECT_TRUE(RemovalSignalBlocked(SIGUSR1));
+        EXPECT_FALSE(RemovalSignalBlocked(SIGSEGV));  // a fault is never held off
+        {
+            const RemovalSignalsBlocked inner;
+            PosixDosDisk disk(folder.path());
+            ASSERT_EQ(disk.OpenForWriting("TEMPFILE.ZQW"), 0);
+            EXPECT_EQ(disk.WriteRecord(Filled('t')), 0);
+            EXPECT_EQ(disk.Close(), 0);
+        }
+        EXPECT_TRUE(RemovalSignalBlocked(SIGTERM));
+    }
+    EXPECT_FALSE(RemovalSignalBlocked(SIGTERM));
+    EXPECT_THAT(folder.Entries(), ElementsAre("TEMPFILE.ZQW"));
+}
+
+// A signal held off while a file is written still takes the file with it: on another thread
+// at once, on the holding thread once the hold is let go.
+TEST(RemovalSignalsBlocked, ASignalHeldOffStillRemovesTheFileBeingWritten) {
+    {
+        SCOPED_TRACE("raised on the holding thread");
+        ScratchFolder folder;
+        const int status = InChild([&] {
+            RemoveMarkedFilesOnTermination();
+            PosixDosDisk disk(folder.path());
+            const RemovalSignalsBlocked blocked;
+            if (disk.OpenForWriting("NAMEDISK.ZQW") != 0 || disk.WriteRecord(Filled('n')) != 0)
+                return 2;
+            ::raise(SIGTERM);
+            // Held off: the file is still there until the hold is let go.
+            return folder.Entries().size() == 1 ? 3 : 4;
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        EXPECT_THAT(folder.Entries(), ElementsAre());
+    }
+    {
+        SCOPED_TRACE("sent to the process while a worker holds it off");
+        ScratchFolder folder;
+        const int status = InChild([&] {
+            RemoveMarkedFilesOnTermination();
+            int ready[2];
+            if (::pipe(ready) != 0) return 5;
+            std::thread worker([&] {
+                PosixDosDisk disk(folder.path());
+                const RemovalSignalsBlocked blocked;
+                const char ok =
+                    disk.OpenForWriting("NAMEDISK.ZQW") == 0 && disk.WriteRecord(Filled('n')) == 0
+                        ? 'y'
+                        : 'n';
+                [[maybe_unused]] const ssize_t told = ::write(ready[1], &ok, 1);
+                ::pause();
+            });
+            char ok = 0;
+            if (::read(ready[0], &ok, 1) != 1 || ok != 'y') return 2;
+            ::kill(::getpid(), SIGTERM);
+            worker.join();
+            return 3;
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        EXPECT_THAT(folder.Entries(), ElementsAre());
+    }
 }
 
 TEST(DosName, UpperCasesLettersOnly) {

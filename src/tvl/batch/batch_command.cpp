@@ -25,6 +25,7 @@
 #include "platform/output_file.hpp"
 #include "platform/read_file.hpp"
 #include "platform/signals.hpp"
+#include "platform/work_folder.hpp"
 #include "platform/write_all.hpp"
 #include "shared/messages.hpp"
 #include "shared/outputs.hpp"
@@ -149,29 +150,38 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         return outcome;
     }
 
-    // A folder made now holds nothing of an earlier batch to clear.
+    // A folder made now holds nothing of an earlier batch to clear, nor anything to list.
+    // Its parent is made with it only for the first row.
     std::error_code error;
-    const bool made = fs::create_directories(folder, error);
+    bool made = fs::create_directory(folder, error);
+    if (error == std::errc::no_such_file_or_directory) made = fs::create_directories(folder, error);
     if (error) {
         report.status = Failure{FailureKind::kCannotWrite,
                                 "cannot make the work folder " + folder + ": " + error.message()};
         return outcome;
     }
-    if (!made) {
-        // A record left by an earlier batch must never stand for this row's.
-        if (Status removed = RemoveOldLabelFiles(folder); !removed) {
-            report.status = std::move(removed);
+    {
+        platform::WorkFolder work(folder, made ? platform::WorkFolder::Contents::kMadeEmpty
+                                               : platform::WorkFolder::Contents::kAsFound);
+        if (!made) {
+            // A record left by an earlier batch must never stand for this row's.
+            if (Status removed = RemoveOldLabelFiles(work); !removed) {
+                report.status = std::move(removed);
+                return outcome;
+            }
+        }
+        // The row's work files are made one after another on this thread: the signals that
+        // remove a half-written one are held off once for the row, not for each file.
+        const platform::RemovalSignalsBlocked blocked;
+        if (Status written = WriteWorkFilesToFolder(work, NormalizeDrive(options.drive), *read);
+            !written) {
+            report.status = std::move(written);
             return outcome;
         }
-    }
-    if (Status written = WriteWorkFilesToFolder(folder, NormalizeDrive(options.drive), *read);
-        !written) {
-        report.status = std::move(written);
-        return outcome;
-    }
-    if (Status ended = TavelloEnd(RunTavelloInFolder(folder, std::move(*keys))); !ended) {
-        report.status = std::move(ended);
-        return outcome;
+        if (Status ended = TavelloEnd(RunTavelloInFolder(folder, std::move(*keys))); !ended) {
+            report.status = std::move(ended);
+            return outcome;
+        }
     }
     // The folder is searched for the reason only when there is no label record to read.
     Result<LabelInput> label = ReadLabelFolder(folder);

@@ -3,16 +3,17 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "directory/fat_volume.hpp"
 #include "directory/image_source.hpp"
 #include "dos/cp437.hpp"
 #include "dos/label_record.hpp"
-#include "platform/dos_names.hpp"
 #include "platform/image_file.hpp"
 #include "platform/mounted_folder.hpp"
 #include "platform/output_file.hpp"
 #include "platform/posix_dos_disk.hpp"
+#include "platform/signals.hpp"
 #include "platform/work_folder.hpp"
 
 namespace tvl {
@@ -159,38 +160,57 @@ Result<DirListing> ReadDiskette(const DirOptions& options) {
 
 Status WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,
                               const DirListing& listing) {
-    if (!platform::IsFolder(folder)) {
+    platform::WorkFolder work(folder);
+    return WriteWorkFilesToFolder(work, drive, listing);
+}
+
+Status WriteWorkFilesToFolder(platform::WorkFolder& folder, std::string_view drive,
+                              const DirListing& listing) {
+    const std::string& path = folder.path();
+    const auto reason = [](int error) {
+        return LowerFirst(std::error_code(error, std::generic_category()).message());
+    };
+    if (folder.Open() != 0) {
         std::error_code ec;
-        if (std::filesystem::exists(folder, ec))
-            return Failure{FailureKind::kCannotWrite, folder + ": not a folder"};
-        return Failure{FailureKind::kMissing, folder + ": no such folder"};
+        if (std::filesystem::exists(path, ec))
+            return Failure{FailureKind::kCannotWrite, path + ": not a folder"};
+        return Failure{FailureKind::kMissing, path + ": no such folder"};
     }
-    std::string error;
-    if (!platform::RemoveDosFile(folder, "TEMPLIB.ZQW", error))
+    // A folder that cannot be listed is an error here, not a folder without the files.
+    if (const int error = folder.List(); error != 0)
         return Failure{FailureKind::kCannotWrite,
-                       folder + "/TEMPLIB.ZQW: cannot replace it: " + LowerFirst(error)};
+                       path + "/TEMPLIB.ZQW: cannot replace it: " + reason(error)};
+    // The three files are made one after another on this thread: the signals that remove a
+    // half-written one are held off once for them all.
+    const platform::RemovalSignalsBlocked blocked;
+    for (const platform::DosEntry& entry : folder.Find("TEMPLIB.ZQW")) {
+        if (entry.folder) continue;  // reported below
+        if (const int error = folder.Remove(entry.name); error != 0)
+            return Failure{FailureKind::kCannotWrite,
+                           path + "/TEMPLIB.ZQW: cannot replace it: " + reason(error)};
+    }
     // Every file that would refuse its new content is found before any is written.
     for (const char* name : {"DISKLTR.ZQW", "TEMPSTAT.ZQW", "TEMPLIB.ZQW"}) {
-        for (const std::string& entry : platform::DosNameEntries(folder, name)) {
-            const std::string path = (std::filesystem::path(folder) / entry).string();
-            std::error_code ec;
-            if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec)))
-                return Failure{FailureKind::kCannotWrite,
-                               path + ": cannot write it: a folder of that name is in the way"};
-            const std::optional<platform::KeptAttributes> file =
-                platform::RegularFileAttributes(path);
-            if (file && !platform::MayReplace(*file))
+        for (const platform::DosEntry& entry : folder.Find(name)) {
+            const std::string entry_path = (std::filesystem::path(path) / entry.name).string();
+            if (entry.folder)
                 return Failure{
                     FailureKind::kCannotWrite,
-                    path + ": cannot write it: " + DosErrorWords(dos::dos_error::kWriteProtected)};
+                    entry_path + ": cannot write it: a folder of that name is in the way"};
+            if (entry.file && !folder.MayReplace(*entry.file))
+                return Failure{FailureKind::kCannotWrite,
+                               entry_path + ": cannot write it: " +
+                                   DosErrorWords(dos::dos_error::kWriteProtected)};
         }
     }
     platform::PosixDosDisk disk(folder);
+    // Each file is known whole before it is written: it goes to the system in one write.
+    disk.HoldRecordsUntilClose();
     const WriteOutcome outcome = WriteWorkFiles(disk, drive, listing.names, listing.stats);
     if (outcome.dos_error != 0)
         return Failure{
             FailureKind::kCannotWrite,
-            folder + "/" + outcome.file + ": cannot write it: " + DosErrorWords(outcome.dos_error)};
+            path + "/" + outcome.file + ": cannot write it: " + DosErrorWords(outcome.dos_error)};
     return Done();
 }
 

@@ -5,8 +5,6 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/dos_names.hpp"
-
 namespace tvl {
 
 namespace {
@@ -28,28 +26,36 @@ FileState StateOf(const std::string& path) {
     return FileState::kEmpty;
 }
 
-// Every file of the folder whose name is `name` in some case.
-std::vector<fs::path> AllCases(const std::string& folder, const std::string& name) {
-    std::vector<fs::path> found;
-    for (const std::string& entry : platform::DosNameEntries(folder, name))
-        found.push_back(fs::path(folder) / entry);
-    return found;
+// The path of the folder's work file `name` in whatever case it is spelt; "" when none.
+std::string Found(platform::WorkFolder& folder, const std::string& name) {
+    const std::vector<platform::DosEntry> found = folder.Find(name);
+    return found.empty() ? std::string() : (fs::path(folder.path()) / found.front().name).string();
 }
 
 }  // namespace
 
 std::string FindWorkFile(const std::string& folder, const std::string& name) {
-    const std::vector<fs::path> found = AllCases(folder, name);
-    return found.empty() ? std::string() : found.front().string();
+    platform::WorkFolder work(folder);
+    return Found(work, name);
+}
+
+Status RemoveOldLabelFiles(const std::string& folder) {
+    platform::WorkFolder work(folder);
+    return RemoveOldLabelFiles(work);
 }
 
 // The work files an earlier diskette left that tavello writes: they must not be taken for
 // this diskette's if tavello ends before writing its own.
-Status RemoveOldLabelFiles(const std::string& folder) {
+Status RemoveOldLabelFiles(platform::WorkFolder& folder) {
     for (const char* name : {"TEMPFILE.ZQW", "NAMEDISK.ZQW"}) {
-        for (const fs::path& path : AllCases(folder, name)) {
+        for (const platform::DosEntry& entry : folder.Find(name)) {
+            const fs::path path = fs::path(folder.path()) / entry.name;
             std::error_code error;
-            fs::remove(path, error);
+            if (entry.folder) {
+                fs::remove(path, error);  // an empty one; a folder holding files is refused
+            } else if (const int failed = folder.Remove(entry.name); failed != 0) {
+                error = std::error_code(failed, std::generic_category());
+            }
             if (error)
                 return Failure{FailureKind::kCannotWrite,
                                "cannot remove " + path.string() + ": " + error.message()};
@@ -62,11 +68,12 @@ Status LabelRecordLeft(const std::string& folder) {
     const auto ended = [](std::string reason) {
         return Failure{FailureKind::kTavello, std::move(reason)};
     };
-    const FileState record = StateOf(FindWorkFile(folder, "NAMEDISK.ZQW"));
+    platform::WorkFolder work(folder);
+    const FileState record = StateOf(Found(work, "NAMEDISK.ZQW"));
     if (record == FileState::kHolding) return Done();
     if (record == FileState::kEmpty)
         return ended("tavello stopped with its fatal report as it began the label record");
-    switch (StateOf(FindWorkFile(folder, "TEMPFILE.ZQW"))) {
+    switch (StateOf(Found(work, "TEMPFILE.ZQW"))) {
         case FileState::kAbsent:
             return ended(
                 "tavello ended before it sorted the names (its precondition screen or its "
@@ -77,7 +84,7 @@ Status LabelRecordLeft(const std::string& folder) {
     }
     // Past the sorted names only a missing TEMPSTAT.ZQW stops tavello before the record;
     // otherwise the run was broken off at one of the fit rule's prompts.
-    if (FindWorkFile(folder, "TEMPSTAT.ZQW").empty())
+    if (Found(work, "TEMPSTAT.ZQW").empty())
         return ended("tavello stopped with its fatal report: TEMPSTAT.ZQW is missing");
     return ended("tavello was ended with Ctrl+C at a prompt");
 }

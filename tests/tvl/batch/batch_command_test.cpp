@@ -400,6 +400,61 @@ double Seconds(std::chrono::steady_clock::duration d) {
 // A batch of many rows on 16 threads (and on 1 and 4), ended by SIGTERM or SIGHUP at random
 // moments from its start to past its end: no hidden temporary file of a work file, the labels
 // or the report may be left, whatever the moment.
+// A row run again in the folder an earlier batch left: the earlier diskette's work files, in
+// whatever case, are never taken for this row's, whether tavello writes its own record or
+// stops before it.
+TEST(BatchCommandTest, ARowInAnEarlierBatchsFolderNeverTakesItsFiles) {
+    const ScratchFolder scratch;
+    tavello::testing::MakeDiskette(scratch.File("few.img"), 360,
+                                   {DisketteFile("A.COM", 600), DisketteFile("B.EXE", 900)});
+    const tavello::testing::ShellResult made = tavello::testing::RunShell(
+        "mkfs.fat --invariant -r 512 -C " + tavello::testing::Quote(scratch.File("big.img")) +
+        " 1440 >/dev/null");
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::vector<DisketteFile> files;
+    for (int k = 0; k < 301; ++k) files.emplace_back("N" + std::to_string(1000 + k) + ".TXT");
+    tavello::testing::PutFiles(scratch.File("big.img"), files);
+    const std::string earlier_record = DosFile(
+        "\"EARLIER            \",\" 1\",1024,2048,\"2S\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"
+        "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n");
+    const struct {
+        const char* what;
+        const char* image;
+        std::string status;  // "" for a label of this row's diskette
+    } cases[] = {
+        {"tavello writes its own record", "few.img", ""},
+        {"tavello stops before its record", "big.img", "tavello fatal error 9 at step 1470"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = scratch.File(std::string("work-") + c.image);
+        fs::create_directories(folder);
+        WriteBytes(folder + "/namedisk.zqw", earlier_record);
+        WriteBytes(folder + "/TempFile.Zqw", DosFile("OLD.TXT\r\n"));
+        WriteBytes(folder + "/templib.zqw", DosFile("OLD.TXT\r\n<END>\r\n"));
+        CatalogRow row;
+        row.line = 2;
+        row.image = c.image;
+        row.name = "this one";
+        const RowOutcome outcome = RunRow(row, scratch.File(c.image), folder, BatchOptions{});
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "DISKLTR.ZQW" || name == "TEMPLIB.ZQW" || name == "TEMPSTAT.ZQW" ||
+                        name == "TEMPFILE.ZQW" || name == "NAMEDISK.ZQW")
+                << name;
+        }
+        if (c.status.empty()) {
+            EXPECT_TRUE(outcome.report.status.ok()) << outcome.report.status.message();
+            EXPECT_EQ(outcome.report.name, "THIS ONE");
+            EXPECT_EQ(outcome.report.files, 2);
+        } else {
+            EXPECT_EQ(StatusText(outcome.report.status), c.status);
+            EXPECT_TRUE(outcome.labels.empty());
+            EXPECT_FALSE(outcome.report.files.has_value());
+        }
+    }
+}
+
 TEST(BatchCommandTest, TerminationAtAnyMomentLeavesNoTemporaryFile) {
     const ScratchFolder scratch;
     fs::create_directories(scratch.File("disks"));

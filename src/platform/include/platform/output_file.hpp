@@ -20,8 +20,10 @@ struct KeptAttributes {
 std::optional<KeptAttributes> RegularFileAttributes(const std::string& path);
 
 // Whether the file's own permission bits let this user replace it. The superuser may write
-// anything, yet a file marked read-only for everyone is still not to be replaced.
+// anything, yet a file marked read-only for everyone is still not to be replaced. The second
+// form takes the effective user id already asked.
 bool MayReplace(const KeptAttributes& file);
+bool MayReplace(const KeptAttributes& file, unsigned effective_uid);
 
 // A new file written under a unique hidden name beside its target and renamed over the
 // target once complete, so the target is always the old file or the whole new one. The
@@ -36,13 +38,20 @@ class AtomicFile {
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     // Creates `stem`.<pid>.<n> for `target`; 0 or the errno of the failure. With `kept`, the
-    // file takes those attributes, its bytes private until they are set; without, it is
+    // file takes those attributes, never open to anyone the kept file is not; without, it is
     // created with `mode` less the umask.
     int Open(const std::string& target, const std::string& stem, unsigned mode = 0666,
              const std::optional<KeptAttributes>& kept = std::nullopt);
+    // The same for the file `name` of the open folder `folder_fd` (at `folder`, for the mark),
+    // reached through the descriptor: .`name`.<pid>.<n> beside it, renamed to `name`. The
+    // caller has set the file-size signal aside (IgnoreFileSizeSignal) and keeps the folder
+    // open for the file's life.
+    int OpenIn(int folder_fd, const std::string& folder, const std::string& name,
+               unsigned mode = 0666, const std::optional<KeptAttributes>& kept = std::nullopt);
     bool IsOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     const std::string& temporary() const { return temporary_; }
+    const std::string& target() const { return target_; }
 
     // Writes every byte; 0 or the errno.
     int Write(std::string_view bytes);
@@ -53,8 +62,13 @@ class AtomicFile {
     void Abandon();
 
   private:
+    int Create(int folder_fd, std::string target, const std::string& stem,
+               const std::string& mark_prefix, unsigned mode,
+               const std::optional<KeptAttributes>& kept);
+
     int fd_ = -1;
-    int slot_ = -1;  // the temporary file's mark for removal
+    int slot_ = -1;       // the temporary file's mark for removal
+    int folder_fd_ = -1;  // the folder target_ and temporary_ are in; -1 for the current one
     std::string target_;
     std::string temporary_;
 };
@@ -85,7 +99,8 @@ bool IsTerminalPath(const std::string& path);
 std::string WriteOutput(const std::string& path, std::string_view bytes);
 
 // Which file a path names, to tell whether two paths are the same file: its device and inode
-// where it exists, else the absolute path with its links and dots resolved.
+// where it exists, else the absolute path with its links and dots resolved (left empty for a
+// file that exists, which its inode tells apart).
 struct FileIdentity {
     bool exists = false;
     unsigned long long device = 0;

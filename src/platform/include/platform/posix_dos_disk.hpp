@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dos/dos_disk.hpp"
 #include "platform/output_file.hpp"
+#include "platform/work_folder.hpp"
 
 namespace platform {
 
@@ -26,10 +28,12 @@ int DosErrorFromErrno(int err, FileOp op);
 // it that is renamed into place when it is closed. So a file of that name is always whole,
 // and after a failed write or close there is none. A file whose permission bits forbid
 // writing it is not replaced (70). A new file is created 0666 less the umask; a replaced one
-// keeps its mode and, where permitted, its owner and group.
+// keeps its mode and, where permitted, its owner and group. The disk is one stage's use of
+// the folder (see WorkFolder): of its own, or one the caller holds and lends it.
 class PosixDosDisk : public dos::DosDisk {
   public:
     explicit PosixDosDisk(std::string folder);
+    explicit PosixDosDisk(WorkFolder& folder);
     ~PosixDosDisk() override;
     PosixDosDisk(const PosixDosDisk&) = delete;
     PosixDosDisk& operator=(const PosixDosDisk&) = delete;
@@ -47,15 +51,22 @@ class PosixDosDisk : public dos::DosDisk {
         pending_signal_ = std::move(pending_signal);
     }
 
+    // For a writer with no step to tell apart between a file's records (the directory stage):
+    // the records are held and go to the system in one write when the file is closed, and a
+    // failure to write them is the close's.
+    void HoldRecordsUntilClose() { hold_records_ = true; }
+
   private:
-    std::string Path(const std::string& entry) const;
     int Refill();
 
-    std::string folder_;
+    std::optional<WorkFolder> own_folder_;
+    WorkFolder& folder_;
     std::function<int()> pending_signal_;
     int fd_ = -1;                  // the file being read
     platform::AtomicFile output_;  // the file being written, until it is closed
     bool write_failed_ = false;    // a broken new file never takes the name
+    bool hold_records_ = false;
+    std::string held_;  // the records of the file being written, when they are held
 
     // Reading goes through a buffer of many records at a time.
     std::unique_ptr<std::uint8_t[]> buffer_;  // kReadBlock bytes, made at the first read

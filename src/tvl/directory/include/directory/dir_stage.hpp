@@ -23,6 +23,7 @@
 #include "directory/fat_volume.hpp"
 #include "directory/image_reader.hpp"
 #include "directory/work_files.hpp"
+#include "platform/work_folder.hpp"
 #include "shared/failure.hpp"
 
 namespace tvl {
@@ -79,6 +80,10 @@ Result<DirListing> ReadDisketteImage(ImageReader& image, bool hidden);
 // way of any of the three is found before the first is written. `drive` goes into
 // DISKLTR.ZQW as given.
 Status WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,
+                              const DirListing& listing);
+// The same in a folder the caller holds for the stage: one the caller has just made is known
+// empty and is not listed.
+Status WriteWorkFilesToFolder(platform::WorkFolder& folder, std::string_view drive,
                               const DirListing& listing);
 
 // The stage whole, as `tvl dir` and the runner run it: reads the source, shows each warning

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/work_folder.hpp"
 #include "shared/failure.hpp"
 
 namespace tvl {
@@ -14,6 +15,7 @@ std::string FindWorkFile(const std::string& folder, const std::string& name);
 // Removes TEMPFILE.ZQW and NAMEDISK.ZQW (in any case) that an earlier diskette left, so that
 // they are never taken for this diskette's when tavello ends before writing its own.
 Status RemoveOldLabelFiles(const std::string& folder);
+Status RemoveOldLabelFiles(platform::WorkFolder& folder);
 
 // Done when NAMEDISK.ZQW in `folder` holds a record; else a kTavello failure whose message
 // says, from the files tavello left, how its run ended.
