@@ -62,17 +62,25 @@ std::string FollowLinks(std::string path) {
 
 std::string Reason(int error) { return std::strerror(error); }
 
-// The process's id, for the temporary files' names: asked once, and again in a forked child.
-pid_t OwnPid() {
-    static std::atomic<pid_t> pid{0};
-    static const int kForgetInChild = ::pthread_atfork(nullptr, nullptr, [] { pid = 0; });
+// What making a temporary file needs of the process, done once: the file-size signal set
+// aside, so that a file-size limit is a failed write and not the end of the program, and the
+// process's id for the names. A forked child does it again: it has an id of its own and may
+// have put the signal back. Gives the id.
+pid_t PrepareProcess() {
+    struct Prepared {
+        std::atomic<pid_t> pid{0};
+    };
+    static Prepared prepared;
+    static const int kForgetInChild =
+        ::pthread_atfork(nullptr, nullptr, [] { prepared.pid.store(0); });
     static_cast<void>(kForgetInChild);
-    pid_t known = pid.load(std::memory_order_relaxed);
-    if (known == 0) {
-        known = ::getpid();
-        pid.store(known, std::memory_order_relaxed);
+    pid_t pid = prepared.pid.load(std::memory_order_acquire);
+    if (pid == 0) {
+        IgnoreFileSizeSignal();
+        pid = ::getpid();
+        prepared.pid.store(pid, std::memory_order_release);
     }
-    return known;
+    return pid;
 }
 
 // The mode a file that is to take `kept` is created with: never open to anyone the kept file
@@ -128,8 +136,6 @@ AtomicFile::~AtomicFile() { Abandon(); }
 int AtomicFile::Open(const std::string& target, const std::string& stem, unsigned mode,
                      const std::optional<KeptAttributes>& kept) {
     Abandon();
-    // A file-size limit is a failed write here, not the end of the program.
-    IgnoreFileSizeSignal();
     return Create(-1, target, stem, std::string(), mode, kept);
 }
 
@@ -144,7 +150,7 @@ int AtomicFile::Create(int folder_fd, std::string target, const std::string& ste
                        const std::optional<KeptAttributes>& kept) {
     static std::atomic<unsigned> counter{0};
     const int base = folder_fd >= 0 ? folder_fd : AT_FDCWD;
-    const std::string name_stem = stem + "." + std::to_string(OwnPid()) + ".";
+    const std::string name_stem = stem + "." + std::to_string(PrepareProcess()) + ".";
     if (!EnterFileCreation()) return EINTR;
     int fd = -1;
     int error = EEXIST;

@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "dos/dos_disk.hpp"
-#include "platform/signals.hpp"
 
 namespace platform {
 
@@ -144,11 +143,6 @@ bool WorkFolder::MayReplace(const KeptAttributes& file) {
 int WorkFolder::Create(AtomicFile& file, const std::string& name,
                        const std::optional<KeptAttributes>& kept) {
     if (const int error = Open(); error != 0) return error;
-    if (!file_size_signal_set_aside_) {
-        // A file-size limit is a failed write here, not the end of the program.
-        IgnoreFileSizeSignal();
-        file_size_signal_set_aside_ = true;
-    }
     return file.OpenIn(fd_, path_, name, 0666, kept);
 }
 

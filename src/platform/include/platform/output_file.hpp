@@ -29,7 +29,9 @@ bool MayReplace(const KeptAttributes& file, unsigned effective_uid);
 // target once complete, so the target is always the old file or the whole new one. The
 // temporary file is created exclusively and never through a symbolic link (one planted at its
 // name is stepped over), and it is marked for removal on a signal that ends the process, with
-// no moment between its creation and its mark. Destroyed uncommitted, it is removed.
+// no moment between its creation and its mark. Destroyed uncommitted, it is removed. The
+// first file a process makes sets the file-size signal aside: a file-size limit is then a
+// failed write (EFBIG), not the end of the program.
 class AtomicFile {
   public:
     AtomicFile() = default;
@@ -44,8 +46,7 @@ class AtomicFile {
              const std::optional<KeptAttributes>& kept = std::nullopt);
     // The same for the file `name` of the open folder `folder_fd` (at `folder`, for the mark),
     // reached through the descriptor: .`name`.<pid>.<n> beside it, renamed to `name`. The
-    // caller has set the file-size signal aside (IgnoreFileSizeSignal) and keeps the folder
-    // open for the file's life.
+    // caller keeps the folder open for the file's life.
     int OpenIn(int folder_fd, const std::string& folder, const std::string& name,
                unsigned mode = 0666, const std::optional<KeptAttributes>& kept = std::nullopt);
     bool IsOpen() const { return fd_ >= 0; }

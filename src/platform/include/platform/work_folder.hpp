@@ -55,8 +55,7 @@ class WorkFolder {
     // Whether this user may replace the file (MayReplace, the user asked once a stage).
     bool MayReplace(const KeptAttributes& file);
 
-    // Starts `file` as the new entry `name` (see AtomicFile::OpenIn); 0 or the errno. The
-    // file-size signal is set aside at the first file the stage makes.
+    // Starts `file` as the new entry `name` (see AtomicFile::OpenIn); 0 or the errno.
     int Create(AtomicFile& file, const std::string& name,
                const std::optional<KeptAttributes>& kept);
     // Renames `file` into place (AtomicFile::Commit); the listing then holds its name.
@@ -75,7 +74,6 @@ class WorkFolder {
     int list_error_ = 0;
     std::vector<Listed> entries_;
     std::optional<unsigned> effective_uid_;
-    bool file_size_signal_set_aside_ = false;
 };
 
 }  // namespace platform
