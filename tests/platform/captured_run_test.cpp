@@ -1,11 +1,14 @@
 // A child run with its streams piped and under limits: the limits hold once it has its input,
-// and a child that writes too much, runs too long or crashes ends alone, saying which.
+// and a child that writes too much, runs too long or crashes ends alone, saying which. A child
+// kept to answer request after request: frames of any size in both directions, the same
+// limits, and a fresh child after one that failed.
 #include "platform/captured_run.hpp"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -52,6 +55,104 @@ TEST(CapturedRun, AChildEndsAloneAndSaysHow) {
     }
     const CapturedRun missing = RunCaptured({"/nonexistent/decoder"}, "/", "", 5);
     EXPECT_EQ(missing.error, "cannot run /nonexistent/decoder: No such file or directory");
+}
+
+// A shell script that answers each 4-byte request with the frame `reply` prints (less than
+// 256 bytes), then does `after`.
+std::vector<std::string> Answering(const std::string& reply, const std::string& after = "") {
+    return {"/bin/sh", "-c",
+            "while [ \"$(head -c 8 | wc -c)\" = 8 ]; do out=$(" + reply +
+                "); printf \"$(printf '\\\\%03o' ${#out})\\000\\000\\000%s\" \"$out\"; " + after +
+                " done"};
+}
+
+TEST(ServingChild, AnswersRequestAfterRequestOfAnySize) {
+    // cat sends each frame back as it came: the reply is the request.
+    ServingChild child({"/bin/cat"}, {});
+    std::string large(3 * 1024 * 1024 + 7, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 + i / 251);
+    const std::vector<std::string> requests = {"imd\nfirst", "", large, std::string(1, '\xff')};
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ServedReply reply = child.Ask(requests[i], 30);
+        ASSERT_TRUE(reply.Replied()) << reply.error;
+        EXPECT_EQ(reply.reply, requests[i]);
+        EXPECT_EQ(child.Answered(), i + 1);
+    }
+    child.Retire();
+    EXPECT_EQ(child.Answered(), 0u);
+    const ServedReply again = child.Ask("after", 30);
+    ASSERT_TRUE(again.Replied()) << again.error;
+    EXPECT_EQ(again.reply, "after");
+    EXPECT_EQ(child.Answered(), 1u);
+}
+
+TEST(ServingChild, TheLimitsHoldForEveryRequest) {
+    ProcessLimits limits;
+    limits.memory_bytes = 256u * 1024 * 1024;
+    limits.cpu_seconds = 70;
+    limits.core_files = false;
+    ServingChild child(Answering("ulimit -v; ulimit -c; ulimit -t"), limits);
+    for (int i = 0; i < 2; ++i) {
+        const ServedReply reply = child.Ask("next", 30);
+        ASSERT_TRUE(reply.Replied()) << reply.error;
+        EXPECT_EQ(reply.reply, "262144\n0\n70");
+    }
+}
+
+TEST(ServingChild, AChildThatFailsEndsAloneAndTheNextRequestHasAFreshOne) {
+    ProcessLimits small_output;
+    small_output.max_output = 1000;
+    const struct {
+        const char* description;
+        std::vector<std::string> argv;
+        double seconds;
+        ProcessLimits limits;
+        bool timed_out, too_much;
+        int signal;  // 0: it exited with code 3
+    } cases[] = {
+        // Each answers its first request, then fails the next (the last fails at once).
+        {"a crash after its first reply",
+         Answering("echo yes", "kill -SEGV $$;"),
+         30,
+         {},
+         false,
+         false,
+         SIGSEGV},
+        {"an end after its first reply", Answering("echo yes", "exit 3;"), 30, {}, false, false, 0},
+        {"past its time", Answering("echo yes", "sleep 30;"), 0.5, {}, true, false, SIGKILL},
+        {"a reply longer than its limit",
+         {"/bin/sh", "-c", "head -c 8 >/dev/null; printf '\\000\\020\\000\\000'; sleep 30"},
+         30,
+         small_output,
+         false,
+         true,
+         SIGKILL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        ServingChild child(c.argv, c.limits);
+        for (int round = 0; round < 2; ++round) {
+            if (!c.too_much) {
+                const ServedReply first = child.Ask("ping", c.seconds);
+                ASSERT_TRUE(first.Replied()) << first.error;
+                EXPECT_EQ(first.reply, "yes");
+            }
+            const ServedReply failed = child.Ask("ping", c.seconds);
+            EXPECT_FALSE(failed.Replied());
+            EXPECT_EQ(failed.error, "");
+            EXPECT_EQ(failed.timed_out, c.timed_out);
+            EXPECT_EQ(failed.too_much, c.too_much);
+            EXPECT_EQ(failed.ended, !c.timed_out && !c.too_much);
+            EXPECT_EQ(failed.exit.signaled, c.signal != 0);
+            EXPECT_EQ(c.signal != 0 ? failed.exit.signal : failed.exit.code,
+                      c.signal != 0 ? c.signal : 3);
+            EXPECT_EQ(child.Answered(), 0u);
+        }
+    }
+    ServingChild missing({"/nonexistent/decoder"}, {});
+    EXPECT_EQ(missing.Ask("x", 5).error,
+              "cannot run /nonexistent/decoder: No such file or directory");
 }
 
 }  // namespace
