@@ -1,6 +1,8 @@
 #include "directory/sector_container.hpp"
 
+#include <csignal>
 #include <cstring>
+#include <utility>
 
 #include "platform/captured_run.hpp"
 #include "platform/child_process.hpp"
@@ -9,8 +11,14 @@ namespace tvl {
 
 namespace {
 
+// Far more than any diskette needs: 20 seconds, 10 of processor time, 256 MiB, no core
+// file, and no more output than the largest diskette's sectors.
 constexpr double kDecodeSeconds = 20;
+constexpr unsigned kImageCpuSeconds = 10;
 constexpr const char* kHelper = "tvl-dsk";
+// A child decodes this many images, then a fresh one follows: whatever the library keeps of
+// each never adds up to the memory limit.
+constexpr std::size_t kImagesPerChild = 256;
 
 const char* DriverName(SectorContainer kind) {
     switch (kind) {
@@ -22,10 +30,20 @@ const char* DriverName(SectorContainer kind) {
     return "";
 }
 
-std::string FirstLine(std::string text) {
-    const auto end = text.find('\n');
-    if (end != std::string::npos) text.erase(end);
-    return text;
+platform::ProcessLimits DecoderLimits() {
+    platform::ProcessLimits limits;
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's shadow memory takes terabytes of address space: time and core
+    // files are limited all the same.
+    limits.memory_bytes = 0;
+#else
+    limits.memory_bytes = 256u * 1024 * 1024;
+#endif
+    // The child's ceiling: each image it decodes has kImageCpuSeconds of its own below it.
+    limits.cpu_seconds = kImageCpuSeconds * (kImagesPerChild + 1);
+    limits.core_files = false;
+    limits.max_output = 8u * 1024 * 1024 + 1;
+    return limits;
 }
 
 }  // namespace
@@ -52,25 +70,23 @@ const char* ContainerName(SectorContainer kind) {
 
 Result<std::string> DecodeSectors(SectorContainer kind, std::string_view image) {
     const std::string unreadable = std::string("not a readable ") + ContainerName(kind) + " image";
-    const std::string helper = platform::FindProgram(kHelper, {TVL_MODULES_FROM_BIN});
+    thread_local const std::string helper = platform::FindProgram(kHelper, {TVL_MODULES_FROM_BIN});
     if (helper.empty())
         return Failure{FailureKind::kNotFat,
                        unreadable + " here: its decoder " + kHelper + " is not installed"};
-    // Far more than any diskette needs: 256 MiB, 10 seconds of processor time, no core file, and
-    // no more output than the largest diskette's sectors.
-    platform::ProcessLimits limits;
-#if defined(__SANITIZE_ADDRESS__)
-    // The address sanitizer's shadow memory takes terabytes of address space: time and core
-    // files are limited all the same.
-    limits.memory_bytes = 0;
-#else
-    limits.memory_bytes = 256u * 1024 * 1024;
-#endif
-    limits.cpu_seconds = 10;
-    limits.core_files = false;
-    limits.max_output = 8u * 1024 * 1024;
-    const platform::CapturedRun run =
-        platform::RunCaptured({helper, DriverName(kind)}, "/", image, kDecodeSeconds, limits);
+    thread_local platform::ServingChild decoder({helper, "serve", std::to_string(kImageCpuSeconds)},
+                                                DecoderLimits());
+    std::string request = DriverName(kind);
+    request += '\n';
+    request += image;
+    const bool fresh = decoder.Answered() == 0;
+    platform::ServedReply run = decoder.Ask(request, kDecodeSeconds);
+    // A crash after other images may come of what they left behind: this image has a fresh
+    // child of its own before the crash is its failure.
+    if (!fresh && run.ended && run.exit.signaled && run.exit.signal != SIGXCPU &&
+        run.exit.signal != SIGKILL)
+        run = decoder.Ask(request, kDecodeSeconds);
+    if (decoder.Answered() >= kImagesPerChild) decoder.Retire();
     if (!run.error.empty())
         return Failure{FailureKind::kNotFat, unreadable + " here: " + run.error};
     if (run.timed_out)
@@ -80,15 +96,18 @@ Result<std::string> DecodeSectors(SectorContainer kind, std::string_view image) 
     if (run.too_much)
         return Failure{FailureKind::kNotFat,
                        unreadable + " (its decoder gave more than any diskette holds)"};
-    if (run.exit.signaled)
+    if (run.ended && run.exit.signaled)
         return Failure{FailureKind::kNotFat, unreadable + " (its decoder was stopped by " +
                                                  ::strsignal(run.exit.signal) + ")"};
-    if (run.exit.code != 0) {
-        const std::string why = FirstLine(run.err);
+    if (run.ended || run.reply.empty())
+        return Failure{FailureKind::kNotFat, unreadable + " (its decoder ended without a reply)"};
+    if (run.reply[0] != '0') {
+        const std::string why = run.reply.substr(1);
         return Failure{FailureKind::kNotFat,
                        unreadable + (why.empty() ? std::string() : " (" + why + ")")};
     }
-    return run.out;
+    run.reply.erase(0, 1);
+    return std::move(run.reply);
 }
 
 }  // namespace tvl

@@ -1,23 +1,27 @@
-// tvl-dsk: decodes one ImageDisk, TeleDisk or CopyQM image, given on standard input, to the raw
-// sectors of the diskette on standard output, in logical order. The directory stage runs it as
-// a child under limits it sets before this program starts (time, memory, no core file),
-// because the decoding library crashes on some damaged images: a crash here ends this process
-// only, and is reported as that image's failure.
+// tvl-dsk: decodes ImageDisk, TeleDisk and CopyQM images to the raw sectors of their diskette,
+// in logical order, one request after another over its standard input and output (frames, as
+// platform::WriteFrame writes them). The directory stage keeps one running per thread under
+// limits it sets before this program reads its first request (memory, no core file, a ceiling
+// of processor time; each image then has a share of its own), because the decoding library
+// crashes on some damaged images: a crash here ends this process only, and is reported as
+// that image's failure; the next image is decoded by a fresh process.
 //
-//   tvl-dsk imd|tele|copyqm  < image  > sectors
+//   tvl-dsk serve SECONDS  < requests  > replies
 //
-// Exit 0 with the sectors written; 1 with one line on standard error saying why not.
+// Exit 0 at the end of the requests; 1 with one line on standard error when they cannot be
+// read or answered.
 #include <cstddef>
 // libdsk's header uses size_t without including what defines it.
 #include <libdsk.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/captured_run.hpp"
-#include "platform/read_all.hpp"
 #include "platform/write_all.hpp"
 
 namespace {
@@ -71,44 +75,79 @@ bool HasParameterBlock(DSK_PDRIVER drive) {
            (sector_size & (sector_size - 1)) == 0;
 }
 
-int Decode(const std::string& type) {
-    std::string input;
-    if (!platform::ReadAll(0, kMaxInput, input))
-        return Fail("the image cannot be read, or is larger than 16 MiB");
-    const platform::MemoryFile file = platform::MakeMemoryFile("image", input);
-    if (file.fd < 0) return Fail(file.error);
-    input = std::string();
+// The sectors of one image, or why there are none.
+struct Decoded {
+    bool ok = false;
+    std::string bytes;  // the sectors, else the reason
+};
 
-    dsk_reportfunc_set(Quiet, QuietEnd);
+Decoded Failed(std::string why) { return {false, std::move(why)}; }
+
+Decoded Decode(const std::string& type, std::string_view input) {
+    platform::MemoryFile file = platform::MakeMemoryFile("image", input);
+    if (file.fd < 0) return Failed(file.error);
     DSK_PDRIVER drive = nullptr;
     dsk_err_t err = dsk_open(&drive, file.path.c_str(), type.c_str(), nullptr);
-    if (err != DSK_ERR_OK) return Fail(Reason(err));
+    if (err != DSK_ERR_OK) {
+        platform::CloseMemoryFile(file);
+        return Failed(Reason(err));
+    }
+    Decoded decoded;
     DSK_GEOMETRY geometry{};
     if (HasParameterBlock(drive)) {
         err = dsk_getgeom(drive, &geometry);
     } else {
         err = Dos1Geometry(drive, geometry) ? DSK_ERR_OK : DSK_ERR_BADFMT;
     }
-    if (err != DSK_ERR_OK) {
-        dsk_close(&drive);
-        return Fail("no PC diskette geometry: " + Reason(err));
-    }
     const std::uint64_t sectors =
         std::uint64_t{geometry.dg_cylinders} * geometry.dg_heads * geometry.dg_sectors;
     const std::uint64_t bytes = sectors * geometry.dg_secsize;
-    if (bytes == 0 || bytes > kMaxOutput) {
-        dsk_close(&drive);
-        return Fail("a geometry of " + std::to_string(bytes) + " bytes, no PC diskette's");
+    if (err != DSK_ERR_OK) {
+        decoded = Failed("no PC diskette geometry: " + Reason(err));
+    } else if (bytes == 0 || bytes > kMaxOutput) {
+        decoded = Failed("a geometry of " + std::to_string(bytes) + " bytes, no PC diskette's");
+    } else {
+        decoded.ok = true;
+        decoded.bytes.assign(static_cast<std::size_t>(bytes), '\0');
+        // A sector the image lacks stays zero, as an unformatted one reads.
+        for (std::uint64_t s = 0; s < sectors; ++s)
+            dsk_lread(drive, &geometry, decoded.bytes.data() + s * geometry.dg_secsize,
+                      static_cast<dsk_lsect_t>(s));
     }
-    std::vector<unsigned char> out(static_cast<std::size_t>(bytes), 0);
-    // A sector the image lacks stays zero, as an unformatted one reads.
-    for (std::uint64_t s = 0; s < sectors; ++s)
-        dsk_lread(drive, &geometry, out.data() + s * geometry.dg_secsize,
-                  static_cast<dsk_lsect_t>(s));
     dsk_close(&drive);
-    const bool written = platform::WriteAll(
-        1, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
-    return written ? 0 : Fail("the sectors cannot be written");
+    platform::CloseMemoryFile(file);
+    return decoded;
+}
+
+// Request after request until the input ends: each the driver's name, a newline and the
+// image; each reply "0" and the sectors, or "1" and why not. Each image has `seconds` of
+// processor time of its own.
+int Serve(unsigned seconds) {
+    dsk_reportfunc_set(Quiet, QuietEnd);
+    platform::KeepFreedMemory();
+    std::string request;
+    while (true) {
+        const platform::FrameRead read = platform::ReadFrame(0, kMaxInput + 16, request);
+        if (read == platform::FrameRead::kEnd) return 0;
+        if (read == platform::FrameRead::kFailed) return Fail("a request cut short or too large");
+        const auto newline = request.find('\n');
+        const std::string type = request.substr(0, std::min(newline, request.size()));
+        Decoded decoded;
+        if (newline == std::string::npos || (type != "imd" && type != "tele" && type != "copyqm")) {
+            decoded = Failed("unknown image type");
+        } else if (request.size() - newline - 1 > kMaxInput) {
+            decoded = Failed("the image is larger than 16 MiB");
+        } else if (!platform::LimitProcessorTimeFromNow(seconds)) {
+            decoded = Failed("its processor time cannot be limited");
+        } else {
+            decoded = Decode(type, std::string_view(request).substr(newline + 1));
+        }
+        request = std::string();
+        std::string reply = decoded.ok ? "0" : "1";
+        reply += decoded.bytes;
+        decoded.bytes = std::string();
+        if (!platform::WriteFrame(1, reply)) return Fail("the reply cannot be written");
+    }
 }
 
 }  // namespace
@@ -121,8 +160,11 @@ extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 #endif
 
 int main(int argc, char** argv) {
-    if (argc != 2) return Fail("usage: tvl-dsk imd|tele|copyqm < image > sectors");
-    const std::string_view type = argv[1];
-    if (type != "imd" && type != "tele" && type != "copyqm") return Fail("unknown image type");
-    return Decode(std::string(type));
+    unsigned seconds = 0;
+    if (argc == 3 && std::string_view(argv[1]) == "serve") {
+        for (const char* c = argv[2]; *c >= '0' && *c <= '9' && seconds < 3600; ++c)
+            seconds = seconds * 10 + static_cast<unsigned>(*c - '0');
+    }
+    if (seconds == 0) return Fail("usage: tvl-dsk serve SECONDS < requests > replies");
+    return Serve(seconds);
 }

@@ -1,6 +1,6 @@
 // ImageDisk, TeleDisk and CopyQM images decoded to the raw sectors of their diskette by the
-// helper tvl-dsk, run as a child under limits: its decoding library crashes on some damaged
-// images, and a crash there must cost that image alone.
+// helper tvl-dsk, a child under limits kept running by each thread that decodes: its decoding
+// library crashes on some damaged images, and a crash there must cost that image alone.
 #pragma once
 
 #include <string>
@@ -17,7 +17,9 @@ const char* ContainerShortName(SectorContainer kind);
 const char* ContainerName(SectorContainer kind);
 
 // The diskette's sectors in logical order, or why there are none (kNotFat, "not a readable
-// CopyQM image (its decoder was stopped by Segmentation fault)").
+// CopyQM image (its decoder was stopped by Segmentation fault)"). Each image has 20 seconds
+// and 10 seconds of processor time; after a crash or an overrun the next image has a fresh
+// child, and one that crashes a child that decoded others is decoded once more by a fresh one.
 Result<std::string> DecodeSectors(SectorContainer kind, std::string_view image);
 
 }  // namespace tvl
