@@ -72,6 +72,14 @@ HeadKind ContainerKind(std::span<const std::uint8_t> head) {
     return sig != nullptr ? sig->kind : HeadKind::kNone;
 }
 
+bool ListsMembersApart(std::span<const std::uint8_t> head) {
+    constexpr std::string_view k7z = "7z\xbc\xaf\x27\x1c"sv;
+    if (head.size() < k7z.size()) return false;
+    for (std::size_t i = 0; i < k7z.size(); ++i)
+        if (head[i] != static_cast<std::uint8_t>(k7z[i])) return false;
+    return true;
+}
+
 SectorContainer SectorContainerOf(std::span<const std::uint8_t> head) {
     if (head.size() < 3) return SectorContainer::kNone;
     if (head[0] == 'I' && head.size() >= 4 && head[1] == 'M' && head[2] == 'D' && head[3] == ' ')

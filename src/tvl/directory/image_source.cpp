@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "directory/archive_loader.hpp"
 #include "directory/container_formats.hpp"
@@ -101,9 +102,11 @@ MemberRead ReadMember(ArchiveReader& reader, const ArchiveMember& member, const 
                               "encrypted; tvl reads no encrypted member (decrypt the archive)"};
         return result;
     }
+    // Only a member read whole for its checksums has its bytes summed.
+    const bool summed = options.checksums && depth == MemberDepth::kWhole;
     Checksums sums;
     MemberStream stream(reader);
-    StreamedImage image(stream, member.size, sums, kMaxMemberBytes);
+    StreamedImage image(stream, member.size, summed ? &sums : nullptr, kMaxMemberBytes);
     const Result<std::span<const std::uint8_t>> read_head = image.Head(kHeadBytes);
     if (!read_head) {
         result.what = MemberClass::kFailed;
@@ -174,7 +177,7 @@ MemberRead ReadMember(ArchiveReader& reader, const ArchiveMember& member, const 
             : (member.name + (listing.origin.empty() ? "" : ", " + listing.origin) + " in " + kind);
     listing.origin = where;
     listing.report_format += " in " + kind;
-    if (options.checksums && depth == MemberDepth::kWhole) listing.sums = sums.Finish();
+    if (summed) listing.sums = sums.Finish();
     return result;
 }
 
@@ -205,6 +208,30 @@ Status VisitFiles(ArchiveReader& reader,
         if (!*next) return Done();
         if ((*next)->regular && !visit(**next)) return Done();
     }
+}
+
+// Whether the file begins as an archive that lists its members apart from their data.
+bool StartsListingApart(const std::string& path) {
+    std::string error;
+    const std::unique_ptr<platform::ImageFile> file = platform::ImageFile::Open(path, error);
+    if (!file) return false;
+    std::array<std::uint8_t, 32> head{};
+    const long long got = file->ReadAt(0, head, error);
+    return got > 0 && ListsMembersApart(std::span(head.data(), static_cast<std::size_t>(got)));
+}
+
+// The files of the archive, counted from their headers alone; none when it cannot be listed
+// to its end (its reading says why).
+std::optional<std::size_t> CountFiles(const std::string& archive) {
+    Result<std::unique_ptr<ArchiveReader>> opened = OpenArchive(archive);
+    if (!opened) return std::nullopt;
+    std::size_t files = 0;
+    const Status listed = VisitFiles(**opened, [&](const ArchiveMember&) {
+        ++files;
+        return true;
+    });
+    if (!listed || files == 0) return std::nullopt;
+    return files;
 }
 
 }  // namespace
@@ -359,6 +386,11 @@ Result<DirListing> ReadArchiveSource(const std::string& archive, const std::stri
 
 ArchiveContents ReadArchiveContents(const std::string& archive, const DirOptions& options) {
     ArchiveContents contents;
+    // An archive that keeps its members' headers apart is listed first, so that its last file
+    // is read no further than its root directory: the step to the end past it would
+    // decompress the rest of it for nothing.
+    std::optional<std::size_t> files_left;
+    if (StartsListingApart(archive)) files_left = CountFiles(archive);
     Result<std::unique_ptr<ArchiveReader>> opened = OpenArchive(archive);
     if (!opened) {
         contents.error = opened.message();
@@ -374,7 +406,7 @@ ArchiveContents ReadArchiveContents(const std::string& archive, const DirOptions
         listed.read = std::move(read.read);
         listed.skipped = std::move(read.skipped);
         contents.entries.push_back(std::move(listed));
-        return true;
+        return !files_left || --*files_left > 0;
     });
     contents.kind = reader->Kind();
     contents.bare = reader->Bare();

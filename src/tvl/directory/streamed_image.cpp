@@ -7,7 +7,7 @@
 namespace tvl {
 
 StreamedImage::StreamedImage(ByteStream& stream, std::optional<std::uint64_t> declared_size,
-                             Checksums& sums, std::uint64_t limit)
+                             Checksums* sums, std::uint64_t limit)
     : stream_(stream), declared_(declared_size), sums_(sums), limit_(limit) {
     kept_.reserve(kKeptBytes);
 }
@@ -20,7 +20,7 @@ Result<std::size_t> StreamedImage::Pull(std::span<std::uint8_t> out) {
         ended_ = true;
         return got;
     }
-    sums_.Add(out.first(*got));
+    if (sums_ != nullptr) sums_->Add(out.first(*got));
     position_ += *got;
     if (position_ > limit_)
         return Failure{FailureKind::kNotFat,

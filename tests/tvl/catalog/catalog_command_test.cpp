@@ -1,8 +1,10 @@
 // `tvl catalog` on a collection as it is kept (raw images in folders, an archive of one image
 // and one of several, an ImageDisk file, text files, a symbolic link loop), `--update` after
-// images came and went, and `tvl batch` on the folder itself.
+// images came and went, and `tvl batch` on the folder itself; 7-Zip archives, whose last file
+// is read no further than its directory, read to that last file whatever it is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -129,6 +131,39 @@ TEST_F(CatalogTest, BatchOnTheFolderRunsTheRowsTheCatalogueWouldHold) {
     ASSERT_EQ(mine.size(), 2u);
     EXPECT_EQ(mine[1][1], "GAMES");
     EXPECT_EQ(mine[1][2], "y");
+}
+
+// However a 7-Zip archive's files come (images or not, behind a folder), each is catalogued
+// or named as skipped, the last as the first.
+TEST(Catalog, EveryFileOfASevenZipArchiveToTheLast) {
+    const ScratchFolder scratch;
+    tavello::testing::MakeDiskette(scratch.File("A.IMG"), 720, {{"X.TXT", 5000}}, "ONE");
+    tavello::testing::MakeDiskette(scratch.File("B.IMG"), 360, {}, "TWO");
+    const ShellResult made =
+        In(scratch,
+           "(mkdir -p sets/inner && cp B.IMG sets/inner/ && echo notes > notes.txt && "
+           "7z a -bd -bso0 sets/ab.7z A.IMG B.IMG && 7z a -bd -bso0 sets/an.7z A.IMG notes.txt && "
+           "7z a -bd -bso0 sets/nb.7z notes.txt B.IMG && 7z a -bd -bso0 sets/one.7z B.IMG && "
+           "(cd sets && 7z a -bd -bso0 folder.7z inner && rm -r inner)) >/dev/null 2>&1");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const ShellResult run = In(scratch, Tvl("catalog sets -o - -v"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    Rows rows = ParseCsv(run.out);
+    ASSERT_FALSE(rows.empty());
+    rows.erase(rows.begin());
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (Rows{{"sets/ab.7z/A.IMG", "ONE", "n"},
+                          {"sets/ab.7z/B.IMG", "TWO", "n"},
+                          {"sets/an.7z/A.IMG", "ONE", "n"},
+                          {"sets/folder.7z/inner/B.IMG", "TWO", "n"},
+                          {"sets/nb.7z/B.IMG", "TWO", "n"},
+                          {"sets/one.7z/B.IMG", "TWO", "n"}}));
+    for (const char* skipped :
+         {"sets/an.7z/notes.txt: skipped: ", "sets/nb.7z/notes.txt: skipped: "})
+        EXPECT_NE(run.err.find(skipped), std::string::npos) << skipped << "\n" << run.err;
+    EXPECT_NE(run.err.find("6 diskette images (5 archives among them), 2 files skipped"),
+              std::string::npos)
+        << run.err;
 }
 
 }  // namespace

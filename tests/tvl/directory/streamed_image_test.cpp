@@ -39,7 +39,7 @@ TEST(StreamedImage, ReadsByOffsetInRisingOrderFromAStreamGivenInPieces) {
         SCOPED_TRACE(piece);
         PieceStream stream(bytes, piece);
         Checksums sums;
-        StreamedImage image(stream, bytes.size(), sums, 1 << 30);
+        StreamedImage image(stream, bytes.size(), &sums, 1 << 30);
         EXPECT_EQ(image.Size(), bytes.size());
         for (const auto& r : reads) {
             SCOPED_TRACE(r.description);
@@ -63,7 +63,7 @@ TEST(StreamedImage, RefusesBytesAlreadyPassedAndReportsTheStreamsFailures) {
     {
         PieceStream stream(bytes, 4096);
         Checksums sums;
-        StreamedImage image(stream, std::nullopt, sums, 1 << 30);
+        StreamedImage image(stream, std::nullopt, &sums, 1 << 30);
         EXPECT_EQ(image.Size(), StreamedImage::kUnknownSize);
         std::vector<std::uint8_t> out(512);
         EXPECT_EQ(*image.ReadAt(150 * 1024, out), 512u);
@@ -76,7 +76,7 @@ TEST(StreamedImage, RefusesBytesAlreadyPassedAndReportsTheStreamsFailures) {
     {
         PieceStream stream(bytes, 4096, 120 * 1024);
         Checksums sums;
-        StreamedImage image(stream, bytes.size(), sums, 1 << 30);
+        StreamedImage image(stream, bytes.size(), &sums, 1 << 30);
         const Status drained = image.Drain();
         ASSERT_FALSE(drained);
         EXPECT_EQ(drained.kind(), FailureKind::kUnreadable);
@@ -89,7 +89,7 @@ TEST(StreamedImage, RefusesBytesAlreadyPassedAndReportsTheStreamsFailures) {
 TEST(StreamedImage, StopsAStreamThatPassesItsLimit) {
     MadeUpStream stream(std::uint64_t{64} << 30);
     Checksums sums;
-    StreamedImage image(stream, std::nullopt, sums, std::uint64_t{1} << 30);
+    StreamedImage image(stream, std::nullopt, &sums, std::uint64_t{1} << 30);
     image.SetLimit(8 << 20);
     const Status drained = image.Drain();
     ASSERT_FALSE(drained);
@@ -104,15 +104,15 @@ TEST(StreamedImage, ReadWholeKeepsAContainerUpToItsLimit) {
     const std::string bytes(100 * 1024, 'c');
     PieceStream stream(bytes, 1000);
     Checksums sums;
-    StreamedImage image(stream, std::nullopt, sums, 1 << 30);
+    StreamedImage image(stream, std::nullopt, &sums, 1 << 30);
     const Result<std::string> whole = image.ReadWhole(1 << 20);
     ASSERT_TRUE(whole) << whole.message();
     EXPECT_EQ(*whole, bytes);
     EXPECT_EQ(sums.Finish().sha1, SumsOf(bytes).sha1);
 
+    // Without checksums wanted, as the catalogue reads.
     PieceStream big(bytes, 1000);
-    Checksums more;
-    StreamedImage too_big(big, std::nullopt, more, 1 << 30);
+    StreamedImage too_big(big, std::nullopt, nullptr, 1 << 30);
     const Result<std::string> cut = too_big.ReadWhole(80 * 1024);
     ASSERT_FALSE(cut);
     EXPECT_EQ(cut.message(), "larger than 80 KiB, more than any diskette's image");

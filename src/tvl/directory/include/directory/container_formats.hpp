@@ -23,6 +23,9 @@ std::string ContainerFormat(std::span<const std::uint8_t> head);
 
 // What the signature at the start of `head` (512 bytes or more) makes of the file.
 HeadKind ContainerKind(std::span<const std::uint8_t> head);
+// Whether `head` begins an archive that keeps its members' headers together, apart from their
+// data (7-Zip): listing them costs no decompression, reading past one member's start does.
+bool ListsMembersApart(std::span<const std::uint8_t> head);
 SectorContainer SectorContainerOf(std::span<const std::uint8_t> head);
 
 }  // namespace tvl

@@ -1,7 +1,7 @@
 // A diskette image read once from start to end, as an archive gives a member: the FAT reader
 // sees it by offset all the same, as long as it asks in rising order past the head kept in
-// memory. Every byte that passes goes through the checksums; nothing past the head is kept, so
-// a member of any size costs the same few hundred kilobytes.
+// memory. Every byte that passes goes through the checksums, when they are wanted; nothing
+// past the head is kept, so a member of any size costs the same few hundred kilobytes.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +30,9 @@ class StreamedImage : public ImageReader {
     // What Size() says when the stream does not tell its length (a bare compressed image).
     static constexpr std::uint64_t kUnknownSize = std::uint64_t{1} << 62;
 
-    // `limit`: the most bytes the stream may give before it is refused as no diskette image.
-    StreamedImage(ByteStream& stream, std::optional<std::uint64_t> declared_size, Checksums& sums,
+    // `limit`: the most bytes the stream may give before it is refused as no diskette image;
+    // `sums`: where the bytes are summed, or null.
+    StreamedImage(ByteStream& stream, std::optional<std::uint64_t> declared_size, Checksums* sums,
                   std::uint64_t limit);
 
     std::uint64_t Size() const override { return declared_.value_or(kUnknownSize); }
@@ -57,7 +58,7 @@ class StreamedImage : public ImageReader {
 
     ByteStream& stream_;
     std::optional<std::uint64_t> declared_;
-    Checksums& sums_;
+    Checksums* sums_;
     std::uint64_t limit_;
     std::vector<std::uint8_t> kept_;
     std::uint64_t position_ = 0;  // bytes taken from the stream so far
