@@ -5,7 +5,9 @@
 #include "platform/captured_run.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cmath>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -153,6 +155,38 @@ TEST(ServingChild, AChildThatFailsEndsAloneAndTheNextRequestHasAFreshOne) {
     ServingChild missing({"/nonexistent/decoder"}, {});
     EXPECT_EQ(missing.Ask("x", 5).error,
               "cannot run /nonexistent/decoder: No such file or directory");
+}
+
+// Processor seconds this process has used, rounded up.
+rlim_t SecondsUsed() {
+    rusage used{};
+    EXPECT_EQ(::getrusage(RUSAGE_SELF, &used), 0);
+    const double seconds =
+        static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+        static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) * 1e-6;
+    return static_cast<rlim_t>(std::ceil(seconds));
+}
+
+// A serving child's share for one request: counted from what it has used, and never past the
+// hard limit its parent set. (The test's own process takes the limits; it ends with the test.)
+TEST(ServingChild, EachRequestHasItsProcessorTimePastWhatWasUsed) {
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CPU, &limit), 0);
+    const rlim_t hard = limit.rlim_max;
+    const rlim_t before = SecondsUsed();
+    ASSERT_TRUE(LimitProcessorTimeFromNow(1000));
+    const rlim_t after = SecondsUsed();
+    ASSERT_EQ(::getrlimit(RLIMIT_CPU, &limit), 0);
+    EXPECT_GE(limit.rlim_cur, before + 1000);
+    EXPECT_LE(limit.rlim_cur, after + 1000);
+    EXPECT_EQ(limit.rlim_max, hard);
+
+    limit.rlim_max = after + 500;
+    limit.rlim_cur = after + 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_CPU, &limit), 0);
+    ASSERT_TRUE(LimitProcessorTimeFromNow(1000));
+    ASSERT_EQ(::getrlimit(RLIMIT_CPU, &limit), 0);
+    EXPECT_EQ(limit.rlim_cur, after + 500);
 }
 
 }  // namespace
