@@ -3,6 +3,6 @@
 # crashes on the next, as a decoding library may on what an earlier image left behind.
 length=$(head -c 4 | od -An -tu4 | tr -d ' ')
 head -c "$length" >/dev/null
-printf '\010\000\000\000%s' 0SECTORS
+printf '\010\000\000\000%s' SECTORS0
 head -c 4 >/dev/null
 kill -SEGV $$

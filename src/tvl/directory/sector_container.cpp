@@ -70,7 +70,8 @@ const char* ContainerName(SectorContainer kind) {
 
 Result<std::string> DecodeSectors(SectorContainer kind, std::string_view image) {
     const std::string unreadable = std::string("not a readable ") + ContainerName(kind) + " image";
-    thread_local const std::string helper = platform::FindProgram(kHelper, {TVL_MODULES_FROM_BIN});
+    // Looked for once by each thread, which keeps its own child.
+    thread_local std::string helper = platform::FindProgram(kHelper, {TVL_MODULES_FROM_BIN});
     if (helper.empty())
         return Failure{FailureKind::kNotFat,
                        unreadable + " here: its decoder " + kHelper + " is not installed"};
@@ -101,12 +102,12 @@ Result<std::string> DecodeSectors(SectorContainer kind, std::string_view image) 
                                                  ::strsignal(run.exit.signal) + ")"};
     if (run.ended || run.reply.empty())
         return Failure{FailureKind::kNotFat, unreadable + " (its decoder ended without a reply)"};
-    if (run.reply[0] != '0') {
-        const std::string why = run.reply.substr(1);
+    // The reply's last byte says what the rest is: the sectors, or why there are none.
+    const bool decoded = run.reply.back() == '0';
+    run.reply.pop_back();
+    if (!decoded)
         return Failure{FailureKind::kNotFat,
-                       unreadable + (why.empty() ? std::string() : " (" + why + ")")};
-    }
-    run.reply.erase(0, 1);
+                       unreadable + (run.reply.empty() ? std::string() : " (" + run.reply + ")")};
     return std::move(run.reply);
 }
 

@@ -108,6 +108,8 @@ Decoded Decode(const std::string& type, std::string_view input) {
         decoded = Failed("a geometry of " + std::to_string(bytes) + " bytes, no PC diskette's");
     } else {
         decoded.ok = true;
+        // Room for the reply's last byte too.
+        decoded.bytes.reserve(static_cast<std::size_t>(bytes) + 1);
         decoded.bytes.assign(static_cast<std::size_t>(bytes), '\0');
         // A sector the image lacks stays zero, as an unformatted one reads.
         for (std::uint64_t s = 0; s < sectors; ++s)
@@ -120,7 +122,7 @@ Decoded Decode(const std::string& type, std::string_view input) {
 }
 
 // Request after request until the input ends: each the driver's name, a newline and the
-// image; each reply "0" and the sectors, or "1" and why not. Each image has `seconds` of
+// image; each reply the sectors and "0", or why not and "1". Each image has `seconds` of
 // processor time of its own.
 int Serve(unsigned seconds) {
     dsk_reportfunc_set(Quiet, QuietEnd);
@@ -143,10 +145,8 @@ int Serve(unsigned seconds) {
             decoded = Decode(type, std::string_view(request).substr(newline + 1));
         }
         request = std::string();
-        std::string reply = decoded.ok ? "0" : "1";
-        reply += decoded.bytes;
-        decoded.bytes = std::string();
-        if (!platform::WriteFrame(1, reply)) return Fail("the reply cannot be written");
+        decoded.bytes += decoded.ok ? '0' : '1';
+        if (!platform::WriteFrame(1, decoded.bytes)) return Fail("the reply cannot be written");
     }
 }
 
