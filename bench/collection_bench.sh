@@ -4,7 +4,8 @@
 # a tenth TeleDisk); `tvl catalog` and then `tvl batch` with its report over each (wall time,
 # processor time, peak memory, and the mixed run over the raw one); a zip holding one 2 GiB
 # FAT16 image read to its end for the checksums (peak memory); `tvl dir` on a raw image beside
-# `mdir -a`. Prints the figures; passes or fails on nothing.
+# `mdir -a`, and on the same image as ImageDisk (a decoder child started and ended). Prints
+# the figures; passes or fails on nothing.
 # Usage: bench/collection_bench.sh BUILD_FOLDER   (COLLECTION_BENCH_IMAGES=N for fewer images)
 set -euo pipefail
 build=$(cd "${1:?usage: collection_bench.sh BUILD_FOLDER}" && pwd)
@@ -97,4 +98,6 @@ for _ in $(seq "$runs"); do "$tvl" dir "$image" -C "$scratch/w" >/dev/null; done
 mid=$(date +%s%N)
 for _ in $(seq "$runs"); do mdir -a -i "$image" :: >/dev/null; done
 end=$(date +%s%N)
-echo "tvl dir on a raw 1.44M image: $(( (mid - start) / runs / 1000 )) us per run; mdir -a: $(( (end - mid) / runs / 1000 )) us per run (means of $runs)"
+for _ in $(seq "$runs"); do "$tvl" dir "$scratch/pool/p3.imd" -C "$scratch/w" >/dev/null; done
+imd=$(date +%s%N)
+echo "tvl dir on a raw 1.44M image: $(( (mid - start) / runs / 1000 )) us per run; mdir -a: $(( (end - mid) / runs / 1000 )) us per run; the same as ImageDisk: $(( (imd - end) / runs / 1000 )) us per run (means of $runs)"
