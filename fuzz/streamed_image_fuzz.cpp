@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Pieces stream(image, piece);
     tvl::Checksums sums;
     tvl::StreamedImage streamed(
-        stream, declared ? std::optional<std::uint64_t>(image.size()) : std::nullopt, sums,
+        stream, declared ? std::optional<std::uint64_t>(image.size()) : std::nullopt, &sums,
         std::uint64_t{1} << 32);
     const tvl::Result<tvl::DirListing> got = tvl::ReadDisketteImage(streamed, false);
     // Without a declared length, a cut image shows as cut when it is read, not before: the
