@@ -78,6 +78,7 @@ class ServingChild {
     ServingChild(const ServingChild&) = delete;
     ServingChild& operator=(const ServingChild&) = delete;
 
+    // Sends `request` and waits at most `timeout_seconds`, all told, for the reply.
     ServedReply Ask(std::string_view request, double timeout_seconds);
     // Closes the running child's input, where it ends, and waits for it (5 seconds, then it is
     // killed).
@@ -111,7 +112,7 @@ FrameRead ReadFrame(int fd, std::size_t max_bytes, std::string& frame);
 // Keeps the memory this process frees for its next request: given back to the system and
 // taken again page by page, a diskette's worth of it costs more than its decoding.
 void KeepFreedMemory();
-// Lowers this process's processor time limit to `seconds` past what it has used so far (never
+// Sets this process's processor time limit to `seconds` past what it has used so far (never
 // past the hard limit it was given): a serving child's limit for one request. False when the
 // system refuses.
 bool LimitProcessorTimeFromNow(unsigned seconds);
