@@ -269,8 +269,8 @@ bool OneDocument(LabelFormat format) {
 // The sheets of one document drawn so far: PDF and PostScript one surface for all, SVG and PNG
 // one each.
 struct SheetDocument {
-    SheetDocument(const RenderOptions& given, std::shared_ptr<const LabelFonts> fonts)
-        : options(given), painter(std::move(fonts)) {}
+    SheetDocument(RenderOptions given, std::shared_ptr<const LabelFonts> fonts)
+        : options(std::move(given)), painter(std::move(fonts)) {}
 
     RenderOptions options;
     LabelPainter painter;

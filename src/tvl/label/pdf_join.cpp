@@ -13,6 +13,7 @@ namespace {
 // The joined document's own page tree and catalogue: numbered first, written last.
 constexpr std::size_t kPagesObject = 1;
 constexpr std::size_t kCatalogObject = 2;
+constexpr const char* kCannotJoin = "a chunk of the labels' PDF cannot be joined";
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
@@ -210,15 +211,14 @@ std::string PdfJoiner::Write(std::string_view bytes) {
 }
 
 std::string PdfJoiner::Add(std::string_view document) {
-    const std::string broken = "a chunk of the labels' PDF cannot be joined";
     const std::optional<Table> table = ReadTable(document);
-    if (!table || table->offsets.empty()) return broken;
+    if (!table || table->offsets.empty()) return kCannotJoin;
     const std::optional<std::string_view> catalog = ObjectBody(document, *table, table->root);
-    if (!catalog) return broken;
+    if (!catalog) return kCannotJoin;
     const std::optional<std::size_t> tree = KeyReference(*catalog, "/Pages");
-    if (!tree) return broken;
+    if (!tree) return kCannotJoin;
     const std::optional<std::string_view> pages = ObjectBody(document, *table, *tree);
-    if (!pages) return broken;
+    if (!pages) return kCannotJoin;
 
     // The catalogue and page tree give way to the joined document's own; only the first
     // document's information dictionary is kept.
@@ -236,32 +236,32 @@ std::string PdfJoiner::Add(std::string_view document) {
     const std::size_t kids = pages->find("/Kids");
     const std::size_t open = kids == std::string_view::npos ? kids : pages->find('[', kids);
     const std::size_t close = open == std::string_view::npos ? open : pages->find(']', open);
-    if (close == std::string_view::npos) return broken;
+    if (close == std::string_view::npos) return kCannotJoin;
     std::vector<std::size_t> order;
     for (std::size_t at = open + 1; at < close;) {
         SkipSpace(*pages, at);
         if (at >= close) break;
         const std::optional<std::size_t> page = Reference(*pages, at);
-        if (!page || !kept(*page) || !numbers.contains(*page)) return broken;
+        if (!page || !kept(*page) || !numbers.contains(*page)) return kCannotJoin;
         const std::optional<std::string_view> body = ObjectBody(document, *table, *page);
-        if (!body || body->find("/Type /Pages") != std::string_view::npos) return broken;
+        if (!body || body->find("/Type /Pages") != std::string_view::npos) return kCannotJoin;
         order.push_back(numbers[*page]);
     }
-    if (order.empty()) return broken;
+    if (order.empty()) return kCannotJoin;
 
     if (documents_ == 0) {
         // The header: the version line and the line that marks the file as binary.
         const std::size_t first = table->starts.front();
-        if (document.compare(0, 5, "%PDF-") != 0) return broken;
+        if (document.compare(0, 5, "%PDF-") != 0) return kCannotJoin;
         if (std::string error = Write(document.substr(0, first)); !error.empty()) return error;
         if (table->info) info_ = numbers[*table->info];
     }
     for (const auto& [number, offset] : table->offsets) {
         if (!kept(number)) continue;
         const std::optional<std::string_view> body = ObjectBody(document, *table, number);
-        if (!body) return broken;
+        if (!body) return kCannotJoin;
         const std::optional<std::string> renumbered = Renumbered(*body, numbers);
-        if (!renumbered) return broken;
+        if (!renumbered) return kCannotJoin;
         offsets_.push_back(written_);
         const std::string object =
             std::to_string(numbers[number]) + " 0 obj" + *renumbered + "endobj\n";
