@@ -67,10 +67,4 @@ ImageSums Checksums::Finish() const {
     return {state_->bytes, Hex(crc_bytes), Hex(md5_out), Hex(sha1_out)};
 }
 
-ImageSums SumsOf(std::span<const std::uint8_t> bytes) {
-    Checksums sums;
-    sums.Add(bytes);
-    return sums.Finish();
-}
-
 }  // namespace tvl

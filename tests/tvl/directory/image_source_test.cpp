@@ -4,6 +4,7 @@
 // archives and containers a collection may hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -267,21 +268,39 @@ TEST(ImageSource, AnArchiveOfTenThousandSmallMembersHoldingOneImage) {
     EXPECT_NE(run.out.find("(disks/DISK.IMA in zip)"), std::string::npos) << run.out;
 }
 
-// A raw image is read without the archive library or the sector decoder's; an archive loads
-// the first, which shows that the check sees a loaded library.
-TEST(ImageSource, ARawImageLoadsNoArchiveOrDecoderLibrary) {
+// A raw image is read without the libraries that only other sources or other commands use:
+// the archive library, the sector decoder's, the checksums' and the modules holding them. An
+// archive loads the first and the checksums (its members are summed as they pass), which shows
+// that the check sees a loaded library.
+TEST(ImageSource, ARawImageLoadsOnlyTheLibrariesItUses) {
     const ScratchFolder scratch;
     MakeFullDiskette(scratch, "DISK.IMA", 720);
     Shell(scratch, "zip -q disk.zip DISK.IMA");
-    const ShellResult raw = In(scratch, "LD_DEBUG=libs " + Tvl("dir DISK.IMA"));
-    ASSERT_EQ(raw.status, 0) << raw.err;
-    EXPECT_EQ(raw.err.find("libarchive"), std::string::npos);
-    EXPECT_EQ(raw.err.find("libdsk"), std::string::npos);
-    EXPECT_EQ(raw.err.find("tvl-archive"), std::string::npos);
-    const ShellResult zipped = In(scratch, "LD_DEBUG=libs " + Tvl("dir disk.zip"));
-    ASSERT_EQ(zipped.status, 0) << zipped.err;
-    EXPECT_NE(zipped.err.find("libarchive"), std::string::npos);
-    EXPECT_EQ(zipped.err.find("libdsk"), std::string::npos);
+    // LD_DEBUG=libs has the dynamic loader name every library it looks for or starts.
+    const std::vector<std::string> lazy = {"libarchive", "tvl-archive.so", "libdsk",   "libnettle",
+                                           "libz.so",    "tvl-sums.so",    "libexpat", "libcsv"};
+    const struct {
+        const char* what;
+        const char* command;
+        std::vector<std::string> loaded;
+    } cases[] = {
+        {"a raw image", "dir DISK.IMA -C work", {}},
+        {"a zip archive",
+         "dir disk.zip",
+         {"libarchive", "tvl-archive.so", "libnettle", "libz.so", "tvl-sums.so"}},
+    };
+    fs::create_directory(scratch.File("work"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ShellResult run = In(scratch, "LD_DEBUG=libs " + Tvl(c.command));
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_NE(run.err.find("libc.so"), std::string::npos) << run.err;
+        for (const std::string& library : lazy) {
+            const bool wanted =
+                std::find(c.loaded.begin(), c.loaded.end(), library) != c.loaded.end();
+            EXPECT_EQ(run.err.find(library) != std::string::npos, wanted) << library;
+        }
+    }
 }
 
 }  // namespace

@@ -34,6 +34,10 @@ class Checksums {
 };
 
 // The sums of bytes held whole.
-ImageSums SumsOf(std::span<const std::uint8_t> bytes);
+inline ImageSums SumsOf(std::span<const std::uint8_t> bytes) {
+    Checksums sums;
+    sums.Add(bytes);
+    return sums.Finish();
+}
 
 }  // namespace tvl

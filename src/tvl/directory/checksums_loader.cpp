@@ -1,0 +1,42 @@
+// The Checksums of the tvl executable: the sums come from tvl-sums.so, loaded with its libraries
+// when the first image is summed. Every other program links checksums.cpp itself.
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+#include "directory/checksums.hpp"
+#include "directory/sums_module.hpp"
+#include "shared/suite_module.hpp"
+
+namespace tvl {
+
+namespace {
+
+// The module's entry, loaded once per process; a tvl without its module cannot sum an image,
+// and says which file it is missing.
+const SumsModuleEntry& SumsModule() {
+    static std::once_flag once;
+    static SuiteModuleLoad load;
+    std::call_once(once, [] {
+        const std::vector<std::string> places = OwnSuiteModulePlaces(kSumsModuleFile, load.error);
+        if (!places.empty()) load = LoadSuiteModule(places, kSumsModuleFile, kSumsModuleSymbol);
+    });
+    if (load.entry == nullptr) throw std::runtime_error("cannot take checksums: " + load.error);
+    return *static_cast<const SumsModuleEntry*>(load.entry);
+}
+
+}  // namespace
+
+struct Checksums::State {
+    std::unique_ptr<ImageSummer> summer = SumsModule().start();
+};
+
+Checksums::Checksums() : state_(std::make_unique<State>()) {}
+
+Checksums::~Checksums() = default;
+
+void Checksums::Add(std::span<const std::uint8_t> bytes) { state_->summer->Add(bytes); }
+
+ImageSums Checksums::Finish() const { return state_->summer->Finish(); }
+
+}  // namespace tvl
