@@ -1,0 +1,56 @@
+// libcsv's functions as the tvl executable has them: each calls the library through tvl-csv.so,
+// loaded on the first call. The batch and the catalogue call libcsv as ever; every program but
+// tvl links the library itself. No linker defers a library's loading, hence these few lines.
+#include <mutex>
+#include <stdexcept>
+
+#include "csv/csv_module.hpp"
+#include "shared/suite_module.hpp"
+
+namespace {
+
+// A tvl without its module cannot read a catalogue, and says which file it is missing.
+const tvl::CsvModuleEntry& Csv() {
+    static std::once_flag once;
+    static tvl::SuiteModuleLoad load;
+    std::call_once(once, [] {
+        const std::vector<std::string> places =
+            tvl::OwnSuiteModulePlaces(tvl::kCsvModuleFile, load.error);
+        if (!places.empty())
+            load = tvl::LoadSuiteModule(places, tvl::kCsvModuleFile, tvl::kCsvModuleSymbol);
+    });
+    if (load.entry == nullptr) throw std::runtime_error("cannot read CSV: " + load.error);
+    return *static_cast<const tvl::CsvModuleEntry*>(load.entry);
+}
+
+}  // namespace
+
+extern "C" {
+
+int csv_init(struct csv_parser* p, unsigned char options) { return Csv().init(p, options); }
+
+int csv_fini(struct csv_parser* p, void (*cb1)(void*, size_t, void*), void (*cb2)(int, void*),
+             void* data) {
+    return Csv().fini(p, cb1, cb2, data);
+}
+
+void csv_free(struct csv_parser* p) { Csv().free(p); }
+
+int csv_error(struct csv_parser* p) { return Csv().error(p); }
+
+char* csv_strerror(int error) { return Csv().strerror(error); }
+
+size_t csv_parse(struct csv_parser* p, const void* s, size_t len, void (*cb1)(void*, size_t, void*),
+                 void (*cb2)(int, void*), void* data) {
+    return Csv().parse(p, s, len, cb1, cb2, data);
+}
+
+size_t csv_write(void* dest, size_t dest_size, const void* src, size_t src_size) {
+    return Csv().write(dest, dest_size, src, src_size);
+}
+
+void csv_set_space_func(struct csv_parser* p, int (*f)(unsigned char)) {
+    Csv().set_space_func(p, f);
+}
+
+}  // extern "C"
