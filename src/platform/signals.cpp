@@ -36,14 +36,17 @@ constexpr std::array kFatalSignals = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGP
 // signal handler can reach nothing else. The handlers touch only the pipe's write end and the
 // crash-restore fields, and only with async-signal-safe calls; everything else here is used
 // from ordinary code alone.
+// Every member starts at zero, so that the state takes no room in the executable's file, and
+// the paths come last: a short command touches only the pages of the state it uses.
 struct SignalState {
-    int pipe_read = -1;
-    int pipe_write = -1;
+    volatile sig_atomic_t pipe_open = 0;
+    int pipe_read = 0;
+    int pipe_write = 0;
     int installs[kMaxSignal] = {};
     struct sigaction previous[kMaxSignal] = {};
 
     volatile sig_atomic_t crash_armed = 0;
-    int crash_fd = -1;
+    int crash_fd = 0;  // set before crash_armed
     struct termios crash_termios = {};
     char crash_bytes[256] = {};
     std::size_t crash_length = 0;
@@ -53,8 +56,6 @@ struct SignalState {
     // A termination signal that reached the pipe and has not been discarded; read without
     // taking it from the pipe, by work that cannot wait on the pipe (a long file read).
     volatile sig_atomic_t termination = 0;
-    // Files that a signal ending the process removes first (a temporary file being written).
-    char removal_paths[kRemovalSlots][kRemovalPathBytes] = {};
     // Atomic, so that a handler running on another thread than the marking one sees the
     // path written before the slot is armed (lock-free, so safe in a handler).
     std::atomic<int> removal_armed[kRemovalSlots] = {};
@@ -65,6 +66,8 @@ struct SignalState {
     std::atomic<int> ending = 0;
     bool end_for_files = false;  // the end handlers are in place for a marked file
     bool end_installed[kMaxSignal] = {};
+    // Files that a signal ending the process removes first (a temporary file being written).
+    char removal_paths[kRemovalSlots][kRemovalPathBytes] = {};
 };
 
 SignalState g_signals;
@@ -114,7 +117,9 @@ extern "C" void OnSignal(int signal) {
     if (IsTerminationSignal(signal)) g_signals.termination = signal;
     const auto byte = static_cast<unsigned char>(signal);
     // The write end does not block: when the pipe is full, enough signals are already waiting.
-    [[maybe_unused]] const ssize_t n = write(g_signals.pipe_write, &byte, 1);
+    if (g_signals.pipe_open) {
+        [[maybe_unused]] const ssize_t n = write(g_signals.pipe_write, &byte, 1);
+    }
     errno = saved_errno;
 }
 
@@ -154,7 +159,7 @@ extern "C" void OnCrash(int signal) {
 }
 
 bool EnsurePipe() {
-    if (g_signals.pipe_read >= 0) return true;
+    if (g_signals.pipe_open) return true;
     int fds[2];
     if (pipe(fds) != 0) return false;
     for (int fd : fds) {
@@ -163,6 +168,7 @@ bool EnsurePipe() {
     }
     g_signals.pipe_read = fds[0];
     g_signals.pipe_write = fds[1];
+    g_signals.pipe_open = 1;
     return true;
 }
 
@@ -234,10 +240,10 @@ void InstallSignalHandlers(SignalSet set) {
 
 void RemoveSignalHandlers(SignalSet set) { ForSet(set, Remove); }
 
-int SignalPipeFd() { return g_signals.pipe_read; }
+int SignalPipeFd() { return g_signals.pipe_open ? g_signals.pipe_read : -1; }
 
 int TakePendingSignal() {
-    if (g_signals.pipe_read < 0) return 0;
+    if (!g_signals.pipe_open) return 0;
     unsigned char byte = 0;
     for (;;) {
         const ssize_t n = read(g_signals.pipe_read, &byte, 1);

@@ -49,9 +49,12 @@ int RunTvl(int argc, char** argv) {
 
     app.require_subcommand(0, 1);
     // A termination signal takes the temporary files of half-written work files and labels
-    // with it; the handlers that see to it are set up once for the whole command.
-    platform::RemoveMarkedFilesOnTermination();
-    platform::HoldRemovalHandlers();
+    // with it; the handlers that see to it are set up once for the whole command, when a stage
+    // is about to run (--help, --version and a wrong command line write no file).
+    app.parse_complete_callback([] {
+        platform::RemoveMarkedFilesOnTermination();
+        platform::HoldRemovalHandlers();
+    });
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
