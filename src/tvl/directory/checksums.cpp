@@ -32,6 +32,8 @@ std::string Hex(std::span<const std::uint8_t> digest) {
 
 }  // namespace
 
+Status ChecksumsReady() { return Done(); }
+
 Checksums::Checksums() : state_(std::make_unique<State>()) {
     md5_init(&state_->md5);
     sha1_init(&state_->sha1);

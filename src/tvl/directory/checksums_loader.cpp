@@ -12,20 +12,32 @@ namespace tvl {
 
 namespace {
 
-// The module's entry, loaded once per process; a tvl without its module cannot sum an image,
-// and says which file it is missing.
-const SumsModuleEntry& SumsModule() {
+// The module, loaded once per process.
+const SuiteModuleLoad& SumsModuleLoad() {
     static std::once_flag once;
     static SuiteModuleLoad load;
     std::call_once(once, [] {
         const std::vector<std::string> places = OwnSuiteModulePlaces(kSumsModuleFile, load.error);
         if (!places.empty()) load = LoadSuiteModule(places, kSumsModuleFile, kSumsModuleSymbol);
     });
+    return load;
+}
+
+// Its entry; a caller that did not ask ChecksumsReady first gets the same reason thrown.
+const SumsModuleEntry& SumsModule() {
+    const SuiteModuleLoad& load = SumsModuleLoad();
     if (load.entry == nullptr) throw std::runtime_error("cannot take checksums: " + load.error);
     return *static_cast<const SumsModuleEntry*>(load.entry);
 }
 
 }  // namespace
+
+Status ChecksumsReady() {
+    const SuiteModuleLoad& load = SumsModuleLoad();
+    if (load.entry == nullptr)
+        return Failure{FailureKind::kUnreadable, "cannot take checksums: " + load.error};
+    return Done();
+}
 
 struct Checksums::State {
     std::unique_ptr<ImageSummer> summer = SumsModule().start();

@@ -186,6 +186,8 @@ Result<std::unique_ptr<ArchiveReader>> OpenArchive(const std::string& archive) {
     if (!module)
         return Failure{FailureKind::kUnreadable,
                        "an archive, and archives cannot be read here: " + module.message()};
+    // Every member is summed as it passes.
+    if (const Status sums = ChecksumsReady(); !sums) return sums.failure();
     Result<std::unique_ptr<ArchiveReader>> reader = (*module)->open(archive);
     if (!reader)
         return Failure{FailureKind::kUnreadable, "cannot read the archive: " + reader.message()};
@@ -268,6 +270,8 @@ bool IsArchiveFile(const std::string& path) {
 }
 
 Result<DirListing> ReadImageFile(const std::string& path, const DirOptions& options) {
+    if (options.checksums)
+        if (const Status sums = ChecksumsReady(); !sums) return sums.failure();
     std::string error;
     const std::unique_ptr<platform::ImageFile> file = platform::ImageFile::Open(path, error);
     if (!file) return Failure{FailureKind::kUnreadable, "cannot open: " + LowerFirst(error)};

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "shared/failure.hpp"
+
 namespace tvl {
 
 struct ImageSums {
@@ -16,6 +18,11 @@ struct ImageSums {
     std::string sha1;   // 40 digits
     bool empty() const { return crc32.empty(); }
 };
+
+// Whether images can be summed in this program: in tvl, whether the module that takes the sums
+// loads (the first call loads it), else why not, naming the missing file; elsewhere always.
+// Asked before the first Checksums is made, whose making then cannot fail.
+Status ChecksumsReady();
 
 class Checksums {
   public:

@@ -1,0 +1,67 @@
+// tvl takes the libraries few commands use from its modules: a tvl whose modules are missing
+// still runs every command that needs none, and one that needs a missing module fails with
+// its status and a message naming the file, never a crash, and never a result without the
+// module's part (a report without its checksums).
+#include "shared/suite_module.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/disk_images.hpp"
+
+namespace tvl {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tavello::testing;
+
+TEST(SuiteModules, ACommandWhoseModuleIsMissingFailsNamingIt) {
+    // tvl alone in a folder: no module beside it, none where an installed tvl looks.
+    const ScratchFolder scratch;
+    fs::create_directories(scratch.File("bin"));
+    const std::string tvl = scratch.File("bin/tvl");
+    fs::copy_file(TVL_EXECUTABLE, tvl);
+    MakeDiskette(scratch.File("disk.img"), 360, {{"GAME.EXE", 700}});
+    ASSERT_EQ(RunShell("cd " + Quote(scratch.path()) + " && zip -q disk.zip disk.img").status, 0);
+    WriteBytes(scratch.File("catalog.csv"), "image,name,master\ndisk.img,Games,n\n");
+    fs::create_directories(scratch.File("work"));
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* module;  // nullptr: the command needs none
+        const char* beside;  // a module put beside tvl first
+    } cases[] = {
+        {"a raw image", {"dir", "disk.img", "-C", "work"}, nullptr, nullptr},
+        {"an archive", {"dir", "disk.zip", "-C", "work"}, "tvl-archive.so", nullptr},
+        {"a catalogue", {"batch", "catalog.csv", "-o", "-"}, "tvl-csv.so", nullptr},
+        {"the checksums of a report",
+         {"batch", "catalog.csv", "-o", "-", "--report", "report.csv"},
+         "tvl-sums.so",
+         "tvl-csv.so"},
+        {"the label products", {"label", "--stock", "list"}, "tvl-stock.so", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.beside != nullptr)
+            fs::copy_file(fs::path(TVL_EXECUTABLE).parent_path() / c.beside,
+                          scratch.File(std::string("bin/") + c.beside),
+                          fs::copy_options::overwrite_existing);
+        const CapturedRun run = RunProgram(tvl, c.args, scratch.path());
+        ASSERT_TRUE(run.error.empty()) << run.error;
+        ASSERT_FALSE(run.exit.signaled) << "ended by signal " << run.exit.signal << ": " << run.err;
+        if (c.module == nullptr) {
+            EXPECT_EQ(run.exit.code, 0) << run.err;
+            continue;
+        }
+        EXPECT_NE(run.exit.code, 0) << run.out;
+        EXPECT_NE(run.err.find(std::string(c.module) + " is not in " + scratch.File("bin")),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace tvl
