@@ -143,7 +143,7 @@ Collection CollectImages(const std::vector<std::string>& paths, const std::strin
               [](const fs::path& a, const fs::path& b) { return a.string() < b.string(); });
     files.erase(std::unique(files.begin(), files.end()), files.end());
     // Files are read side by side, one thread per processor, and their findings joined in the
-    // order of the paths: an archive or a container costs a decompression or a child each.
+    // order of the paths: each archive costs a decompression, each container a decoding.
     std::vector<Collection> parts(files.size());
     std::atomic<std::size_t> next{0};
     const auto worker = [&] {
