@@ -19,19 +19,7 @@ scratch=$(mktemp -d)
 trap '[ -n "${SUITE_BENCH_KEEP:-}" ] || rm -rf "$scratch"' EXIT
 . "$(dirname "$0")/file_pool.sh"
 make_file_pool "$scratch"
-mkdir "$scratch/disks"
-# A pool of 64 mixed images (sizes, name counts), which the catalogues name over and over.
-sizes=(360 720 1200 1440 2880 180 1440 720)
-counts=(3 12 23 40 56 75 90 121)
-for i in $(seq 0 63); do
-    kb=${sizes[$((i % 8))]}
-    n=${counts[$((i / 8))]}
-    [ "$kb" -le 180 ] && [ "$n" -gt 60 ] && n=60
-    [ "$kb" -le 720 ] && [ "$n" -gt 110 ] && n=110
-    image=$(printf '%s/disks/d%02d.img' "$scratch" "$i")
-    mformat -C -f "$kb" -i "$image" ::
-    (cd "$scratch/files" && mcopy -i "$image" $(ls | head -n "$n") ::)
-done
+make_image_pool "$scratch"
 # A catalogue names each diskette once: row i is a copy of the pool's image i mod 64 in
 # sets/N/ (a set of 64 a cp; sparse, the files' contents being zeros, about 10 KB each).
 rows=$((images > large ? images : large))

@@ -16,19 +16,8 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 . "$(dirname "$0")/file_pool.sh"
 make_file_pool "$scratch"
-mkdir "$scratch/disks"
-# A pool of 64 mixed images, as suite_bench makes them; each row names a copy of its own.
-sizes=(360 720 1200 1440 2880 180 1440 720)
-counts=(3 12 23 40 56 75 90 121)
-for i in $(seq 0 63); do
-    kb=${sizes[$((i % 8))]}
-    n=${counts[$((i / 8))]}
-    [ "$kb" -le 180 ] && [ "$n" -gt 60 ] && n=60
-    [ "$kb" -le 720 ] && [ "$n" -gt 110 ] && n=110
-    image=$(printf '%s/disks/d%02d.img' "$scratch" "$i")
-    mformat -C -f "$kb" -i "$image" ::
-    (cd "$scratch/files" && mcopy -i "$image" $(ls | head -n "$n") ::)
-done
+# The pool of 64 images suite_bench uses; each row names a copy of its own.
+make_image_pool "$scratch"
 for set in $(seq 0 $(((2 * rows + 63) / 64 - 1))); do
     cp -r --sparse=always "$scratch/disks" "$scratch/set$set"
 done
