@@ -355,16 +355,21 @@ TEST(BatchCommandTest, RowsPastTheOverallLimitAndNonFatImagesFailAlone) {
     EXPECT_TRUE(fs::exists(scratch.File("out.pdf")));
 }
 
+// A 1.44M image holding 301 names, more than tavello takes: it stops with fatal error 9.
+::testing::AssertionResult MakeTooManyNames(const std::string& image) {
+    const tavello::testing::ShellResult made = tavello::testing::RunShell(
+        "mkfs.fat --invariant -r 512 -C " + tavello::testing::Quote(image) + " 1440 >/dev/null");
+    if (made.status != 0) return ::testing::AssertionFailure() << made.err;
+    std::vector<DisketteFile> files;
+    for (int k = 0; k < 301; ++k) files.emplace_back("N" + std::to_string(1000 + k) + ".TXT");
+    tavello::testing::PutFiles(image, files);
+    return ::testing::AssertionSuccess();
+}
+
 TEST(BatchCommandTest, TavellosFatalReportIsTheRowsStatus) {
     const ScratchFolder scratch;
     // More names than tavello takes: the directory stage writes them all, tavello reports 9.
-    const tavello::testing::ShellResult made = tavello::testing::RunShell(
-        "mkfs.fat --invariant -r 512 -C " + tavello::testing::Quote(scratch.File("big.img")) +
-        " 1440 >/dev/null");
-    ASSERT_EQ(made.status, 0) << made.err;
-    std::vector<DisketteFile> files;
-    for (int k = 0; k < 301; ++k) files.emplace_back("N" + std::to_string(1000 + k) + ".TXT");
-    tavello::testing::PutFiles(scratch.File("big.img"), files);
+    ASSERT_TRUE(MakeTooManyNames(scratch.File("big.img")));
     WriteBytes(scratch.File("c.csv"), "image,name,master\r\nbig.img,big,n\r\n");
     const tavello::testing::CapturedRun run = tavello::testing::RunCaptured(
         {TVL_EXECUTABLE, "batch", "c.csv", "--report", "r.csv"}, scratch.path(), "", 120);
@@ -397,9 +402,6 @@ double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// A batch of many rows on 16 threads (and on 1 and 4), ended by SIGTERM or SIGHUP at random
-// moments from its start to past its end: no hidden temporary file of a work file, the labels
-// or the report may be left, whatever the moment.
 // A row run again in the folder an earlier batch left: the earlier diskette's work files, in
 // whatever case, are never taken for this row's, whether tavello writes its own record or
 // stops before it.
@@ -407,13 +409,7 @@ TEST(BatchCommandTest, ARowInAnEarlierBatchsFolderNeverTakesItsFiles) {
     const ScratchFolder scratch;
     tavello::testing::MakeDiskette(scratch.File("few.img"), 360,
                                    {DisketteFile("A.COM", 600), DisketteFile("B.EXE", 900)});
-    const tavello::testing::ShellResult made = tavello::testing::RunShell(
-        "mkfs.fat --invariant -r 512 -C " + tavello::testing::Quote(scratch.File("big.img")) +
-        " 1440 >/dev/null");
-    ASSERT_EQ(made.status, 0) << made.err;
-    std::vector<DisketteFile> files;
-    for (int k = 0; k < 301; ++k) files.emplace_back("N" + std::to_string(1000 + k) + ".TXT");
-    tavello::testing::PutFiles(scratch.File("big.img"), files);
+    ASSERT_TRUE(MakeTooManyNames(scratch.File("big.img")));
     const std::string earlier_record = DosFile(
         "\"EARLIER            \",\" 1\",1024,2048,\"2S\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"
         "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n");
@@ -455,6 +451,9 @@ TEST(BatchCommandTest, ARowInAnEarlierBatchsFolderNeverTakesItsFiles) {
     }
 }
 
+// A batch of many rows on 16 threads (and on 1 and 4), ended by SIGTERM or SIGHUP at random
+// moments from its start to past its end: no hidden temporary file of a work file, the labels
+// or the report may be left, whatever the moment.
 TEST(BatchCommandTest, TerminationAtAnyMomentLeavesNoTemporaryFile) {
     const ScratchFolder scratch;
     fs::create_directories(scratch.File("disks"));
