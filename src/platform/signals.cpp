@@ -12,7 +12,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -25,6 +27,9 @@ constexpr int kMaxSignal = 65;
 // One file at a time per thread that writes: enough for a batch on every processor.
 constexpr int kRemovalSlots = 64;
 constexpr std::size_t kRemovalPathBytes = 4096;
+constexpr int kSlotFree = 0;
+constexpr int kSlotArmed = 1;
+constexpr int kSlotTaken = 2;  // its path is being written
 
 // Signals whose default action ends the process and that the program has no other use for:
 // they end it as a crash does, with the terminal and the files put right first. SIGPIPE only
@@ -56,15 +61,19 @@ struct SignalState {
     // A termination signal that reached the pipe and has not been discarded; read without
     // taking it from the pipe, by work that cannot wait on the pipe (a long file read).
     volatile sig_atomic_t termination = 0;
-    // Atomic, so that a handler running on another thread than the marking one sees the
-    // path written before the slot is armed (lock-free, so safe in a handler).
+    // A slot is free, taken by a thread writing its path, or armed. Atomic, so that a thread
+    // takes a slot without a lock, and a handler running on another thread than the marking
+    // one sees the path written before the slot is armed (lock-free, so safe in a handler).
     std::atomic<int> removal_armed[kRemovalSlots] = {};
-    int removal_holds = 0;
+    std::atomic<int> removal_slots_used = 0;
+    std::atomic<int> removal_holds = 0;
     // Files being made on some thread, not yet marked; and whether a signal is ending the
     // process, after which no more are made.
     std::atomic<int> creating = 0;
     std::atomic<int> ending = 0;
-    bool end_for_files = false;  // the end handlers are in place for a marked file
+    // The end handlers are in place for marked files: set once they are, cleared before they
+    // go, so that a thread that sees it set while the handlers are held marks without the lock.
+    std::atomic<bool> end_for_files = false;
     bool end_installed[kMaxSignal] = {};
     // Files that a signal ending the process removes first (a temporary file being written).
     char removal_paths[kRemovalSlots][kRemovalPathBytes] = {};
@@ -148,7 +157,7 @@ extern "C" void OnCrash(int signal) {
         nanosleep(&millisecond, nullptr);
     }
     for (int slot = 0; slot < kRemovalSlots; ++slot)
-        if (g_signals.removal_armed[slot]) unlink(g_signals.removal_paths[slot]);
+        if (g_signals.removal_armed[slot] == kSlotArmed) unlink(g_signals.removal_paths[slot]);
     // SA_RESETHAND already put the default action back; raising again ends the program even
     // when the signal came from kill() rather than from a faulting instruction.
     struct sigaction dfl = {};
@@ -199,8 +208,8 @@ void ForSet(SignalSet set, Fn fn) {
 // The crash handler on every signal that ends the process while the terminal or a marked
 // file needs putting right (SIGPIPE only for the terminal); each signal's own disposition
 // comes back once neither does. A fatal signal that was ignored stays ignored.
-void UpdateEndHandlers() {
-    const bool any = g_signals.crash_installed || g_signals.end_for_files;
+void UpdateEndHandlers(bool for_files) {
+    const bool any = g_signals.crash_installed || for_files;
     auto set = [](int signal, bool want, bool keep_ignored) {
         if (signal <= 0 || signal >= kMaxSignal || want == g_signals.end_installed[signal]) return;
         if (!want) {
@@ -269,14 +278,14 @@ void ArmCrashRestore(int fd, const termios& saved, std::string_view restore) {
     g_signals.crash_length = std::min(restore.size(), sizeof g_signals.crash_bytes - 1);
     std::memcpy(g_signals.crash_bytes, restore.data(), g_signals.crash_length);
     g_signals.crash_installed = true;
-    UpdateEndHandlers();
+    UpdateEndHandlers(g_signals.end_for_files);
     g_signals.crash_armed = 1;
 }
 
 void DisarmCrashRestore() {
     g_signals.crash_armed = 0;
     g_signals.crash_installed = false;
-    UpdateEndHandlers();
+    UpdateEndHandlers(g_signals.end_for_files);
 }
 
 void StopLikeSigtstp() {
@@ -311,38 +320,63 @@ void RaiseWithDefaultAction(int signal) {
 
 int PendingTerminationSignal() { return g_signals.termination; }
 
-int MarkForRemovalOnSignal(std::string_view path) {
-    const RemovalLock lock;
-    if (path.size() >= kRemovalPathBytes) return -1;
-    for (int slot = 0; slot < kRemovalSlots; ++slot) {
-        if (g_signals.removal_armed[slot]) continue;
-        std::memcpy(g_signals.removal_paths[slot], path.data(), path.size());
-        g_signals.removal_paths[slot][path.size()] = '\0';
-        g_signals.removal_armed[slot] = 1;
-        g_signals.end_for_files = true;
-        UpdateEndHandlers();
-        return slot;
-    }
-    return -1;
-}
-
 namespace {
 
-// The handlers stay while the removal handlers are held or a file is still marked; called
-// with the removal mutex taken.
+// Puts the end handlers in place for marked files, or takes them away once no file is marked
+// and none are held; called with the removal mutex taken.
 void UpdateHandlersForFiles() {
     bool any = g_signals.removal_holds > 0;
-    for (const std::atomic<int>& armed : g_signals.removal_armed) any = any || armed != 0;
-    g_signals.end_for_files = any;
-    UpdateEndHandlers();
+    for (const std::atomic<int>& armed : g_signals.removal_armed) any = any || armed == kSlotArmed;
+    if (any == g_signals.end_for_files) return;
+    if (any) {
+        UpdateEndHandlers(true);
+        g_signals.end_for_files = true;
+    } else {
+        g_signals.end_for_files = false;
+        UpdateEndHandlers(false);
+    }
 }
+
+// The slot a thread tried last: threads marking side by side start apart.
+thread_local int t_last_slot = -1;
 
 }  // namespace
 
+// Marking and unmarking take no lock while the handlers are held and in place, which is how a
+// batch writes its many files on every processor. A slot is armed before the hold is read, and
+// the hold is let go before the slots are read: whichever comes second sees the other.
+int MarkForRemovalOnSignal(std::string_view path) {
+    if (path.size() >= kRemovalPathBytes) return -1;
+    if (t_last_slot < 0)
+        t_last_slot = static_cast<int>(std::hash<std::thread::id>{}(std::this_thread::get_id()) %
+                                       kRemovalSlots);
+    // A slot is counted before it is looked for: one is then free for this thread, though
+    // others may take and free slots while it looks.
+    if (g_signals.removal_slots_used++ >= kRemovalSlots) {
+        --g_signals.removal_slots_used;
+        return -1;
+    }
+    for (int slot = t_last_slot;; slot = (slot + 1) % kRemovalSlots) {
+        int expected = kSlotFree;
+        if (!g_signals.removal_armed[slot].compare_exchange_strong(expected, kSlotTaken)) continue;
+        std::memcpy(g_signals.removal_paths[slot], path.data(), path.size());
+        g_signals.removal_paths[slot][path.size()] = '\0';
+        g_signals.removal_armed[slot] = kSlotArmed;
+        t_last_slot = slot;
+        if (g_signals.removal_holds == 0 || !g_signals.end_for_files) {
+            const RemovalLock lock;
+            UpdateHandlersForFiles();
+        }
+        return slot;
+    }
+}
+
 void UnmarkForRemoval(int slot) {
-    const RemovalLock lock;
     if (slot < 0 || slot >= kRemovalSlots) return;
-    g_signals.removal_armed[slot] = 0;
+    g_signals.removal_armed[slot] = kSlotFree;
+    --g_signals.removal_slots_used;
+    if (g_signals.removal_holds > 0) return;
+    const RemovalLock lock;
     UpdateHandlersForFiles();
 }
 

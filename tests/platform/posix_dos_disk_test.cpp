@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -720,6 +721,85 @@ TEST(RemovalSignalsBlocked, ASignalHeldOffStillRemovesTheFileBeingWritten) {
         ASSERT_TRUE(WIFSIGNALED(status)) << status;
         EXPECT_EQ(WTERMSIG(status), SIGTERM);
         EXPECT_THAT(folder.Entries(), ElementsAre());
+    }
+}
+
+// While the handlers are held, threads mark and unmark without a lock: each mark keeps a slot
+// of its own, so that a signal removes every file marked at that moment, and once the hold is
+// let go with no file marked, the handlers go too.
+TEST(RemovalMarks, ThreadsMarkingSideBySideEachKeepTheirOwnFile) {
+    constexpr int kThreads = 12;
+    constexpr int kEach = 5;
+    constexpr int kRounds = 2000;
+    auto handler = [](int signal) {
+        struct sigaction now = {};
+        ::sigaction(signal, nullptr, &now);
+        return now.sa_handler;
+    };
+    {
+        SCOPED_TRACE("a signal after many marks and unmarks");
+        ScratchFolder folder;
+        const int status = InChild([&] {
+            HoldRemovalHandlers();
+            int ready[2];
+            if (::pipe(ready) != 0) return 5;
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t) {
+                threads.emplace_back([&, t] {
+                    char ok = 'y';
+                    // Five at once on each of twelve threads: the 64 slots are nearly all
+                    // taken, so that threads keep meeting at the same slot.
+                    std::array<int, kEach> slots{};
+                    for (int round = 0; round < kRounds; ++round) {
+                        for (int& slot : slots) {
+                            slot = MarkForRemovalOnSignal(folder.File("passing"));
+                            if (slot < 0) ok = 'n';
+                        }
+                        for (const int slot : slots) UnmarkForRemoval(slot);
+                    }
+                    for (int i = 0; i < kEach; ++i) {
+                        const std::string path =
+                            folder.File("kept" + std::to_string(t) + "-" + std::to_string(i));
+                        std::ofstream(path) << "marked";
+                        if (MarkForRemovalOnSignal(path) < 0) ok = 'n';
+                    }
+                    [[maybe_unused]] const ssize_t told = ::write(ready[1], &ok, 1);
+                    ::pause();
+                });
+            }
+            for (int t = 0; t < kThreads; ++t) {
+                char ok = 0;
+                // The threads still run: the child ends at once rather than return past them.
+                if (::read(ready[0], &ok, 1) != 1 || ok != 'y') ::_exit(2);
+            }
+            if (handler(SIGUSR1) == SIG_DFL) ::_exit(3);
+            ::kill(::getpid(), SIGUSR1);
+            for (std::thread& thread : threads) thread.join();
+            return 4;
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), SIGUSR1);
+        EXPECT_THAT(folder.Entries(), ElementsAre());
+    }
+    {
+        SCOPED_TRACE("the hold let go after the last unmark");
+        ScratchFolder folder;
+        const int status = InChild([&] {
+            HoldRemovalHandlers();
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t) {
+                threads.emplace_back([&] {
+                    for (int round = 0; round < kRounds; ++round)
+                        UnmarkForRemoval(MarkForRemovalOnSignal(folder.File("passing")));
+                });
+            }
+            for (std::thread& thread : threads) thread.join();
+            if (handler(SIGUSR1) == SIG_DFL) return 2;  // held: still in place
+            ReleaseRemovalHandlers();
+            return handler(SIGUSR1) == SIG_DFL ? 0 : 3;
+        });
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 }
 
