@@ -1,10 +1,15 @@
 #include "label/label_draw.hpp"
 
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <pango/pangocairo.h>
+#include <pango/pangofc-font.h>
 
 #include <array>
 #include <chrono>
@@ -13,6 +18,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 
@@ -100,6 +106,8 @@ FontOptions UnhintedOptions() {
 // text shaper would cost three times the drawing, for a monospace line that needs no shaping.
 struct GlyphTable {
     FontFace face;
+    std::string file;  // the font file, and the face's index in it
+    int face_index = 0;
     std::array<unsigned long, 256> glyphs{};
     std::array<std::string, 256> texts;
     double advance = 0;  // per point of font size
@@ -123,6 +131,13 @@ struct GlyphTable {
             pango_cairo_font_get_scaled_font(reinterpret_cast<PangoCairoFont*>(font.get()));
         if (scaled == nullptr) return NotInstalled(description);
         face.reset(cairo_font_face_reference(cairo_scaled_font_get_font_face(scaled)));
+        FcPattern* pattern = pango_fc_font_get_pattern(reinterpret_cast<PangoFcFont*>(font.get()));
+        FcChar8* path = nullptr;
+        if (pattern == nullptr || FcPatternGetString(pattern, FC_FILE, 0, &path) != FcResultMatch ||
+            path == nullptr)
+            return NotInstalled(description);
+        file = reinterpret_cast<const char*>(path);
+        if (FcPatternGetInteger(pattern, FC_INDEX, 0, &face_index) != FcResultMatch) face_index = 0;
 
         // Measured at a size of 1 point: everything scales from there.
         cairo_matrix_t size;
@@ -162,15 +177,95 @@ struct GlyphTable {
     }
 };
 
-// The two faces of the label font, loaded once and then only read, from any thread.
+// A regular and a bold face of the label font that one document draws with.
+struct FaceSet {
+    FontFace regular;
+    FontFace bold;
+};
+
+// cairo gives every surface that draws one face at one size the same scaled font, and holds
+// that font's lock while it writes each run of glyphs: documents drawn side by side would take
+// turns at it. Each document draws with faces of its own, opened from the same font files, and
+// gives them back when done; no more sets are made than documents are ever drawn at once.
+class FaceSets {
+  public:
+    FaceSets(const GlyphTable& regular, const GlyphTable& bold) : regular_(regular), bold_(bold) {}
+
+    std::unique_ptr<FaceSet> Take() {
+        const std::lock_guard<std::mutex> lock(Mutex());
+        if (!free_.empty()) {
+            std::unique_ptr<FaceSet> set = std::move(free_.back());
+            free_.pop_back();
+            return set;
+        }
+        auto set = std::make_unique<FaceSet>();
+        set->regular = Open(regular_);
+        set->bold = Open(bold_);
+        if (!set->regular || !set->bold) return nullptr;
+        return set;
+    }
+
+    void Give(std::unique_ptr<FaceSet> set) {
+        if (!set) return;
+        const std::lock_guard<std::mutex> lock(Mutex());
+        free_.push_back(std::move(set));
+    }
+
+  private:
+    // FreeType's faces are made and done with one at a time in a library. A face may outlive
+    // every drawing in cairo's cache, so the library lives as long as the process.
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static FT_Library Library() {
+        static FT_Library library = [] {
+            FT_Library made = nullptr;
+            return FT_Init_FreeType(&made) == 0 ? made : nullptr;
+        }();
+        return library;
+    }
+    static void DoneFace(void* face) {
+        const std::lock_guard<std::mutex> lock(Mutex());
+        FT_Done_Face(static_cast<FT_Face>(face));
+    }
+
+    // Called with the mutex taken.
+    static FontFace Open(const GlyphTable& table) {
+        static const cairo_user_data_key_t kFtFace{};
+        FT_Face ft = nullptr;
+        if (Library() == nullptr ||
+            FT_New_Face(Library(), table.file.c_str(), table.face_index, &ft) != 0)
+            return nullptr;
+        FontFace face(cairo_ft_font_face_create_for_ft_face(ft, 0));
+        if (cairo_font_face_set_user_data(face.get(), &kFtFace, ft, DoneFace) !=
+            CAIRO_STATUS_SUCCESS) {
+            FT_Done_Face(ft);
+            return nullptr;
+        }
+        return face;
+    }
+
+    const GlyphTable& regular_;
+    const GlyphTable& bold_;
+    std::vector<std::unique_ptr<FaceSet>> free_;
+};
+
+// The two faces of the label font, loaded once and then only read, from any thread; and the
+// sets of faces the documents draw with.
 struct LabelFonts {
     GlyphTable regular;
     GlyphTable bold;
+    std::unique_ptr<FaceSets> sets;
 
     std::string Load() {
         if (std::string error = regular.Load(kFontFamily, PANGO_WEIGHT_NORMAL); !error.empty())
             return error;
-        return bold.Load("DejaVu Sans Mono Bold", PANGO_WEIGHT_BOLD);
+        if (std::string error = bold.Load("DejaVu Sans Mono Bold", PANGO_WEIGHT_BOLD);
+            !error.empty())
+            return error;
+        sets = std::make_unique<FaceSets>(regular, bold);
+        return {};
     }
 };
 
@@ -178,7 +273,11 @@ struct LabelFonts {
 // a painter of its own, all of them on the same fonts.
 class LabelPainter {
   public:
-    explicit LabelPainter(std::shared_ptr<const LabelFonts> fonts) : fonts_(std::move(fonts)) {}
+    explicit LabelPainter(std::shared_ptr<const LabelFonts> fonts)
+        : fonts_(std::move(fonts)), faces_(fonts_->sets->Take()) {}
+    ~LabelPainter() { fonts_->sets->Give(std::move(faces_)); }
+    LabelPainter(const LabelPainter&) = delete;
+    LabelPainter& operator=(const LabelPainter&) = delete;
 
     // The 64 columns fill the area's width, unless the 13 lines would then not fit its height;
     // the line pitch grows to fill the height, up to 1.6 times the font's line, and what is
@@ -196,14 +295,17 @@ class LabelPainter {
     // The heading in bold, then the body in one run of glyphs: each glyph carries its own
     // place, so one call draws every line and the PDF holds one text object for them.
     void Draw(cairo_t* cr, const Label& label, double x_pt, double y_pt) {
-        Show(cr, fonts_->bold, {&label.heading, 1}, 0, x_pt, y_pt);
-        Show(cr, fonts_->regular, label.body, 1, x_pt, y_pt);
+        // Faces of its own when they could be opened, else the ones every document shares.
+        Show(cr, fonts_->bold, faces_ ? faces_->bold.get() : fonts_->bold.face.get(),
+             {&label.heading, 1}, 0, x_pt, y_pt);
+        Show(cr, fonts_->regular, faces_ ? faces_->regular.get() : fonts_->regular.face.get(),
+             label.body, 1, x_pt, y_pt);
     }
 
   private:
     // Draws `lines` from line slot `first` down.
-    void Show(cairo_t* cr, const GlyphTable& table, std::span<const std::string> lines,
-              std::size_t first, double x_pt, double y_pt) {
+    void Show(cairo_t* cr, const GlyphTable& table, cairo_font_face_t* face,
+              std::span<const std::string> lines, std::size_t first, double x_pt, double y_pt) {
         const GlyphTable& regular = fonts_->regular;
         glyphs_.clear();
         clusters_.clear();
@@ -220,7 +322,7 @@ class LabelPainter {
             }
         }
         if (glyphs_.empty()) return;
-        cairo_set_font_face(cr, table.face.get());
+        cairo_set_font_face(cr, face);
         cairo_set_font_size(cr, size_);
         cairo_show_text_glyphs(cr, text_.data(), static_cast<int>(text_.size()), glyphs_.data(),
                                static_cast<int>(glyphs_.size()), clusters_.data(),
@@ -228,6 +330,7 @@ class LabelPainter {
     }
 
     std::shared_ptr<const LabelFonts> fonts_;
+    std::unique_ptr<FaceSet> faces_;
     double size_ = 0;
     double pitch_ = 0;
     double top_ = 0;
