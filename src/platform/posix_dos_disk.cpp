@@ -59,6 +59,11 @@ PosixDosDisk::~PosixDosDisk() {
 
 int PosixDosDisk::OpenForReading(std::string_view name) {
     if (IsOpen()) Close();
+    if (const std::string* kept = folder_.Written(name)) {
+        kept_ = kept;
+        kept_pos_ = 0;
+        return 0;
+    }
     const int fd = folder_.OpenToRead(name);
     if (fd < 0) return DosErrorFromErrno(errno, FileOp::kOpenRead);
     struct stat st {};
@@ -96,6 +101,13 @@ int PosixDosDisk::Refill() {
 int PosixDosDisk::ReadRecord(dos::Record& record, bool& got) {
     record.fill(0);
     got = false;
+    if (kept_ != nullptr) {
+        const std::size_t n = std::min(dos::kRecordSize, kept_->size() - kept_pos_);
+        std::memcpy(record.data(), kept_->data() + kept_pos_, n);
+        kept_pos_ += n;
+        got = n > 0;
+        return 0;
+    }
     if (fd_ < 0) return dos::dos_error::kPathError;
     std::size_t filled = 0;
     while (filled < dos::kRecordSize) {
@@ -139,6 +151,7 @@ int PosixDosDisk::OpenForWriting(std::string_view name) {
         return DosErrorFromErrno(error, FileOp::kCreate);
     write_failed_ = false;
     held_.clear();
+    written_.clear();
     return 0;
 }
 
@@ -150,7 +163,10 @@ int PosixDosDisk::WriteRecord(const dos::Record& record) {
         return 0;
     }
     const int error = output_.Write(bytes);
-    if (error == 0) return 0;
+    if (error == 0) {
+        if (folder_.keeps_written()) written_ += bytes;
+        return 0;
+    }
     write_failed_ = true;
     return DosErrorFromErrno(error, FileOp::kWrite);
 }
@@ -162,21 +178,31 @@ int PosixDosDisk::Close() {
             // The failure has been reported to the trap; the name stays free rather than
             // holding a broken file.
             output_.Abandon();
+            written_.clear();
             return 0;
         }
         if (!held_.empty()) {
             const int error = output_.Write(held_);
-            held_.clear();
             if (error != 0) {
+                held_.clear();
                 output_.Abandon();
                 return DosErrorFromErrno(error, FileOp::kWrite);
             }
+            if (folder_.keeps_written()) written_ = std::move(held_);
+            held_.clear();
         }
         // No flush to the device here: the rename already makes the file appear whole or
         // not at all whatever way the program ends, and a sync per work file would cost a
         // batch of hundreds of diskettes seconds of waiting on the disk.
+        const std::string name = output_.target();
         const int error = folder_.Commit(output_);
+        if (error == 0) folder_.Wrote(name, std::move(written_));
+        written_.clear();
         return error == 0 ? 0 : DosErrorFromErrno(error, FileOp::kClose);
+    }
+    if (kept_ != nullptr) {
+        kept_ = nullptr;
+        return 0;
     }
     if (fd_ < 0) return 0;
     int error = 0;

@@ -132,7 +132,26 @@ int WorkFolder::Remove(const std::string& name) {
     if (const int error = Open(); error != 0) return error;
     if (::unlinkat(fd_, name.c_str(), 0) != 0 && errno != ENOENT) return errno;
     std::erase_if(entries_, [&](const Listed& entry) { return entry.name == name; });
+    std::erase_if(written_, [&](const auto& file) { return file.first == name; });
     return 0;
+}
+
+void WorkFolder::Wrote(const std::string& name, std::string bytes) {
+    if (!keep_written_) return;
+    for (auto& file : written_) {
+        if (file.first == name) {
+            file.second = std::move(bytes);
+            return;
+        }
+    }
+    written_.emplace_back(name, std::move(bytes));
+}
+
+const std::string* WorkFolder::Written(std::string_view dos_name) const {
+    const std::string upper = dos::DosName(dos_name);
+    for (const auto& file : written_)
+        if (file.first == upper) return &file.second;
+    return nullptr;
 }
 
 bool WorkFolder::MayReplace(const KeptAttributes& file) {

@@ -645,6 +645,70 @@ TEST(PosixDosDisk, AFileTheStageWroteIsLookedAtAgainBeforeItIsReplaced) {
     }
 }
 
+// A folder that keeps what is written through it gives a later stage those bytes, held or
+// written record by record, not what has come under the name since; the file itself is
+// written all the same. A folder that does not keep them looks at the file anew.
+TEST(PosixDosDisk, AFolderKeepingItsFilesGivesBackWhatWasWrittenThroughIt) {
+    struct Case {
+        const char* what;
+        bool keep;
+        bool hold;
+        std::string read_back;
+    };
+    const std::string written = AsText(Filled('a')) + AsText(Filled('b'));
+    const std::string since = std::string(128, 's');
+    for (const Case& c : {Case{"kept, held", true, true, written},
+                          Case{"kept, record by record", true, false, written},
+                          Case{"not kept", false, false, since}}) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        WorkFolder work(folder.path(), WorkFolder::Contents::kMadeEmpty);
+        if (c.keep) work.KeepWrittenFiles();
+        {
+            PosixDosDisk writer(work);
+            if (c.hold) writer.HoldRecordsUntilClose();
+            ASSERT_EQ(writer.OpenForWriting("TEMPFILE.ZQW"), 0);
+            EXPECT_EQ(writer.WriteRecord(Filled('a')), 0);
+            EXPECT_EQ(writer.WriteRecord(Filled('b')), 0);
+            ASSERT_EQ(writer.Close(), 0);
+        }
+        EXPECT_EQ(folder.Read("TEMPFILE.ZQW"), written);
+        folder.Put("TEMPFILE.ZQW", since);
+        PosixDosDisk reader(work);
+        ASSERT_EQ(reader.OpenForReading("tempfile.zqw"), 0);
+        std::string read_back;
+        dos::Record record;
+        bool got = false;
+        while (reader.ReadRecord(record, got) == 0 && got) read_back += AsText(record);
+        EXPECT_EQ(read_back, c.read_back);
+        EXPECT_EQ(reader.Close(), 0);
+    }
+}
+
+// A write that fails keeps nothing: the name is free in the folder and in what it keeps.
+TEST(PosixDosDisk, AFolderKeepsNothingOfAFailedWrite) {
+    ScratchFolder folder;
+    const int status = InChild([&] {
+        WorkFolder work(folder.path(), WorkFolder::Contents::kMadeEmpty);
+        work.KeepWrittenFiles();
+        PosixDosDisk disk(work);
+        if (disk.OpenForWriting("TEMPFILE.ZQW") != 0 || disk.WriteRecord(Filled('t')) != 0 ||
+            disk.Close() != 0)
+            return 2;
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small{dos::kRecordSize, dos::kRecordSize};
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return 3;
+        if (disk.OpenForWriting("TEMPFILE.ZQW") != 0) return 4;
+        if (disk.WriteRecord(Filled('u')) != 0) return 5;
+        if (disk.WriteRecord(Filled('u')) != 61) return 6;
+        if (disk.Close() != 0) return 7;
+        return disk.OpenForReading("TEMPFILE.ZQW") == dos::dos_error::kFileNotFound ? 0 : 8;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_THAT(folder.Entries(), ElementsAre());
+}
+
 bool RemovalSignalBlocked(int signal) {
     sigset_t now;
     ::pthread_sigmask(SIG_BLOCK, nullptr, &now);

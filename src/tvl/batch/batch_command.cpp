@@ -23,6 +23,7 @@
 #include "label/label_files.hpp"
 #include "platform/child_process.hpp"
 #include "platform/output_file.hpp"
+#include "platform/posix_dos_disk.hpp"
 #include "platform/read_file.hpp"
 #include "platform/signals.hpp"
 #include "platform/work_folder.hpp"
@@ -160,16 +161,19 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
                                 "cannot make the work folder " + folder + ": " + error.message()};
         return outcome;
     }
-    {
-        platform::WorkFolder work(folder, made ? platform::WorkFolder::Contents::kMadeEmpty
-                                               : platform::WorkFolder::Contents::kAsFound);
-        if (!made) {
-            // A record left by an earlier batch must never stand for this row's.
-            if (Status removed = RemoveOldLabelFiles(work); !removed) {
-                report.status = std::move(removed);
-                return outcome;
-            }
+    platform::WorkFolder work(folder, made ? platform::WorkFolder::Contents::kMadeEmpty
+                                           : platform::WorkFolder::Contents::kAsFound);
+    // The row's stages run one after another on the folder: each reads what the one before
+    // it wrote from memory, while the files stay in the folder as the row's record.
+    work.KeepWrittenFiles();
+    if (!made) {
+        // A record left by an earlier batch must never stand for this row's.
+        if (Status removed = RemoveOldLabelFiles(work); !removed) {
+            report.status = std::move(removed);
+            return outcome;
         }
+    }
+    {
         // The row's work files are made one after another on this thread: the signals that
         // remove a half-written one are held off once for the row, not for each file.
         const platform::RemovalSignalsBlocked blocked;
@@ -178,13 +182,14 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
             report.status = std::move(written);
             return outcome;
         }
-        if (Status ended = TavelloEnd(RunTavelloInFolder(folder, std::move(*keys))); !ended) {
+        if (Status ended = TavelloEnd(RunTavelloInFolder(work, std::move(*keys))); !ended) {
             report.status = std::move(ended);
             return outcome;
         }
     }
+    platform::PosixDosDisk disk(work);
+    const Result<LabelInput> label = ReadLabelFiles(disk, folder);
     // The folder is searched for the reason only when there is no label record to read.
-    Result<LabelInput> label = ReadLabelFolder(folder);
     if (!label) {
         Status left = LabelRecordLeft(folder);
         report.status = left ? Status(label.failure()) : std::move(left);

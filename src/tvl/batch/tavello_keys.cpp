@@ -100,14 +100,28 @@ Result<std::string> KeysFor(const LabelAnswers& answers, int file_count) {
     return keys;
 }
 
-TavelloRun RunTavelloInFolder(const std::string& folder, std::string keys,
-                              console::Screen& screen) {
-    platform::PosixDosDisk disk(folder);
+namespace {
+
+TavelloRun RunTavelloOn(platform::PosixDosDisk& disk, std::string keys, console::Screen& screen) {
     console::StringByteSource source(std::move(keys));
     console::ByteKeyboard keyboard(source);
     console::SilentSpeaker speaker;
     console::Console console{screen, keyboard, speaker};
     return {tavello::RunTavello(console, disk, {true})};
+}
+
+}  // namespace
+
+TavelloRun RunTavelloInFolder(const std::string& folder, std::string keys,
+                              console::Screen& screen) {
+    platform::PosixDosDisk disk(folder);
+    return RunTavelloOn(disk, std::move(keys), screen);
+}
+
+TavelloRun RunTavelloInFolder(platform::WorkFolder& folder, std::string keys) {
+    platform::PosixDosDisk disk(folder);
+    console::Screen screen;
+    return RunTavelloOn(disk, std::move(keys), screen);
 }
 
 TavelloRun RunTavelloInFolder(const std::string& folder, std::string keys) {

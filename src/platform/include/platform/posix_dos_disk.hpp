@@ -43,7 +43,7 @@ class PosixDosDisk : public dos::DosDisk {
     int OpenForWriting(std::string_view name) override;
     int WriteRecord(const dos::Record& record) override;
     int Close() override;
-    bool IsOpen() const override { return fd_ >= 0 || output_.IsOpen(); }
+    bool IsOpen() const override { return fd_ >= 0 || kept_ != nullptr || output_.IsOpen(); }
 
     // Asked before each block of a file is read: a signal number other than 0 ends the read
     // by throwing TerminationRequested, so that a huge file cannot hold up a request to end.
@@ -66,7 +66,11 @@ class PosixDosDisk : public dos::DosDisk {
     platform::AtomicFile output_;  // the file being written, until it is closed
     bool write_failed_ = false;    // a broken new file never takes the name
     bool hold_records_ = false;
-    std::string held_;  // the records of the file being written, when they are held
+    std::string held_;     // the records of the file being written, when they are held
+    std::string written_;  // and all of its bytes, when the folder keeps them
+    // The file being read from the folder's kept bytes, and how far.
+    const std::string* kept_ = nullptr;
+    std::size_t kept_pos_ = 0;
 
     // Reading goes through a buffer of many records at a time.
     std::unique_ptr<std::uint8_t[]> buffer_;  // kReadBlock bytes, made at the first read

@@ -6,9 +6,11 @@
 // looked at anew each time.
 #pragma once
 
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/output_file.hpp"
@@ -61,6 +63,16 @@ class WorkFolder {
     // Renames `file` into place (AtomicFile::Commit); the listing then holds its name.
     int Commit(AtomicFile& file);
 
+    // For a caller that runs stage after stage over a folder it has just made (a row of a
+    // batch): the files written through this folder are kept, and a later stage reads them
+    // from memory, as they were written, not from the files again.
+    void KeepWrittenFiles() { keep_written_ = true; }
+    bool keeps_written() const { return keep_written_; }
+    // After a Commit: the bytes of the file now under `name`, when they are kept.
+    void Wrote(const std::string& name, std::string bytes);
+    // The kept bytes of the file under `dos_name`, upper-case spelling, or null.
+    const std::string* Written(std::string_view dos_name) const;
+
   private:
     struct Listed {
         std::string name;
@@ -74,6 +86,9 @@ class WorkFolder {
     int list_error_ = 0;
     std::vector<Listed> entries_;
     std::optional<unsigned> effective_uid_;
+    bool keep_written_ = false;
+    // Name and bytes; a list, so that a file being read stays where it is while others come.
+    std::list<std::pair<std::string, std::string>> written_;
 };
 
 }  // namespace platform

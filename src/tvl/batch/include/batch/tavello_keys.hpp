@@ -8,6 +8,7 @@
 #include "console/screen.hpp"
 #include "dos/label_record.hpp"
 #include "flow/driver.hpp"
+#include "platform/work_folder.hpp"
 #include "shared/failure.hpp"
 
 namespace tvl {
@@ -44,5 +45,7 @@ struct TavelloRun {
 // run on several threads at once, each on a folder of its own.
 TavelloRun RunTavelloInFolder(const std::string& folder, std::string keys, console::Screen& screen);
 TavelloRun RunTavelloInFolder(const std::string& folder, std::string keys);
+// The same on a folder a caller keeps open across its stages.
+TavelloRun RunTavelloInFolder(platform::WorkFolder& folder, std::string keys);
 
 }  // namespace tvl
