@@ -2,8 +2,10 @@
 # Figures of the whole suite at the scale of a large collection, for one build or for two side
 # by side (an earlier build first, to compare): the drawing cost of a label; 5,000 mixed
 # images labelled at -j processors beside `xargs -P processors` running mdir over the same
-# images; the serial fraction from -j 1 to -j processors; peak memory at 50,000 images;
-# `tvl dir` beside `mdir -a` on a full 2.88M image; whether -j 1 and -j 8 give the same PDF.
+# images (again with the work folder in /dev/shm, and beside what making the row folders alone
+# costs the disk: bench/folder_bench); the serial fraction from -j 1 to -j processors; peak
+# memory at 50,000 images; `tvl dir` beside `mdir -a` on a full 2.88M image; whether -j 1 and
+# -j 8 give the same PDF.
 # Prints; passes or fails on nothing.
 # Usage: bench/suite_bench.sh BUILD [BUILD ...]   (folders holding tvl, tavello, bench/)
 # SUITE_BENCH_IMAGES (5000) and SUITE_BENCH_LARGE (50000) set the two catalogue sizes.
@@ -81,6 +83,20 @@ for build in "$@"; do
     }
     read -r one_wall _ <<<"$(batch catalog.csv 1 one.pdf)"
     read -r all_wall all_rss <<<"$(batch catalog.csv "$cores" all.pdf)"
+    # The same with the work folder in memory, where making the row folders costs little.
+    shm_wall=n/a
+    if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+        shm=$(mktemp -d /dev/shm/suite_bench.XXXXXX)
+        shm_wall=$(cd "$scratch" && /usr/bin/time -f '%e' "$tvl" batch catalog.csv -j "$cores" \
+            -o "$shm/all.pdf" --work "$shm/work" 2>&1 >/dev/null | tail -n 1)
+        rm -rf "$shm"
+    fi
+    # What the disk alone costs: the row folders and their five files each, with no program.
+    folders=n/a
+    if [ -x "$build/bench/folder_bench" ]; then
+        folders=$("$build/bench/folder_bench" "$scratch/folders" "$images" "$cores" |
+            sed -n 's/.* \([0-9.]*\) s on [0-9]*$/\1/p')
+    fi
     read -r _ eight_rss <<<"$(batch catalog.csv 8 eight.pdf)"
     read -r large_wall large_rss <<<"$(batch large.csv "$cores" large.pdf)"
     labels=$(cd "$scratch" && "$tvl" batch catalog.csv -j "$cores" -o all.pdf \
@@ -101,11 +117,13 @@ for build in "$@"; do
     awk -v cores="$cores" -v ow="$one_wall" -v aw="$all_wall" -v xw="$xargs_wall" \
         -v ar="$all_rss" -v er="$eight_rss" -v lw="$large_wall" -v lr="$large_rss" \
         -v large="$large" -v images="$images" -v draw="$draw" -v dir="$dir_us" \
-        -v mdir="$mdir_us" -v same="$same" 'BEGIN {
+        -v mdir="$mdir_us" -v same="$same" -v shm="$shm_wall" -v folders="$folders" 'BEGIN {
         speedup = ow / (aw > 0 ? aw : 0.01)
         serial = (cores / speedup - 1) / (cores - 1)
         printf "  drawing a label (label_bench, disk35-letter):     %s us           (goal: at most 200)\n", draw
         printf "  %d images, -j 1: %.2f s; -j %d: %.2f s, %.2fx xargs   (goal: at most 0.4x)\n", images, ow, cores, aw, aw / (xw > 0 ? xw : 0.01)
+        if (shm != "n/a") printf "    with the work folder in /dev/shm: %.2f s, %.2fx xargs\n", shm, shm / (xw > 0 ? xw : 0.01)
+        if (folders != "n/a") printf "    the %d row folders alone, five files each, no program, on this disk: %.2f s, %.2fx xargs\n", images, folders, folders / (xw > 0 ? xw : 0.01)
         printf "  serial fraction -j 1 -> -j %d: %.2f (speed-up %.2fx)   (goal: at most 0.15)\n", cores, serial, speedup
         printf "  peak memory: %d images %d KB (-j 8: %d KB); %d images %d KB in %.2f s (goal: under 65536 KB)\n", images, ar, er, large, lr, lw
         printf "  tvl dir on the full 2.88M image: %d us, %.2fx mdir -a (goal: at most 0.85x)\n", dir, dir / (mdir > 0 ? mdir : 1)
