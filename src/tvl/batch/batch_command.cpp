@@ -7,12 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "batch/collection_rows.hpp"
 #include "batch/progress.hpp"
@@ -67,21 +68,81 @@ struct RemovalHandlersHeld {
     RemovalHandlersHeld& operator=(const RemovalHandlersHeld&) = delete;
 };
 
-// A row's image, relative to the catalogue's folder unless absolute.
-std::string ImagePath(const fs::path& base, const CatalogRow& row) {
-    return (fs::path(row.image).is_absolute() ? fs::path(row.image) : base / row.image).string();
+// A row's image, relative to the catalogue's folder unless absolute: joined as
+// std::filesystem's / joins, without splitting a path into its parts for every row.
+std::string ImagePath(std::string_view base, const CatalogRow& row) {
+    if (base.empty() || row.image.starts_with('/')) return row.image;
+    std::string path;
+    path.reserve(base.size() + 1 + row.image.size());
+    path += base;
+    if (!base.ends_with('/')) path += '/';
+    path += row.image;
+    return path;
 }
+
+// Which file each image is, known before any row runs for the checks that compare the images
+// with one another and with the outputs: the catalogue's identity first, then the image of
+// each row in `rows`.
+struct Inputs {
+    std::vector<std::size_t> rows;  // the rows that name an image, in catalogue order
+    std::vector<platform::FileIdentity> identities;
+};
+
+// The fewest images a thread is started for: a short catalogue's are identified on this thread.
+constexpr std::size_t kImagesAThread = 256;
+
+// One stat an image; a long catalogue's images take tens of milliseconds one after another,
+// so they are spread over as many threads as the rows will run on.
+Inputs IdentifyInputs(const std::string& catalog_path, std::string_view base,
+                      const Catalog& catalog, std::size_t jobs) {
+    Inputs inputs;
+    for (std::size_t i = 0; i < catalog.rows.size(); ++i)
+        if (!catalog.rows[i].image.empty()) inputs.rows.push_back(i);
+    inputs.identities.resize(1 + inputs.rows.size());
+    inputs.identities[0] = platform::IdentifyFile(catalog_path);
+    const std::size_t count = inputs.rows.size();
+    const auto identify = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            inputs.identities[1 + k] =
+                platform::IdentifyFile(ImagePath(base, catalog.rows[inputs.rows[k]]));
+        }
+    };
+    const std::size_t threads = std::max<std::size_t>(1, std::min(jobs, count / kImagesAThread));
+    if (threads == 1) {
+        identify(0, count);
+        return inputs;
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(threads - 1);
+    for (std::size_t t = 1; t < threads; ++t)
+        workers.emplace_back(identify, count * t / threads, count * (t + 1) / threads);
+    identify(0, count / threads);
+    for (std::thread& worker : workers) worker.join();
+    return inputs;
+}
+
+struct DeviceInode {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    bool operator==(const DeviceInode&) const = default;
+};
+struct DeviceInodeHash {
+    std::size_t operator()(const DeviceInode& id) const {
+        return std::hash<unsigned long long>{}(id.inode ^ (id.device * 0x9E3779B97F4A7C15ULL));
+    }
+};
 
 // One diskette under two paths (a link, an absolute path beside a relative one) would get two
 // labels: a later row whose image is the same file as an earlier row's is refused.
-void RefuseSameImages(const fs::path& base, Catalog& catalog) {
-    std::map<std::pair<unsigned long long, unsigned long long>, int> first_line;
-    for (CatalogRow& row : catalog.rows) {
-        if (!row.error.empty() || row.image.empty()) continue;
-        const platform::FileIdentity image = platform::IdentifyFile(ImagePath(base, row));
-        if (!image.exists) continue;
+void RefuseSameImages(const Inputs& inputs, Catalog& catalog) {
+    std::unordered_map<DeviceInode, int, DeviceInodeHash> first_line;
+    first_line.reserve(inputs.rows.size());
+    for (std::size_t k = 0; k < inputs.rows.size(); ++k) {
+        CatalogRow& row = catalog.rows[inputs.rows[k]];
+        const platform::FileIdentity& image = inputs.identities[1 + k];
+        if (!row.error.empty() || !image.exists) continue;
         const auto [first, inserted] =
-            first_line.emplace(std::pair{image.device, image.inode}, row.line);
+            first_line.emplace(DeviceInode{image.device, image.inode}, row.line);
         if (!inserted)
             row.error = "image " + row.image +
                         " is the same file as the image of the row at line " +
@@ -226,7 +287,7 @@ int RunBatch(const BatchOptions& options) {
     }
     // A folder or an archive stands for the catalogue `tvl catalog` would write of it.
     Catalog catalog;
-    fs::path base;
+    std::string base;
     if (IsCollection(options.catalog)) {
         catalog = CollectionCatalog(CollectImages({options.catalog}, "."));
     } else {
@@ -249,24 +310,28 @@ int RunBatch(const BatchOptions& options) {
             Complain(options.catalog + ": " + catalog.error);
             return 2;
         }
-        base = fs::path(options.catalog).parent_path();
+        base = fs::path(options.catalog).parent_path().string();
     }
-    RefuseSameImages(base, catalog);
+    const int processors = platform::AvailableProcessors();
+    const std::size_t jobs = std::min<std::size_t>(
+        std::max<std::size_t>(1, catalog.rows.size()),
+        static_cast<std::size_t>(options.jobs > 0 ? options.jobs : processors));
     const std::string work =
         options.work.empty() ? DefaultWorkFolder(options.output) : options.work;
-    // Every output is checked against what the batch reads before any row runs; the list of
-    // what it reads, as long as the catalogue, goes once checked.
+    // Every output is checked against what the batch reads before any row runs; the images'
+    // identities, as many as the catalogue's rows, go once checked.
     const Status clear = [&] {
-        std::vector<RolePath> inputs = {{"the catalogue", options.catalog}};
-        for (const CatalogRow& row : catalog.rows) {
-            if (row.image.empty()) continue;
-            inputs.emplace_back("the image", ImagePath(base, row), false,
-                                " of line " + std::to_string(row.line));
-        }
+        const Inputs inputs = IdentifyInputs(options.catalog, base, catalog, jobs);
+        RefuseSameImages(inputs, catalog);
         std::vector<RolePath> outputs = {{"the labels", options.output}};
         if (!options.report.empty()) outputs.emplace_back("the report", options.report);
         outputs.emplace_back("the work folder", work, true);
-        return CheckOutputs(inputs, outputs);
+        const auto named = [&](std::size_t i) {
+            if (i == 0) return "the catalogue " + options.catalog;
+            const CatalogRow& row = catalog.rows[inputs.rows[i - 1]];
+            return "the image " + ImagePath(base, row) + " of line " + std::to_string(row.line);
+        };
+        return CheckOutputs(inputs.identities, named, outputs);
     }();
     if (!clear) {
         Complain(clear.message());
@@ -283,10 +348,6 @@ int RunBatch(const BatchOptions& options) {
     for (const std::string& warning : catalog.warnings)
         progress.Note("tvl batch: " + options.catalog + ": " + warning);
 
-    const int processors = platform::AvailableProcessors();
-    const std::size_t jobs = std::min<std::size_t>(
-        std::max<std::size_t>(1, catalog.rows.size()),
-        static_cast<std::size_t>(options.jobs > 0 ? options.jobs : processors));
     // Rows run on the workers; this thread takes each finished row in catalogue order, draws
     // its labels while later rows still run, and lets them go. A worker runs no further ahead
     // of the drawing than a few rows a job, so that however long the catalogue, only those

@@ -1,6 +1,7 @@
 #include "shared/outputs.hpp"
 
 #include <filesystem>
+#include <string>
 
 #include "platform/dos_names.hpp"
 #include "platform/output_file.hpp"
@@ -32,6 +33,13 @@ Status CheckOutputs(const std::vector<RolePath>& inputs, const std::vector<RoleP
     std::vector<platform::FileIdentity> input_ids;
     input_ids.reserve(inputs.size());
     for (const RolePath& input : inputs) input_ids.push_back(platform::IdentifyFile(input.path));
+    return CheckOutputs(
+        input_ids, [&](std::size_t i) { return Named(inputs[i]); }, outputs);
+}
+
+Status CheckOutputs(std::span<const platform::FileIdentity> inputs,
+                    const std::function<std::string(std::size_t)>& named,
+                    const std::vector<RolePath>& outputs) {
     std::vector<platform::FileIdentity> output_ids;
     const RolePath* on_standard_output = nullptr;
     for (const RolePath& output : outputs) {
@@ -54,9 +62,9 @@ Status CheckOutputs(const std::vector<RolePath>& inputs, const std::vector<RoleP
         }
         const platform::FileIdentity id = platform::IdentifyFile(output.path);
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            if (platform::SameFile(id, input_ids[i]))
+            if (platform::SameFile(id, inputs[i]))
                 return Failure{FailureKind::kUsage,
-                               Named(output) + " is " + Named(inputs[i]) +
+                               Named(output) + " is " + named(i) +
                                    ": an output never replaces what is read; give it another name"};
         }
         for (std::size_t i = 0; i < output_ids.size(); ++i) {

@@ -326,6 +326,61 @@ TEST(BatchCommandTest, CatalogueProblemsGiveClearMessages) {
     }
 }
 
+// A catalogue long enough that its images are identified on more than one thread: one image
+// under three paths, in both halves of the rows, and an image that is not there on the last row.
+TEST(BatchCommandTest, ImagesIdentifiedOnSeveralThreadsKeepTheirRowsOrder) {
+    const ScratchFolder scratch;
+    tavello::testing::MakeDiskette(scratch.File("games.img"), 360, {DisketteFile("A.COM", 600)});
+    fs::create_symlink("games.img", scratch.File("link.img"));
+    constexpr int kLongRows = 600;
+    std::string catalog = "image,name,master\r\n";
+    for (int i = 0; i < kLongRows; ++i) {
+        std::string image = "gone/" + std::to_string(i) + ".img";
+        if (i == 0) image = "games.img";
+        if (i == kLongRows / 2) image = scratch.File("games.img");
+        if (i == kLongRows - 2) image = "link.img";
+        if (i == kLongRows - 1) image = "last.img";
+        catalog += image + ",D" + std::to_string(i) + ",n\r\n";
+    }
+    WriteBytes(scratch.File("c.csv"), catalog);
+    const std::string absolute = scratch.File("games.img");
+    struct Case {
+        const char* what;
+        std::string output;
+        int status;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"the later rows of one image are refused, naming the first",
+         "out.pdf",
+         1,
+         {"c.csv:302 " + absolute + ": failed: refused: image " + absolute +
+              " is the same file as the image of the row at line 2",
+          "c.csv:600 link.img: failed: refused: image link.img is the same file as the image of "
+          "the row at line 2",
+          "c.csv:601 last.img: failed: image missing: last.img"}},
+        {"an output that is the last row's image, not there yet, is refused",
+         "last.img",
+         2,
+         {"the labels last.img is the image last.img of line 601: an output never replaces what "
+          "is read"}},
+        {"an output that is the image of several rows names the first of them",
+         "link.img",
+         2,
+         {"the labels link.img is the image games.img of line 2: an output never replaces"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tavello::testing::CapturedRun run = tavello::testing::RunCaptured(
+            {TVL_EXECUTABLE, "batch", "c.csv", "-j", "4", "-o", c.output, "--format", "pdf"},
+            scratch.path(), "", 120);
+        EXPECT_EQ(run.exit.code, c.status) << run.err;
+        for (const std::string& message : c.messages)
+            EXPECT_NE(run.err.find(message), std::string::npos) << message << "\n" << run.err;
+    }
+    EXPECT_TRUE(fs::exists(scratch.File("games.img")));
+    EXPECT_FALSE(fs::exists(scratch.File("last.img")));
+}
+
 TEST(BatchCommandTest, RowsPastTheOverallLimitAndNonFatImagesFailAlone) {
     const ScratchFolder scratch;
     std::vector<DisketteFile> many;

@@ -3,10 +3,14 @@
 // any work is done.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/output_file.hpp"
 #include "shared/failure.hpp"
 
 namespace tvl {
@@ -38,5 +42,12 @@ std::vector<RolePath> WorkFileInputs(const std::string& folder);
 // socket, a missing folder). Standard output ("" or "-") is no file and clashes with no file,
 // but takes one output only.
 Status CheckOutputs(const std::vector<RolePath>& inputs, const std::vector<RolePath>& outputs);
+
+// The same, for inputs whose files are known already (platform::IdentifyFile), as a batch knows
+// its images: `named(i)` gives the words that name input i, "the image a.img of line 3", and is
+// asked only for the input a message names.
+Status CheckOutputs(std::span<const platform::FileIdentity> inputs,
+                    const std::function<std::string(std::size_t)>& named,
+                    const std::vector<RolePath>& outputs);
 
 }  // namespace tvl
