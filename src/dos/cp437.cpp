@@ -140,6 +140,19 @@ bool DecodeUtf8(std::string_view bytes, std::u32string& out) {
     return true;
 }
 
+bool IsUtf8(std::string_view bytes) {
+    while (!bytes.empty()) {
+        if (static_cast<std::uint8_t>(bytes.front()) < 0x80) {  // ASCII, most of any text
+            bytes.remove_prefix(1);
+            continue;
+        }
+        const Utf8Step step = DecodeUtf8Step(bytes);
+        if (step.kind != Utf8Step::Kind::kCode) return false;
+        bytes.remove_prefix(step.length);
+    }
+    return true;
+}
+
 std::string Cp437GlyphsToUtf8(std::string_view pc) {
     std::string out;
     out.reserve(pc.size() * 2);

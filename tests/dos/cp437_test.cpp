@@ -264,5 +264,15 @@ TEST(DecodeUtf8, RefusesOverlongFormsSurrogatesAndTruncation) {
     }
 }
 
+TEST(IsUtf8, AgreesWithDecodeUtf8AfterAnyRunOfAscii) {
+    std::u32string out;
+    for (const std::string text :
+         {"", "plain", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "ascii then \x80", "\xC0\xAF",
+          "ab\xE2\x82", "\xED\xA0\x80z", "x\xF4\x90\x80\x80"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(IsUtf8(text), DecodeUtf8(text, out));
+    }
+}
+
 }  // namespace
 }  // namespace dos

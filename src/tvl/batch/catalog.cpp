@@ -3,11 +3,14 @@
 #include <csv.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "dos/cp437.hpp"
 
@@ -45,6 +48,7 @@ void OnRecord(int /*terminator*/, void* state) {
     auto& s = *static_cast<ParseState*>(state);
     s.sink({s.record_line, std::move(s.fields), {}});
     s.fields.clear();
+    s.fields.reserve(kCatalogColumns);  // room for a row's fields at once, not grown to it
     s.record_line = 0;
 }
 
@@ -157,11 +161,19 @@ void ParseRecords(std::string_view text, RecordSink sink) {
 
 bool IsPcTypable(std::uint8_t code) { return code >= 0x20 && code != 0x7F; }
 
-std::string Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
+// The ASCII characters any field takes as they are: printable, and not refused.
+constexpr std::array<bool, 128> kPlainAscii = [] {
+    std::array<bool, 128> plain{};
+    for (std::uint8_t c = 0x20; c < 0x7F; ++c) plain[c] = !dos::FieldRefuses(c);
+    return plain;
+}();
+
+// The text without its blanks at either end, as a view: only a caller that keeps it copies it.
+std::string_view Trim(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 std::string Lower(std::string text) {
@@ -186,19 +198,23 @@ std::string ControlCharacterName(char32_t code) {
     return std::string("a control character (") + text + ")";
 }
 
-CatalogRow RowOf(const RawRecord& record) {
+CatalogRow RowOf(RawRecord&& record) {
     CatalogRow row;
     row.line = record.line;
-    row.error = record.error;
-    const auto& f = record.fields;
-    auto field = [&](std::size_t i) -> std::string { return i < f.size() ? f[i] : std::string(); };
-    row.image = Trim(field(0));
-    row.name = field(1);
-    for (std::size_t i = 0; i < row.comments.size(); ++i) row.comments[i] = field(3 + i);
-    if (!record.error.empty()) return row;
-
+    row.error = std::move(record.error);
+    auto& f = record.fields;
+    auto field = [&](std::size_t i) -> std::string_view {
+        return i < f.size() ? std::string_view(f[i]) : std::string_view();
+    };
     std::size_t used = f.size();
     while (used > 0 && Trim(f[used - 1]).empty()) --used;
+    row.image = Trim(field(0));
+    // The name and the comments are kept as written: moved, not copied.
+    if (f.size() > 1) row.name = std::move(f[1]);
+    for (std::size_t i = 0; i < row.comments.size(); ++i)
+        if (3 + i < f.size()) row.comments[i] = std::move(f[3 + i]);
+    if (!row.error.empty()) return row;
+
     if (used > kCatalogColumns) {
         AddError(row.error, "too many columns: " + std::to_string(used) + ", at most " +
                                 std::to_string(kCatalogColumns) +
@@ -207,17 +223,17 @@ CatalogRow RowOf(const RawRecord& record) {
     if (row.image.empty()) {
         AddError(row.error, "no image named in the first column");
     } else {
-        std::u32string code_points;
-        dos::DecodeUtf8(row.image, code_points);
-        for (const char32_t c : code_points) {
-            if (c < 0x20 || c == 0x7F) {
-                AddError(row.error, "the image path holds " + ControlCharacterName(c));
-                break;
-            }
+        // The text is UTF-8 throughout, where a control character is a byte of its own.
+        const auto control = std::find_if(row.image.begin(), row.image.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        });
+        if (control != row.image.end()) {
+            AddError(row.error, "the image path holds " +
+                                    ControlCharacterName(static_cast<unsigned char>(*control)));
         }
     }
     AddError(row.error, PcFieldProblem(row.name, dos::kNameWidth, "the name"));
-    const std::string master = Lower(Trim(field(2)));
+    const std::string master = Lower(std::string(Trim(field(2))));
     if (master == "y" || master == "yes") {
         row.master = true;
     } else if (master != "n" && master != "no" && !master.empty()) {
@@ -230,6 +246,20 @@ CatalogRow RowOf(const RawRecord& record) {
     return row;
 }
 
+// Whether a path is its own lexically normal form (std::filesystem's), as most paths are:
+// no empty, "." or ".." part, though it may begin at the root and end in a slash.
+bool LexicallyNormal(std::string_view path) {
+    std::size_t begin = path.starts_with('/') ? 1 : 0;
+    for (;;) {
+        const std::size_t end = path.find('/', begin);
+        const std::string_view part = path.substr(begin, end - begin);
+        if (part == "." || part == "..") return false;
+        if (end == std::string_view::npos) return true;
+        if (part.empty()) return false;
+        begin = end + 1;
+    }
+}
+
 bool AllBlank(const RawRecord& record) {
     return record.error.empty() &&
            std::all_of(record.fields.begin(), record.fields.end(),
@@ -239,32 +269,44 @@ bool AllBlank(const RawRecord& record) {
 }  // namespace
 
 std::string PcFieldProblem(std::string_view utf8, std::size_t max_length, std::string_view what) {
+    const auto too_long = [&](std::size_t length) {
+        return std::string(what) + " has " + std::to_string(length) + " characters, at most " +
+               std::to_string(max_length);
+    };
+    // Most fields are printable ASCII, which the PC character set has as it is: a character
+    // a field refuses is the only one to look at closer, and no code point need be decoded.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) {
+            const auto code = static_cast<unsigned char>(c);
+            return code < kPlainAscii.size() && kPlainAscii[code];
+        })) {
+        return utf8.size() > max_length ? too_long(utf8.size()) : std::string();
+    }
     std::u32string code_points;
     if (!dos::DecodeUtf8(utf8, code_points)) return std::string(what) + " is not valid UTF-8";
     for (const char32_t c : code_points) {
         if (c < 0x20 || c == 0x7F) return std::string(what) + " holds " + ControlCharacterName(c);
-        std::string glyph;
-        dos::AppendUtf8(glyph, c);
+        // The character as the message shows it, made only for a message.
+        const auto glyph = [c] {
+            std::string text;
+            dos::AppendUtf8(text, c);
+            return Quoted(text);
+        };
         const auto pc = dos::UnicodeToCp437(c);
         if (!pc) {
-            return std::string(what) + " holds " + Quoted(glyph) +
+            return std::string(what) + " holds " + glyph() +
                    ", which the PC character set does not have";
         }
         if (dos::FieldRefuses(*pc)) {
             return std::string(what) + " holds " +
-                   (c == U'"' ? std::string("a double quote") : Quoted(glyph)) +
+                   (c == U'"' ? std::string("a double quote") : glyph()) +
                    ", which tavello refuses in a name or a comment";
         }
         if (!IsPcTypable(*pc)) {
-            return std::string(what) + " holds " + Quoted(glyph) +
+            return std::string(what) + " holds " + glyph() +
                    ", a control code of the PC character set, which cannot be typed";
         }
     }
-    if (code_points.size() > max_length) {
-        return std::string(what) + " has " + std::to_string(code_points.size()) +
-               " characters, at most " + std::to_string(max_length);
-    }
-    return {};
+    return code_points.size() > max_length ? too_long(code_points.size()) : std::string();
 }
 
 Catalog ReadCatalog(std::string_view bytes) {
@@ -273,8 +315,10 @@ Catalog ReadCatalog(std::string_view bytes) {
     std::size_t line_start = 0;
     std::size_t lines = 0;
     for (int line = 1; line_start < bytes.size(); ++line, ++lines) {
-        std::size_t end = bytes.find_first_of("\r\n", line_start);
-        if (end == std::string_view::npos) end = bytes.size();
+        // Searched a byte at a time: find_first_of would search its set of two for every byte.
+        const auto at = std::find_if(bytes.begin() + static_cast<std::ptrdiff_t>(line_start),
+                                     bytes.end(), [](char c) { return c == '\r' || c == '\n'; });
+        const auto end = static_cast<std::size_t>(at - bytes.begin());
         if (end - line_start > kMaxCatalogLine) {
             catalog.error = "line " + std::to_string(line) + " is longer than " +
                             std::to_string(kMaxCatalogLine / 1024) +
@@ -283,18 +327,18 @@ Catalog ReadCatalog(std::string_view bytes) {
         }
         line_start = end + (bytes.substr(end, 2) == "\r\n" ? 2 : 1);
     }
-    std::string text;
-    std::u32string unused;
-    if (bytes.starts_with("\xEF\xBB\xBF") && dos::DecodeUtf8(bytes.substr(3), unused)) {
-        text = std::string(bytes.substr(3));
-    } else if (dos::DecodeUtf8(bytes, unused)) {
-        text = std::string(bytes);
+    // UTF-8 is read where it lies; only the PC character set is turned into a text of its own.
+    std::string converted;
+    std::string_view text;
+    if (bytes.starts_with("\xEF\xBB\xBF") && dos::IsUtf8(bytes.substr(3))) {
+        text = bytes.substr(3);
+    } else if (dos::IsUtf8(bytes)) {
+        text = bytes;
     } else {
         catalog.encoding = CatalogEncoding::kCp437;
-        text = dos::Cp437TextToUtf8(bytes);
+        converted = dos::Cp437TextToUtf8(bytes);
+        text = converted;
     }
-    // Four bytes a character of the whole file: not kept while a long catalogue is read.
-    std::u32string().swap(unused);
 
     // A row a line at most: room made once, not doubled and moved while a long catalogue is
     // read, when the old rows and the new would be held at once.
@@ -309,7 +353,8 @@ Catalog ReadCatalog(std::string_view bytes) {
             if (!record.error.empty()) {
                 catalog.error = "line " + std::to_string(record.line) + ": " + kHeaderRow +
                                 ", and it cannot be read: " + record.error;
-            } else if (record.fields.empty() || Lower(Trim(record.fields[0])) != "image") {
+            } else if (record.fields.empty() ||
+                       Lower(std::string(Trim(record.fields[0]))) != "image") {
                 const std::string first = record.fields.empty() ? "" : record.fields[0];
                 catalog.error = "line " + std::to_string(record.line) + ": " + kHeaderRow +
                                 "; its first column is " + Quoted(first) + ", not \"image\"";
@@ -317,19 +362,26 @@ Catalog ReadCatalog(std::string_view bytes) {
             return;
         }
         if (AllBlank(record)) return;
-        catalog.rows.push_back(RowOf(record));
+        catalog.rows.push_back(RowOf(std::move(record)));
     });
     if (!catalog.error.empty()) {
         catalog.rows.clear();
         return catalog;
     }
-    std::string().swap(text);
+    std::string().swap(converted);
 
     // The same image twice would give two labels for one diskette: the later rows are refused.
-    std::map<std::string, int> first_line;
+    // The keys are views of the paths, or of their normal forms where a path is not normal.
+    std::deque<std::string> normal_forms;
+    std::unordered_map<std::string_view, int> first_line;
+    first_line.reserve(catalog.rows.size());
     for (CatalogRow& row : catalog.rows) {
         if (row.image.empty()) continue;
-        const std::string key = std::filesystem::path(row.image).lexically_normal().string();
+        std::string_view key = row.image;
+        if (!LexicallyNormal(key)) {
+            key = normal_forms.emplace_back(
+                std::filesystem::path(row.image).lexically_normal().string());
+        }
         const auto [it, inserted] = first_line.emplace(key, row.line);
         if (!inserted) {
             AddError(row.error, "image " + row.image + " is already in the row at line " +

@@ -129,6 +129,15 @@ std::vector<CatalogCase> Cases() {
          kHeader + "disks/a.img,A,n\r\nb.img,B,n\r\ndisks/./a.img,C,n\r\n",
          {"2|disks/a.img|A|n||", "3|b.img|B|n||",
           "4|disks/./a.img|C|n||image disks/./a.img is already in the row at line 2"}},
+        {"one image under doubled slashes, dots and .. is the same; names of dots are others",
+         kHeader + "a/b.img,A\r\na//b.img,B\r\n./a/./b.img,C\r\na/c/../b.img,D\r\n" +
+             "a/.b.img,E\r\na/..b.img,F\r\n/x/../a/b.img,G\r\n//a/b.img,H\r\na/b.img,I\r\n",
+         {"2|a/b.img|A|n||", "3|a//b.img|B|n||image a//b.img is already in the row at line 2",
+          "4|./a/./b.img|C|n||image ./a/./b.img is already in the row at line 2",
+          "5|a/c/../b.img|D|n||image a/c/../b.img is already in the row at line 2",
+          "6|a/.b.img|E|n||", "7|a/..b.img|F|n||", "8|/x/../a/b.img|G|n||",
+          "9|//a/b.img|H|n||image //a/b.img is already in the row at line 8",
+          "10|a/b.img|I|n||image a/b.img is already in the row at line 2"}},
         {"several problems of one row are all given",
          kHeader + "a.img," + std::string(18, 'x') + ",q\r\n",
          {"2|a.img|" + std::string(18, 'x') +

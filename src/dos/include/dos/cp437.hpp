@@ -33,6 +33,8 @@ Utf8Step DecodeUtf8Step(std::string_view bytes);
 
 // The code points of valid UTF-8; false when the bytes are not.
 bool DecodeUtf8(std::string_view bytes, std::u32string& out);
+// Whether the bytes are valid UTF-8, with no code point kept.
+bool IsUtf8(std::string_view bytes);
 
 // PC characters in UTF-8 as the screen shows them: control codes as their pictures, so that
 // no byte of them ever reaches a terminal raw.
