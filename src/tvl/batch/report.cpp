@@ -10,11 +10,18 @@ namespace tvl {
 
 namespace {
 
+// Whether a figure is a whole number small enough to be written as digits. Told by the
+// conversion to a whole number, exact below 1e15, and not by a rounding function: tvl takes
+// nothing from the maths library, which it would otherwise load at every start.
+bool IsWholeFigure(double value) {
+    return std::fabs(value) < 1e15 && static_cast<double>(static_cast<long long>(value)) == value;
+}
+
 // Whole numbers as digits (the figures of a diskette are whole numbers of bytes).
 std::string Figure(const std::optional<double>& value) {
     if (!value) return {};
     char text[64];
-    if (std::nearbyint(*value) == *value && std::fabs(*value) < 1e15) {
+    if (IsWholeFigure(*value)) {
         std::snprintf(text, sizeof text, "%.0f", *value);
     } else {
         std::snprintf(text, sizeof text, "%.7g", *value);
@@ -90,8 +97,7 @@ nlohmann::ordered_json RowObject(const ReportRow& row) {
     // The figures of a diskette are whole bytes: whole numbers, as in the CSV.
     const auto figure = [](const std::optional<double>& value) {
         if (!value) return nlohmann::ordered_json(nullptr);
-        if (std::nearbyint(*value) == *value && std::fabs(*value) < 1e15)
-            return nlohmann::ordered_json(static_cast<long long>(*value));
+        if (IsWholeFigure(*value)) return nlohmann::ordered_json(static_cast<long long>(*value));
         return nlohmann::ordered_json(*value);
     };
     nlohmann::ordered_json comments = nlohmann::ordered_json::array();

@@ -100,6 +100,23 @@ int LabelStock::PerSheet() const {
     return places;
 }
 
+namespace {
+
+// The row a label's top edge lies in: its distance from the sheet's top in whole hundredths of
+// a millimetre, halves away from zero. Worked out here rather than by a rounding function: tvl
+// takes nothing from the maths library, which it would otherwise load at every start.
+double RowOf(double y) {
+    const double hundredths = y * 100;
+    if (!(std::fabs(hundredths) < 0x1p52)) return hundredths;  // already whole, or no number
+    const double whole = static_cast<double>(static_cast<long long>(hundredths));
+    const double rest = hundredths - whole;  // exact: the whole is nought or over half of it
+    if (rest >= 0.5) return whole + 1;
+    if (rest <= -0.5) return whole - 1;
+    return whole;
+}
+
+}  // namespace
+
 std::vector<StockPlace> StockPlaces(const LabelStock& stock) {
     std::vector<StockPlace> places;
     places.reserve(static_cast<std::size_t>(stock.PerSheet()));
@@ -110,8 +127,8 @@ std::vector<StockPlace> StockPlaces(const LabelStock& stock) {
     // Rows told apart to a hundredth of a millimetre, so that the grids of a product with
     // several layouts interleave as the eye reads them.
     std::stable_sort(places.begin(), places.end(), [](const StockPlace& a, const StockPlace& b) {
-        const double ay = std::round(a.y * 100);
-        const double by = std::round(b.y * 100);
+        const double ay = RowOf(a.y);
+        const double by = RowOf(b.y);
         if (ay != by) return ay < by;
         return a.x < b.x;
     });

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 namespace tvl {
 namespace {
 
@@ -73,6 +77,22 @@ TEST(StockList, ShowsEveryStockWithItsMeasures) {
               std::string::npos)
         << list;
     EXPECT_NE(list.find("WxH"), std::string::npos);
+}
+
+// Rows are told apart to a hundredth of a millimetre, halves going up: a row 10.125 mm down
+// is the row 10.13 mm down, and its labels interleave with that row's by their left edges.
+TEST(StockPlaces, RowsMeetWithinAHundredthOfAMillimetreHalvesUp) {
+    LabelStock stock;
+    stock.layouts = {{1, 2, 50, 10.125, 0, 20}, {1, 2, 10, 10.13, 0, 20}, {1, 1, 90, 10.1, 0, 0}};
+    const StockPlace expected[] = {
+        {90, 10.1}, {10, 10.13}, {50, 10.125}, {10, 30.13}, {50, 30.125}};
+    const std::vector<StockPlace> places = StockPlaces(stock);
+    ASSERT_EQ(places.size(), std::size(expected));
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        SCOPED_TRACE("place " + std::to_string(i + 1));
+        EXPECT_DOUBLE_EQ(places[i].x, expected[i].x);
+        EXPECT_DOUBLE_EQ(places[i].y, expected[i].y);
+    }
 }
 
 TEST(SlotOf, FillsAcrossThenDownThenTheNextSheetAfterTheSkipped) {
