@@ -76,7 +76,8 @@ int main() {
     }
 
     // A batch's long run, drawn a chunk of sheets at a time on one thread and on every
-    // processor: the same bytes, in less time.
+    // processor, whole and handed over a label at a time as a batch does: the same bytes, in
+    // less time.
     std::vector<tvl::Label> many;
     for (int copy = 0; copy < 10; ++copy) many.insert(many.end(), labels.begin(), labels.end());
     const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -86,20 +87,32 @@ int main() {
         options.format = tvl::LabelFormat::kPdf;
         options.stock = *tvl::ChooseStock("disk35-letter");
         options.threads = threads;
-        const Clock::time_point drawn_at = Clock::now();
-        const tvl::RenderedLabels pdf = tvl::DrawLabels(many, options);
-        const Clock::duration drawing = Clock::now() - drawn_at;
-        if (!pdf.error.empty()) {
-            std::fprintf(stderr, "label_bench: %s\n", pdf.error.c_str());
-            return 1;
+        for (const bool fed : {false, true}) {
+            if (fed && threads == 1) continue;
+            const Clock::time_point drawn_at = Clock::now();
+            tvl::RenderedLabels pdf;
+            if (fed) {
+                tvl::LabelDrawing* drawing = tvl::BeginDrawing(options, pdf.error);
+                for (std::size_t n = 0; drawing != nullptr && n < many.size(); ++n)
+                    tvl::AddToDrawing(drawing, {many[n]});
+                if (drawing != nullptr) pdf = tvl::FinishDrawing(drawing);
+            } else {
+                pdf = tvl::DrawLabels(many, options);
+            }
+            const Clock::duration drawing = Clock::now() - drawn_at;
+            if (!pdf.error.empty()) {
+                std::fprintf(stderr, "label_bench: %s\n", pdf.error.c_str());
+                return 1;
+            }
+            if (first.empty()) first = pdf.documents.front();
+            std::printf(
+                "label: %zu labels in one PDF on disk35-letter, %d thread%s%s: %.0f ms (%.1f us "
+                "a label), %zu bytes, %s bytes as on one thread\n",
+                many.size(), threads, threads == 1 ? "" : "s", fed ? ", a label at a time" : "",
+                Milliseconds(drawing), 1000 * Milliseconds(drawing) / double(many.size()),
+                pdf.documents.front().size(),
+                pdf.documents.front() == first ? "the same" : "NOT the same");
         }
-        if (first.empty()) first = pdf.documents.front();
-        std::printf(
-            "label: %zu labels in one PDF on disk35-letter, %d thread%s: %.0f ms (%.1f us a "
-            "label), %zu bytes, %s bytes as on one thread\n",
-            many.size(), threads, threads == 1 ? "" : "s", Milliseconds(drawing),
-            1000 * Milliseconds(drawing) / double(many.size()), pdf.documents.front().size(),
-            pdf.documents.front() == first ? "the same" : "NOT the same");
     }
 
     const Clock::time_point text_at = Clock::now();

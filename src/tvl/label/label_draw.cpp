@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <future>
@@ -489,7 +490,7 @@ struct SheetDocument {
         return {};
     }
 
-    std::string Add(const std::vector<Label>& labels) {
+    std::string Add(std::span<const Label> labels) {
         for (const Label& label : labels) {
             const std::size_t place = placed + static_cast<std::size_t>(options.skip);
             const int wanted = static_cast<int>(place / places.size());
@@ -522,11 +523,21 @@ struct SheetDocument {
     }
 };
 
+// The labels of a chunk drawn on a thread of its own, handed over as they come.
+struct ChunkFeed {
+    std::mutex mutex;
+    std::condition_variable came;
+    std::vector<Label> labels;  // come and not yet taken by the thread
+    bool complete = false;      // no more will come
+};
+
 // A drawing under way. A PDF is drawn a chunk of sheets at a time, each chunk a document of
 // its own, on as many threads as the options allow, and the chunks are joined in order as they
 // are done: cairo draws one surface on one thread, and a long run would otherwise wait for the
-// drawing alone once its rows are done. The chunks fall on the same sheets whatever the number
-// of threads, so that the same labels give the same bytes; a PDF of one chunk is cairo's own.
+// drawing alone once its rows are done. A chunk's thread starts with its first label and draws
+// each label as it comes, so that the last chunk is nearly drawn when its last label comes.
+// The chunks fall on the same sheets whatever the number of threads, so that the same labels
+// give the same bytes; a PDF of one chunk is cairo's own.
 struct LabelDrawing {
     RenderOptions options;
     std::shared_ptr<const LabelFonts> fonts;
@@ -534,14 +545,24 @@ struct LabelDrawing {
     std::size_t per_sheet = 1;
     std::size_t chunk_sheets = 1;
     std::size_t placed = 0;
-    std::size_t chunk = 0;                         // the chunk `pending` belongs to
-    std::vector<Label> pending;                    // its labels
+    std::size_t chunk = 0;  // the chunk open, if one is
+    bool open = false;
+    std::unique_ptr<SheetDocument> here;  // on one thread: the open chunk, drawn on this one
+    std::string here_error;
+    std::shared_ptr<ChunkFeed> feed;               // else the open chunk's labels, for its thread
     std::deque<std::future<RenderedLabels>> busy;  // chunks being drawn, in order
     std::optional<std::string> first;              // the first chunk, until a second comes
     std::unique_ptr<PdfJoiner> joiner;
     std::string bytes;  // the joined document, unless it goes to options.sink
-    std::size_t chunks = 0;
     std::string error;
+
+    LabelDrawing() = default;
+    LabelDrawing(const LabelDrawing&) = delete;
+    LabelDrawing& operator=(const LabelDrawing&) = delete;
+    // A drawing let go unfinished still lets its threads end.
+    ~LabelDrawing() {
+        if (feed) Complete(*feed);
+    }
 
     std::string Start() {
         auto loaded = std::make_shared<LabelFonts>();
@@ -556,56 +577,121 @@ struct LabelDrawing {
         return {};
     }
 
+    std::size_t ChunkOf(std::size_t label) const {
+        return (label + static_cast<std::size_t>(options.skip)) / per_sheet / chunk_sheets;
+    }
+
     std::string Add(const std::vector<Label>& labels) {
         if (whole) {
             placed += labels.size();
             return whole->Add(labels);
         }
-        for (const Label& label : labels) {
-            const std::size_t sheet = (placed + static_cast<std::size_t>(options.skip)) / per_sheet;
-            if (sheet / chunk_sheets != chunk && !pending.empty()) Submit();
-            chunk = sheet / chunk_sheets;
-            pending.push_back(label);
-            ++placed;
+        if (!error.empty()) return error;
+        std::span<const Label> rest(labels);
+        while (!rest.empty()) {
+            if (open && ChunkOf(placed) != chunk) Close();
+            if (!open) Open(ChunkOf(placed));
+            // The labels that still fall in the open chunk go to it at once.
+            std::size_t count = 1;
+            while (count < rest.size() && ChunkOf(placed + count) == chunk) ++count;
+            Feed(rest.first(count));
+            placed += count;
+            rest = rest.subspan(count);
         }
         return error;
     }
 
-    // Draws a chunk alone: its sheets begin a document, the first chunk's at the first place
-    // free, the others' at the top of a sheet.
-    static RenderedLabels DrawChunk(RenderOptions given, std::shared_ptr<const LabelFonts> fonts,
-                                    bool first_chunk, const std::vector<Label>& labels) {
+    // The options of a chunk drawn alone: its sheets begin a document, the first chunk's at the
+    // first place free, the others' at the top of a sheet.
+    RenderOptions ChunkOptions() const {
+        RenderOptions given = options;
         given.sink = nullptr;
-        if (!first_chunk) given.skip = 0;
-        SheetDocument document(given, std::move(fonts));
-        if (std::string failed = document.Start(); !failed.empty()) return {{}, failed};
-        if (std::string failed = document.Add(labels); !failed.empty()) return {{}, failed};
+        if (chunk != 0) given.skip = 0;
+        return given;
+    }
+
+    void Open(std::size_t next) {
+        chunk = next;
+        open = true;
+        if (options.threads <= 1) {
+            here = std::make_unique<SheetDocument>(ChunkOptions(), fonts);
+            here_error = here->Start();
+            return;
+        }
+        // No more chunks are drawn at once than the threads; those before this one are
+        // complete, so that the first of them ends on its own.
+        while (busy.size() >= static_cast<std::size_t>(options.threads)) TakeFront();
+        feed = std::make_shared<ChunkFeed>();
+        busy.push_back(std::async(std::launch::async, DrawFed, ChunkOptions(), fonts, feed));
+    }
+
+    void Feed(std::span<const Label> labels) {
+        if (here) {
+            if (here_error.empty()) here_error = here->Add(labels);
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(feed->mutex);
+            feed->labels.insert(feed->labels.end(), labels.begin(), labels.end());
+        }
+        feed->came.notify_one();
+    }
+
+    void Close() {
+        open = false;
+        if (here) {
+            RenderedLabels done =
+                here_error.empty() ? here->Finish() : RenderedLabels{{}, here_error};
+            here.reset();
+            Take(std::move(done));
+            return;
+        }
+        Complete(*feed);
+        feed.reset();
+        // The chunks drawn by now are joined, and their labels and bytes let go.
+        while (!busy.empty() &&
+               busy.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            TakeFront();
+    }
+
+    static void Complete(ChunkFeed& fed) {
+        {
+            const std::lock_guard<std::mutex> lock(fed.mutex);
+            fed.complete = true;
+        }
+        fed.came.notify_one();
+    }
+
+    // A chunk's thread: each label drawn as it comes, then the document finished. A failure
+    // stops the drawing, not the taking of the labels that still come.
+    static RenderedLabels DrawFed(RenderOptions given, std::shared_ptr<const LabelFonts> faces,
+                                  const std::shared_ptr<ChunkFeed>& shared) {
+        ChunkFeed& fed = *shared;
+        SheetDocument document(std::move(given), std::move(faces));
+        std::string failed = document.Start();
+        std::vector<Label> taken;
+        for (bool complete = false; !complete;) {
+            {
+                std::unique_lock<std::mutex> lock(fed.mutex);
+                fed.came.wait(lock, [&] { return !fed.labels.empty() || fed.complete; });
+                complete = fed.complete;
+                taken.swap(fed.labels);
+            }
+            if (failed.empty()) failed = document.Add(taken);
+            taken.clear();
+        }
+        if (!failed.empty()) return {{}, failed};
         return document.Finish();
     }
 
-    void Submit() {
-        std::vector<Label> labels = std::move(pending);
-        pending.clear();
-        const bool first_chunk = chunks + busy.size() == 0;
-        if (options.threads <= 1) {
-            Take(DrawChunk(options, fonts, first_chunk, labels));
-            return;
-        }
-        busy.push_back(std::async(std::launch::async, DrawChunk, options, fonts, first_chunk,
-                                  std::move(labels)));
-        // The chunks drawn so far are joined; no more are drawn at once than the threads.
-        while (!busy.empty() &&
-               (busy.size() >= static_cast<std::size_t>(options.threads) ||
-                busy.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
-            RenderedLabels done = busy.front().get();
-            busy.pop_front();
-            Take(std::move(done));
-        }
+    void TakeFront() {
+        RenderedLabels done = busy.front().get();
+        busy.pop_front();
+        Take(std::move(done));
     }
 
     // The next chunk in order, joined to those before it.
     void Take(RenderedLabels done) {
-        ++chunks;
         if (!error.empty()) return;
         if (!done.error.empty()) {
             error = std::move(done.error);
@@ -633,12 +719,8 @@ struct LabelDrawing {
 
     RenderedLabels Finish() {
         if (whole) return whole->Finish();
-        if (!pending.empty()) Submit();
-        while (!busy.empty()) {
-            RenderedLabels done = busy.front().get();
-            busy.pop_front();
-            Take(std::move(done));
-        }
+        if (open) Close();
+        while (!busy.empty()) TakeFront();
         if (error.empty() && joiner) error = joiner->Finish();
         if (error.empty() && !joiner && !Out(*first)) error = "the labels could not be written";
         if (!error.empty()) return {{}, error};

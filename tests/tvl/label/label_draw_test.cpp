@@ -533,6 +533,69 @@ TEST_F(LabelDrawTest, ALongRunIsOneDocumentWhateverTheThreads) {
                         options);
 }
 
+// A batch hands over a diskette's labels at a time, and a chunk's thread draws them as they
+// come: across the chunks' edges, with fewer threads than chunks or more, the bytes are those
+// of the whole run drawn at once on one thread.
+TEST_F(LabelDrawTest, ALongRunFedADisketteAtATimeIsTheSameWhateverTheThreads) {
+    std::vector<std::vector<Label>> diskettes;
+    std::vector<Label> all;
+    for (int n = 0; n < 400; ++n) {
+        // One, two or three labels a diskette, so that some cross from chunk to chunk.
+        const int names = std::vector<int>{3, 70, 130}[static_cast<std::size_t>(n % 3)];
+        diskettes.push_back(
+            LayOutLabels(Record("DISK " + std::to_string(n), names, {}), Names(names)));
+        all.insert(all.end(), diskettes.back().begin(), diskettes.back().end());
+    }
+    RenderOptions options = Options(LabelFormat::kPdf);
+    options.skip = 5;
+    options.creation_time = 1700000000;
+    const std::string whole = Render(all, options);
+    for (const int threads : {1, 2, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        options.threads = threads;
+        std::string streamed;
+        options.sink = [&streamed](std::string_view bytes) {
+            streamed.append(bytes);
+            return true;
+        };
+        std::string error;
+        LabelDrawing* drawing = BeginDrawing(options, error);
+        ASSERT_NE(drawing, nullptr) << error;
+        for (const std::vector<Label>& labels : diskettes)
+            EXPECT_EQ(AddToDrawing(drawing, labels), "");
+        const RenderedLabels fed = FinishDrawing(drawing);
+        EXPECT_EQ(fed.error, "");
+        EXPECT_TRUE(fed.documents.empty());
+        EXPECT_EQ(streamed.size(), whole.size());
+        EXPECT_TRUE(streamed == whole);
+    }
+}
+
+// A PDF that cannot be written stops the drawing with a message, the chunks on their threads
+// and the one still being fed ended, and nothing more is written after the failure.
+TEST_F(LabelDrawTest, AFailedWriteEndsALongRunWhateverTheThreads) {
+    const std::vector<Label> one = LayOutLabels(Record("DISK", 3, {}), Names(3));
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        RenderOptions options = Options(LabelFormat::kPdf);
+        options.threads = threads;
+        int writes = 0;
+        options.sink = [&writes](std::string_view) {
+            ++writes;
+            return false;
+        };
+        std::string error;
+        LabelDrawing* drawing = BeginDrawing(options, error);
+        ASSERT_NE(drawing, nullptr) << error;
+        std::string added;
+        for (int n = 0; n < 1500 && added.empty(); ++n) added = AddToDrawing(drawing, one);
+        // The second chunk is joined, and the first written, before the sixth begins.
+        EXPECT_NE(added, "");
+        EXPECT_EQ(FinishDrawing(drawing).error, added);
+        EXPECT_EQ(writes, 1);
+    }
+}
+
 TEST_F(LabelDrawTest, RefusesARequestThatWasNotChecked) {
     RenderOptions options = Options(LabelFormat::kPdf);
     options.skip = 9;
