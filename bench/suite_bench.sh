@@ -3,9 +3,9 @@
 # by side (an earlier build first, to compare): the drawing cost of a label; 5,000 mixed
 # images labelled at -j processors beside `xargs -P processors` running mdir over the same
 # images (again with the work folder in /dev/shm, and beside what making the row folders alone
-# costs the disk: bench/folder_bench); the serial fraction from -j 1 to -j processors; peak
-# memory at 50,000 images; `tvl dir` beside `mdir -a` on a full 2.88M image; whether -j 1 and
-# -j 8 give the same PDF.
+# costs the disk: bench/folder_bench); the serial fraction from -j 1 on one processor to -j
+# processors; peak memory at 50,000 images; `tvl dir` beside `mdir -a` on a full 2.88M image;
+# whether -j 1 and -j 8 give the same PDF.
 # Prints; passes or fails on nothing.
 # Usage: bench/suite_bench.sh BUILD [BUILD ...]   (folders holding tvl, tavello, bench/)
 # SUITE_BENCH_IMAGES (5000) and SUITE_BENCH_LARGE (50000) set the two catalogue sizes.
@@ -73,15 +73,22 @@ for build in "$@"; do
     build=$(cd "$build" && pwd)
     tvl=$build/tvl
     [ -x "$tvl" ] || { echo "suite_bench: $tvl is not built"; continue; }
-    batch() {  # batch CATALOG JOBS OUTPUT: "wall peak"
+    batch() {  # batch CATALOG JOBS OUTPUT [COMMAND...]: "wall peak", COMMAND before tvl
         rm -rf "$scratch/work"
-        local said
-        said=$(cd "$scratch" && /usr/bin/time -f '%e %M' "$tvl" batch "$1" -j "$2" -o "$3" \
-            --work "$scratch/work" 2>&1 >/dev/null | tail -n 1)
+        local said catalog=$1 jobs=$2 output=$3
+        shift 3
+        said=$(cd "$scratch" && /usr/bin/time -f '%e %M' "$@" "$tvl" batch "$catalog" \
+            -j "$jobs" -o "$output" --work "$scratch/work" 2>&1 >/dev/null | tail -n 1)
         rm -rf "$scratch/work"
         echo "$said"
     }
-    read -r one_wall _ <<<"$(batch catalog.csv 1 one.pdf)"
+    # -j 1 runs one row at a time, with its labels drawn beside it on a thread of their own:
+    # the serial fraction is measured from one processor, so -j 1 is held to one.
+    pin=()
+    if first=$(taskset -pc $$ 2>/dev/null | sed -n 's/.*: *\([0-9]*\).*/\1/p') && [ -n "$first" ]; then
+        pin=(taskset -c "$first")
+    fi
+    read -r one_wall _ <<<"$(batch catalog.csv 1 one.pdf "${pin[@]}")"
     read -r all_wall all_rss <<<"$(batch catalog.csv "$cores" all.pdf)"
     # The same with the work folder in memory, where making the row folders costs little.
     shm_wall=n/a
@@ -121,10 +128,10 @@ for build in "$@"; do
         speedup = ow / (aw > 0 ? aw : 0.01)
         serial = (cores / speedup - 1) / (cores - 1)
         printf "  drawing a label (label_bench, disk35-letter):     %s us           (goal: at most 200)\n", draw
-        printf "  %d images, -j 1: %.2f s; -j %d: %.2f s, %.2fx xargs   (goal: at most 0.4x)\n", images, ow, cores, aw, aw / (xw > 0 ? xw : 0.01)
+        printf "  %d images, -j 1 on one processor: %.2f s; -j %d: %.2f s, %.2fx xargs   (goal: at most 0.4x)\n", images, ow, cores, aw, aw / (xw > 0 ? xw : 0.01)
         if (shm != "n/a") printf "    with the work folder in /dev/shm: %.2f s, %.2fx xargs\n", shm, shm / (xw > 0 ? xw : 0.01)
         if (folders != "n/a") printf "    the %d row folders alone, five files each, no program, on this disk: %.2f s, %.2fx xargs\n", images, folders, folders / (xw > 0 ? xw : 0.01)
-        printf "  serial fraction -j 1 -> -j %d: %.2f (speed-up %.2fx)   (goal: at most 0.15)\n", cores, serial, speedup
+        printf "  serial fraction -j 1 on one processor -> -j %d: %.2f (speed-up %.2fx)   (goal: at most 0.15)\n", cores, serial, speedup
         printf "  peak memory: %d images %d KB (-j 8: %d KB); %d images %d KB in %.2f s (goal: under 65536 KB)\n", images, ar, er, large, lr, lw
         printf "  tvl dir on the full 2.88M image: %d us, %.2fx mdir -a (goal: at most 0.85x)\n", dir, dir / (mdir > 0 ? mdir : 1)
         printf "  the PDF of -j 1 and -j 8: %s bytes\n", same
