@@ -192,12 +192,15 @@ class FaceSets {
     FaceSets(const GlyphTable& regular, const GlyphTable& bold) : regular_(regular), bold_(bold) {}
 
     std::unique_ptr<FaceSet> Take() {
-        const std::lock_guard<std::mutex> lock(Mutex());
-        if (!free_.empty()) {
-            std::unique_ptr<FaceSet> set = std::move(free_.back());
-            free_.pop_back();
-            return set;
+        {
+            const std::lock_guard<std::mutex> lock(Mutex());
+            if (!free_.empty()) {
+                std::unique_ptr<FaceSet> set = std::move(free_.back());
+                free_.pop_back();
+                return set;
+            }
         }
+        // Made without the mutex: a half-made set let go here has its face done with under it.
         auto set = std::make_unique<FaceSet>();
         set->regular = Open(regular_);
         set->bold = Open(bold_);
@@ -230,17 +233,20 @@ class FaceSets {
         FT_Done_Face(static_cast<FT_Face>(face));
     }
 
-    // Called with the mutex taken.
     static FontFace Open(const GlyphTable& table) {
         static const cairo_user_data_key_t kFtFace{};
         FT_Face ft = nullptr;
-        if (Library() == nullptr ||
-            FT_New_Face(Library(), table.file.c_str(), table.face_index, &ft) != 0)
-            return nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(Mutex());
+            if (Library() == nullptr ||
+                FT_New_Face(Library(), table.file.c_str(), table.face_index, &ft) != 0)
+                return nullptr;
+        }
         FontFace face(cairo_ft_font_face_create_for_ft_face(ft, 0));
         if (cairo_font_face_set_user_data(face.get(), &kFtFace, ft, DoneFace) !=
             CAIRO_STATUS_SUCCESS) {
-            FT_Done_Face(ft);
+            face.reset();  // cairo's face goes before the FreeType face it was made on
+            DoneFace(ft);
             return nullptr;
         }
         return face;
