@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dos/label_record.hpp"
+
 namespace console {
 
 namespace {
@@ -69,7 +71,7 @@ class LineEditor {
                 }
                 default:
                     // Control codes and keys that give no code at all (KeyRead::NoUse).
-                    if (key.code < 0x20 || key.code == 0x7F) {
+                    if (!dos::IsTypable(key.code)) {
                         WarningTone(console_.speaker);
                     } else {
                         Type(static_cast<char>(key.code));

@@ -1,7 +1,9 @@
 #include "dos/label_record.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "dos/cp437.hpp"
@@ -11,6 +13,8 @@
 namespace dos {
 
 namespace {
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 constexpr int kMaxFileCount = 32767;  // the count is a 16-bit number in tavello
 constexpr std::size_t kShownLength = 24;
@@ -221,6 +225,55 @@ FitVerdict CheckFit(int file_count, int comment_count) {
         }
     }
     return verdict;
+}
+
+std::string FieldProblem(std::string_view utf8, std::size_t max_length, std::string_view what) {
+    const auto too_long = [&](std::size_t length) {
+        return std::string(what) + " has " + std::to_string(length) + " characters, at most " +
+               std::to_string(max_length);
+    };
+    // Most fields are printable ASCII, which the PC character set has as it is: a character
+    // a field refuses is the only one to look at closer, and no code point need be decoded.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) {
+            const auto code = static_cast<unsigned char>(c);
+            return code < 0x80 && FieldTakes(code);
+        })) {
+        return utf8.size() > max_length ? too_long(utf8.size()) : std::string();
+    }
+    std::u32string code_points;
+    if (!DecodeUtf8(utf8, code_points)) return std::string(what) + " is not valid UTF-8";
+    for (const char32_t c : code_points) {
+        if (c < 0x20 || c == 0x7F) return std::string(what) + " holds " + ControlCharacterName(c);
+        // The character as the message shows it, made only for a message.
+        const auto glyph = [c] {
+            std::string text;
+            AppendUtf8(text, c);
+            return Quoted(text);
+        };
+        const auto pc = UnicodeToCp437(c);
+        if (!pc) {
+            return std::string(what) + " holds " + glyph() +
+                   ", which the PC character set does not have";
+        }
+        if (FieldRefuses(*pc)) {
+            return std::string(what) + " holds " +
+                   (c == U'"' ? std::string("a double quote") : glyph()) +
+                   ", which tavello refuses in a name or a comment";
+        }
+        if (!IsTypable(*pc)) {
+            return std::string(what) + " holds " + glyph() +
+                   ", a control code of the PC character set, which cannot be typed";
+        }
+    }
+    return code_points.size() > max_length ? too_long(code_points.size()) : std::string();
+}
+
+std::string ControlCharacterName(char32_t code) {
+    if (code == '\n' || code == '\r') return "a line break";
+    if (code == '\t') return "a tab";
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+    return std::string("a control character (") + text + ")";
 }
 
 }  // namespace dos

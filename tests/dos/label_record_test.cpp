@@ -166,5 +166,34 @@ TEST(FitRule, FileRowsAreFiveNamesToALine) {
     EXPECT_EQ(FileRows(56), 12);
 }
 
+TEST(FieldProblemTest, GivesTheFirstProblemOrNothing) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string problem;
+    } cases[] = {
+        {"ASCII", "GAMES 1", ""},
+        {"PC letters and box drawing", "\xC3\xA9\xE2\x95\x90", ""},
+        {"a no-break space is the PC's 255", "\xC2\xA0", ""},
+        {"the house sign is code 127, never typed", "\xE2\x8C\x82",
+         "it holds \"\xE2\x8C\x82\", a control code of the PC character set, which cannot be "
+         "typed"},
+        {"DEL", "\x7F", "it holds a control character (U+007F)"},
+        {"not UTF-8", "\xFF", "it is not valid UTF-8"},
+        {"one too many", "abcdefghi", "it has 9 characters, at most 8"},
+        {"a double quote would end the record's field", "a\"b",
+         "it holds a double quote, which tavello refuses in a name or a comment"},
+        {"the end-of-file byte's glyph", "\xE2\x86\x92",
+         "it holds \"\xE2\x86\x92\", which tavello refuses in a name or a comment"},
+        {"a tab", "a\tb", "it holds a tab"},
+        {"no PC glyph", "\xE2\x82\xAC",
+         "it holds \"\xE2\x82\xAC\", which the PC character set does not have"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FieldProblem(c.text, 8, "it"), c.problem);
+    }
+}
+
 }  // namespace
 }  // namespace dos

@@ -2,6 +2,7 @@
 
 #include "console/line_entry.hpp"
 #include "dos/dos_error.hpp"
+#include "dos/work_files.hpp"
 #include "entry/comment_screen.hpp"
 #include "entry/name_screen.hpp"
 #include "flow/title_screen.hpp"
@@ -20,7 +21,7 @@ void SetColorsIfColour(Program& program, int foreground, int background) {
 void ReadDrive(Program& program) {
     ProgramState& state = program.state;
     state.drive = "B:";
-    program.work_file.OpenForReading("DISKLTR.ZQW", step::kOpenDiskLtr);
+    program.work_file.OpenForReading(dos::kDriveFile, step::kOpenDiskLtr);
     if (state.trap.error_code != 0) {
         state.trap.error_code = 0;
     } else {
@@ -50,7 +51,7 @@ void ReadDrive(Program& program) {
 
 void CheckPrecondition(Program& program) {
     ErrorTrap& trap = program.state.trap;
-    program.work_file.OpenForReading("TEMPLIB.ZQW", step::kOpenTempLibCheck);
+    program.work_file.OpenForReading(dos::kNameListFile, step::kOpenTempLibCheck);
     if (trap.error_code == dos::dos_error::kFileNotFound) {
         trap.error_code = 0;
         program.work_file.Close(step::kCloseTempLibCheck);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dos/sort.hpp"
+#include "dos/work_files.hpp"
 #include "run/program.hpp"
 
 namespace tavello {
@@ -12,7 +13,7 @@ void ReadFileList(Program& program) {
     ProgramState& state = program.state;
     OpenWorkFile& file = program.work_file;
     std::size_t count = 0;
-    file.OpenForReading("TEMPLIB.ZQW", step::kOpenTempLib);
+    file.OpenForReading(dos::kNameListFile, step::kOpenTempLib);
     if (state.trap.error_code != 0) FatalReport(program);
     for (;;) {
         file.ReadTextItem(state.file_names[count], step::kReadName);
@@ -46,7 +47,7 @@ void Alphabetize(Program& program) {
 
 void WriteSortedNames(Program& program) {
     ProgramState& state = program.state;
-    program.work_file.OpenForWriting("TEMPFILE.ZQW", step::kOpenTempFile);
+    program.work_file.OpenForWriting(dos::kSortedNamesFile, step::kOpenTempFile);
     if (state.trap.error_code != 0) FatalReport(program);
     for (std::size_t k = 0; k < static_cast<std::size_t>(state.file_count); ++k)
         program.work_file.WritePlainLine(state.file_names[k], step::kWriteName);

@@ -4,6 +4,7 @@
 
 #include "dos/disk_figures.hpp"
 #include "dos/label_record.hpp"
+#include "dos/work_files.hpp"
 #include "entry/name_screen.hpp"
 #include "run/program.hpp"
 
@@ -50,7 +51,7 @@ void WriteLabelRecord(Program& program, const DiskNameEntry& name, const Comment
     ProgramState& state = program.state;
     OpenWorkFile& file = program.work_file;
 
-    file.OpenForReading("TEMPSTAT.ZQW", step::kOpenTempStat);
+    file.OpenForReading(dos::kDiskStatsFile, step::kOpenTempStat);
     if (state.trap.error_code != 0) FatalReport(program);
     const std::array<float*, 4> stats = {&state.sectors_per_unit, &state.bytes_per_sector,
                                          &state.free_units, &state.total_units};
@@ -58,7 +59,7 @@ void WriteLabelRecord(Program& program, const DiskNameEntry& name, const Comment
     ComputeDiskFigures(state);
     file.Close(step::kCloseTempStat);
 
-    file.OpenForWriting("NAMEDISK.ZQW", step::kOpenNameDisk);
+    file.OpenForWriting(dos::kLabelRecordFile, step::kOpenNameDisk);
     if (state.trap.error_code != 0) FatalReport(program);
     const dos::LabelRecord record = LabelRecordOf(state, name, comments);
     const auto lines = dos::LabelRecordLines(record);

@@ -159,15 +159,6 @@ void ParseRecords(std::string_view text, RecordSink sink) {
     }
 }
 
-bool IsPcTypable(std::uint8_t code) { return code >= 0x20 && code != 0x7F; }
-
-// The ASCII characters any field takes as they are: printable, and not refused.
-constexpr std::array<bool, 128> kPlainAscii = [] {
-    std::array<bool, 128> plain{};
-    for (std::uint8_t c = 0x20; c < 0x7F; ++c) plain[c] = !dos::FieldRefuses(c);
-    return plain;
-}();
-
 // The text without its blanks at either end, as a view: only a caller that keeps it copies it.
 std::string_view Trim(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -188,14 +179,6 @@ void AddError(std::string& error, const std::string& reason) {
     if (reason.empty()) return;
     if (!error.empty()) error += "; ";
     error += reason;
-}
-
-std::string ControlCharacterName(char32_t code) {
-    if (code == '\n' || code == '\r') return "a line break";
-    if (code == '\t') return "a tab";
-    char text[16];
-    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
-    return std::string("a control character (") + text + ")";
 }
 
 CatalogRow RowOf(RawRecord&& record) {
@@ -228,11 +211,12 @@ CatalogRow RowOf(RawRecord&& record) {
             return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
         });
         if (control != row.image.end()) {
-            AddError(row.error, "the image path holds " +
-                                    ControlCharacterName(static_cast<unsigned char>(*control)));
+            AddError(row.error,
+                     "the image path holds " +
+                         dos::ControlCharacterName(static_cast<unsigned char>(*control)));
         }
     }
-    AddError(row.error, PcFieldProblem(row.name, dos::kNameWidth, "the name"));
+    AddError(row.error, dos::FieldProblem(row.name, dos::kNameWidth, "the name"));
     const std::string master = Lower(std::string(Trim(field(2))));
     if (master == "y" || master == "yes") {
         row.master = true;
@@ -240,8 +224,8 @@ CatalogRow RowOf(RawRecord&& record) {
         AddError(row.error, "master is " + Quoted(Trim(field(2))) + ", not y or n");
     }
     for (std::size_t i = 0; i < row.comments.size(); ++i) {
-        AddError(row.error, PcFieldProblem(row.comments[i], dos::kCommentWidth,
-                                           "comment " + std::to_string(i + 1)));
+        AddError(row.error, dos::FieldProblem(row.comments[i], dos::kCommentWidth,
+                                              "comment " + std::to_string(i + 1)));
     }
     return row;
 }
@@ -267,47 +251,6 @@ bool AllBlank(const RawRecord& record) {
 }
 
 }  // namespace
-
-std::string PcFieldProblem(std::string_view utf8, std::size_t max_length, std::string_view what) {
-    const auto too_long = [&](std::size_t length) {
-        return std::string(what) + " has " + std::to_string(length) + " characters, at most " +
-               std::to_string(max_length);
-    };
-    // Most fields are printable ASCII, which the PC character set has as it is: a character
-    // a field refuses is the only one to look at closer, and no code point need be decoded.
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) {
-            const auto code = static_cast<unsigned char>(c);
-            return code < kPlainAscii.size() && kPlainAscii[code];
-        })) {
-        return utf8.size() > max_length ? too_long(utf8.size()) : std::string();
-    }
-    std::u32string code_points;
-    if (!dos::DecodeUtf8(utf8, code_points)) return std::string(what) + " is not valid UTF-8";
-    for (const char32_t c : code_points) {
-        if (c < 0x20 || c == 0x7F) return std::string(what) + " holds " + ControlCharacterName(c);
-        // The character as the message shows it, made only for a message.
-        const auto glyph = [c] {
-            std::string text;
-            dos::AppendUtf8(text, c);
-            return Quoted(text);
-        };
-        const auto pc = dos::UnicodeToCp437(c);
-        if (!pc) {
-            return std::string(what) + " holds " + glyph() +
-                   ", which the PC character set does not have";
-        }
-        if (dos::FieldRefuses(*pc)) {
-            return std::string(what) + " holds " +
-                   (c == U'"' ? std::string("a double quote") : glyph()) +
-                   ", which tavello refuses in a name or a comment";
-        }
-        if (!IsPcTypable(*pc)) {
-            return std::string(what) + " holds " + glyph() +
-                   ", a control code of the PC character set, which cannot be typed";
-        }
-    }
-    return code_points.size() > max_length ? too_long(code_points.size()) : std::string();
-}
 
 Catalog ReadCatalog(std::string_view bytes) {
     Catalog catalog;

@@ -5,6 +5,7 @@
 #include "batch/catalog.hpp"
 #include "console/console.hpp"
 #include "dos/cp437.hpp"
+#include "dos/label_record.hpp"
 #include "platform/posix_dos_disk.hpp"
 
 namespace tvl {
@@ -22,7 +23,7 @@ bool AppendTyped(std::string& keys, std::string_view utf8) {
     if (!dos::DecodeUtf8(utf8, code_points)) return false;
     for (const char32_t c : code_points) {
         const auto pc = dos::UnicodeToCp437(c);
-        if (!pc || *pc < 0x20 || *pc == 0x7F) return false;
+        if (!pc || !dos::IsTypable(*pc)) return false;
         if (*pc < 0x80) {
             keys += static_cast<char>(*pc);
         } else {
@@ -57,14 +58,14 @@ Result<std::string> KeysFor(const LabelAnswers& answers, int file_count) {
     const auto refused = [](std::string problem) {
         return Failure{FailureKind::kRefused, std::move(problem)};
     };
-    if (std::string problem = PcFieldProblem(answers.name, dos::kNameWidth, "the name");
+    if (std::string problem = dos::FieldProblem(answers.name, dos::kNameWidth, "the name");
         !problem.empty())
         return refused(std::move(problem));
     const int count = CommentCount(answers.comments);
     for (int i = 0; i < count; ++i) {
         std::string problem =
-            PcFieldProblem(answers.comments[static_cast<std::size_t>(i)], dos::kCommentWidth,
-                           "comment " + std::to_string(i + 1));
+            dos::FieldProblem(answers.comments[static_cast<std::size_t>(i)], dos::kCommentWidth,
+                              "comment " + std::to_string(i + 1));
         if (!problem.empty()) return refused(std::move(problem));
     }
     if (std::string problem = OverallLimitProblem(file_count, count); !problem.empty())

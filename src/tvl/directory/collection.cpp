@@ -96,7 +96,7 @@ std::string CatalogName(const DirListing& listing, const std::string& file_name,
     std::string name;
     for (const char c : pc) {
         const auto b = static_cast<std::uint8_t>(c);
-        if (b < 0x20 || b == 0x7F || dos::FieldRefuses(b)) {
+        if (!dos::FieldTakes(b)) {
             name += '_';
             why = "a character the name field refuses";
         } else {

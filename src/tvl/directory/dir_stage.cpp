@@ -9,6 +9,7 @@
 #include "directory/image_source.hpp"
 #include "dos/cp437.hpp"
 #include "dos/label_record.hpp"
+#include "dos/work_files.hpp"
 #include "platform/image_file.hpp"
 #include "platform/mounted_folder.hpp"
 #include "platform/output_file.hpp"
@@ -183,14 +184,14 @@ Status WriteWorkFilesToFolder(platform::WorkFolder& folder, std::string_view dri
     // The three files are made one after another on this thread: the signals that remove a
     // half-written one are held off once for them all.
     const platform::RemovalSignalsBlocked blocked;
-    for (const platform::DosEntry& entry : folder.Find("TEMPLIB.ZQW")) {
+    for (const platform::DosEntry& entry : folder.Find(dos::kNameListFile)) {
         if (entry.folder) continue;  // reported below
         if (const int error = folder.Remove(entry.name); error != 0)
             return Failure{FailureKind::kCannotWrite,
                            path + "/TEMPLIB.ZQW: cannot replace it: " + reason(error)};
     }
     // Every file that would refuse its new content is found before any is written.
-    for (const char* name : {"DISKLTR.ZQW", "TEMPSTAT.ZQW", "TEMPLIB.ZQW"}) {
+    for (const std::string_view name : {dos::kDriveFile, dos::kDiskStatsFile, dos::kNameListFile}) {
         for (const platform::DosEntry& entry : folder.Find(name)) {
             const std::string entry_path = (std::filesystem::path(path) / entry.name).string();
             if (entry.folder)

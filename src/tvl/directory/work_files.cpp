@@ -3,6 +3,7 @@
 #include "dos/dos_error.hpp"
 #include "dos/items.hpp"
 #include "dos/record.hpp"
+#include "dos/work_files.hpp"
 
 namespace tvl {
 
@@ -74,15 +75,16 @@ WriteOutcome WriteWorkFiles(dos::DosDisk& disk, std::string_view drive,
     // TEMPLIB.ZQW last: it is the file tavello looks for first, so a set cut short by a
     // failure is never taken for a whole one (the caller removes the old TEMPLIB.ZQW).
     const struct {
-        const char* name;
+        std::string_view name;
         std::string text;
     } files[] = {
-        {"DISKLTR.ZQW", DriveText(drive)},
-        {"TEMPSTAT.ZQW", StatsText(stats)},
-        {"TEMPLIB.ZQW", NameListText(names)},
+        {dos::kDriveFile, DriveText(drive)},
+        {dos::kDiskStatsFile, StatsText(stats)},
+        {dos::kNameListFile, NameListText(names)},
     };
     for (const auto& file : files) {
-        if (int error = WriteFile(disk, file.name, file.text)) return {error, file.name};
+        if (int error = WriteFile(disk, file.name, file.text))
+            return {error, std::string(file.name)};
     }
     return {};
 }

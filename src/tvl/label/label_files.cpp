@@ -6,6 +6,7 @@
 #include "dos/cp437.hpp"
 #include "dos/dos_error.hpp"
 #include "dos/items.hpp"
+#include "dos/work_files.hpp"
 #include "platform/posix_dos_disk.hpp"
 
 namespace tvl {
@@ -16,7 +17,7 @@ dos::DataCursor::RecordSource DiskSource(dos::DosDisk& disk) {
     return [&disk](dos::Record& record, bool& got) { return disk.ReadRecord(record, got); };
 }
 
-std::string ReadFailure(const char* file, int error) {
+std::string ReadFailure(std::string_view file, int error) {
     if (error == dos::dos_error::kInputPastEnd) return std::string(file) + " ends early";
     return std::string(file) + " cannot be read (DOS error " + std::to_string(error) + ")";
 }
@@ -82,29 +83,29 @@ NamesParse ParseNameList(const std::string& bytes, std::size_t limit) {
 
 Result<LabelInput> ReadLabelFiles(dos::DosDisk& disk, const std::string& folder_for_messages) {
     const std::string where = folder_for_messages.empty() ? "" : " in " + folder_for_messages;
-    const auto open_failure = [&](const char* file, int error) {
+    const auto open_failure = [&](std::string_view file, int error) {
         if (error == dos::dos_error::kFileNotFound)
             return Failure{FailureKind::kMissing,
                            std::string(file) + " not found" + where + ": run tavello first"};
         return Failure{FailureKind::kUnreadable, ReadFailure(file, error) + where};
     };
 
-    if (const int error = disk.OpenForReading("NAMEDISK.ZQW"); error != 0)
-        return open_failure("NAMEDISK.ZQW", error);
+    if (const int error = disk.OpenForReading(dos::kLabelRecordFile); error != 0)
+        return open_failure(dos::kLabelRecordFile, error);
     dos::DataCursor record_data(DiskSource(disk));
     Result<LabelRecord> record = ParseRecord(record_data);
     disk.Close();
     if (!record) return record.failure();
 
-    if (const int error = disk.OpenForReading("TEMPFILE.ZQW"); error != 0)
-        return open_failure("TEMPFILE.ZQW", error);
+    if (const int error = disk.OpenForReading(dos::kSortedNamesFile); error != 0)
+        return open_failure(dos::kSortedNamesFile, error);
     dos::DataCursor names_data(DiskSource(disk));
     const std::size_t count = static_cast<std::size_t>(record->file_count);
     NamesParse names = ParseNames(names_data, count);
     disk.Close();
     if (names_data.error() != 0)
         return Failure{FailureKind::kUnreadable,
-                       ReadFailure("TEMPFILE.ZQW", names_data.error()) + where};
+                       ReadFailure(dos::kSortedNamesFile, names_data.error()) + where};
     if (names.filler) {
         return Failure{FailureKind::kBadContent,
                        "TEMPFILE.ZQW holds more than " + std::to_string(kMaxNameFiller / 1024) +

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "dos/work_files.hpp"
 #include "platform/dos_names.hpp"
 #include "platform/output_file.hpp"
 
@@ -18,8 +19,7 @@ std::string Named(const RolePath& entry) { return entry.role + " " + entry.path 
 
 std::vector<RolePath> WorkFileInputs(const std::string& folder) {
     std::vector<RolePath> inputs;
-    for (const char* name :
-         {"DISKLTR.ZQW", "TEMPLIB.ZQW", "TEMPSTAT.ZQW", "TEMPFILE.ZQW", "NAMEDISK.ZQW"}) {
+    for (const std::string_view name : dos::kWorkFiles) {
         std::vector<std::string> entries = platform::DosNameEntries(folder, name);
         // A file tavello is yet to write is as much an input as one already there.
         if (entries.empty()) entries.emplace_back(name);

@@ -2,8 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "dos/record.hpp"
+#include "dos/work_files.hpp"
 
 namespace tvl {
 
@@ -20,14 +24,14 @@ FileState StateOf(const std::string& path) {
     if (!in) return FileState::kAbsent;
     char c = 0;
     while (in.get(c)) {
-        if (c == '\x1A') break;
+        if (c == static_cast<char>(dos::kEndOfFileByte)) break;
         if (c != '\0') return FileState::kHolding;
     }
     return FileState::kEmpty;
 }
 
 // The path of the folder's work file `name` in whatever case it is spelt; "" when none.
-std::string Found(platform::WorkFolder& folder, const std::string& name) {
+std::string Found(platform::WorkFolder& folder, std::string_view name) {
     const std::vector<platform::DosEntry> found = folder.Find(name);
     return found.empty() ? std::string() : (fs::path(folder.path()) / found.front().name).string();
 }
@@ -47,7 +51,7 @@ Status RemoveOldLabelFiles(const std::string& folder) {
 // The work files an earlier diskette left that tavello writes: they must not be taken for
 // this diskette's if tavello ends before writing its own.
 Status RemoveOldLabelFiles(platform::WorkFolder& folder) {
-    for (const char* name : {"TEMPFILE.ZQW", "NAMEDISK.ZQW"}) {
+    for (const std::string_view name : {dos::kSortedNamesFile, dos::kLabelRecordFile}) {
         for (const platform::DosEntry& entry : folder.Find(name)) {
             const fs::path path = fs::path(folder.path()) / entry.name;
             std::error_code error;
@@ -69,11 +73,11 @@ Status LabelRecordLeft(const std::string& folder) {
         return Failure{FailureKind::kTavello, std::move(reason)};
     };
     platform::WorkFolder work(folder);
-    const FileState record = StateOf(Found(work, "NAMEDISK.ZQW"));
+    const FileState record = StateOf(Found(work, dos::kLabelRecordFile));
     if (record == FileState::kHolding) return Done();
     if (record == FileState::kEmpty)
         return ended("tavello stopped with its fatal report as it began the label record");
-    switch (StateOf(Found(work, "TEMPFILE.ZQW"))) {
+    switch (StateOf(Found(work, dos::kSortedNamesFile))) {
         case FileState::kAbsent:
             return ended(
                 "tavello ended before it sorted the names (its precondition screen or its "
@@ -84,7 +88,7 @@ Status LabelRecordLeft(const std::string& folder) {
     }
     // Past the sorted names only a missing TEMPSTAT.ZQW stops tavello before the record;
     // otherwise the run was broken off at one of the fit rule's prompts.
-    if (Found(work, "TEMPSTAT.ZQW").empty())
+    if (Found(work, dos::kDiskStatsFile).empty())
         return ended("tavello stopped with its fatal report: TEMPSTAT.ZQW is missing");
     return ended("tavello was ended with Ctrl+C at a prompt");
 }

@@ -208,27 +208,5 @@ TEST(CatalogLineTest, ALineOf64KiBIsReadAndALongerOneRefusesTheCatalogue) {
     EXPECT_TRUE(longer.rows.empty());
 }
 
-TEST(PcFieldProblemTest, GivesTheFirstProblemOrNothing) {
-    struct Case {
-        const char* what;
-        std::string text;
-        std::string problem;
-    } cases[] = {
-        {"ASCII", "GAMES 1", ""},
-        {"PC letters and box drawing", "\xC3\xA9\xE2\x95\x90", ""},
-        {"a no-break space is the PC's 255", "\xC2\xA0", ""},
-        {"the house sign is code 127, never typed", "\xE2\x8C\x82",
-         "it holds \"\xE2\x8C\x82\", a control code of the PC character set, which cannot be "
-         "typed"},
-        {"DEL", "\x7F", "it holds a control character (U+007F)"},
-        {"not UTF-8", "\xFF", "it is not valid UTF-8"},
-        {"one too many", "abcdefghi", "it has 9 characters, at most 8"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(PcFieldProblem(c.text, 8, "it"), c.problem);
-    }
-}
-
 }  // namespace
 }  // namespace tvl

@@ -30,6 +30,24 @@ constexpr bool FieldRefuses(std::uint8_t pc) {
     return kRefusedCharacters.find(static_cast<char>(pc)) != std::string_view::npos;
 }
 
+// Whether a PC character can be typed into a field at all: the codes below a blank and 0x7F
+// arrive from the keyboard as keys (Enter, Backspace, Esc...), never as characters.
+constexpr bool IsTypable(std::uint8_t pc) { return pc >= 0x20 && pc != 0x7F; }
+
+// Whether a name or comment field takes this PC character: one that can be typed and that the
+// field does not refuse.
+constexpr bool FieldTakes(std::uint8_t pc) { return IsTypable(pc) && !FieldRefuses(pc); }
+
+// Why a text (UTF-8) cannot be typed into a field of `max_length` characters, named `what` in
+// the reason ("the name", "comment 2"): not UTF-8, a control character, a character the PC
+// character set lacks, one the field refuses or one that cannot be typed, or too many
+// characters. Empty when the field takes it.
+std::string FieldProblem(std::string_view utf8, std::size_t max_length, std::string_view what);
+
+// A control character as a message names it: "a line break", "a tab", "a control character
+// (U+001B)".
+std::string ControlCharacterName(char32_t code);
+
 struct LabelRecord {
     std::string name;  // PC characters, at most 18; trailing blanks are the field's padding
     bool master = false;

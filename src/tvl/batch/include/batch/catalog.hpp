@@ -45,10 +45,4 @@ struct Catalog {
 // never hides the rows after it.
 Catalog ReadCatalog(std::string_view bytes);
 
-// Why a text cannot be typed into one of tavello's fields of `max_length` characters, "" when
-// it can: a character the PC character set lacks, a control character, a character the field
-// refuses, or too many characters.
-// `what` names the field in the message ("the name", "comment 3").
-std::string PcFieldProblem(std::string_view utf8, std::size_t max_length, std::string_view what);
-
 }  // namespace tvl
