@@ -19,7 +19,12 @@ namespace tvl {
 
 namespace {
 
-// "X,Y", each strictly between `low` and `high`.
+// The ranges of --offset (mm either way) and --scale (percent), both ends included.
+constexpr int kMostOffset = 1000;
+constexpr int kLeastScale = 50;
+constexpr int kMostScale = 200;
+
+// "X,Y", each from `low` to `high`, both included: the messages give the range so.
 bool ParsePair(std::string_view text, double& x, double& y, double low, double high) {
     const std::size_t comma = text.find(',');
     if (comma == std::string_view::npos) return false;
@@ -27,7 +32,7 @@ bool ParsePair(std::string_view text, double& x, double& y, double low, double h
         if (!part.empty() && part.front() == '+') part.remove_prefix(1);
         const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
         return !part.empty() && ec == std::errc() && end == part.data() + part.size() &&
-               value > low && value < high;
+               value >= low && value <= high;
     };
     return parse(text.substr(0, comma), x) && parse(text.substr(comma + 1), y);
 }
@@ -220,15 +225,18 @@ Result<LabelPlan> PlanLabels(const LabelOptions& options, const std::string& pat
     plan.render.stock = *stock;
     plan.render.skip = options.skip;
     if (Status skip = CheckSkip(plan.render.stock, options.skip); !skip) return skip.failure();
-    if (!options.offset.empty() &&
-        !ParsePair(options.offset, plan.render.offset_x, plan.render.offset_y, -1000, 1000))
-        return usage("--offset \"" + options.offset + "\" is not X,Y in millimetres (like 1.5,-2)");
+    if (!options.offset.empty() && !ParsePair(options.offset, plan.render.offset_x,
+                                              plan.render.offset_y, -kMostOffset, kMostOffset))
+        return usage("--offset \"" + options.offset + "\" is not X,Y in millimetres from " +
+                     std::to_string(-kMostOffset) + " to " + std::to_string(kMostOffset) +
+                     " (like 1.5,-2)");
     if (!options.scale.empty()) {
         double x = 0;
         double y = 0;
-        if (!ParsePair(options.scale, x, y, 50, 200))
-            return usage("--scale \"" + options.scale +
-                         "\" is not X,Y in percent from 50 to 200 (like 98.5,101)");
+        if (!ParsePair(options.scale, x, y, kLeastScale, kMostScale))
+            return usage("--scale \"" + options.scale + "\" is not X,Y in percent from " +
+                         std::to_string(kLeastScale) + " to " + std::to_string(kMostScale) +
+                         " (like 98.5,101)");
         plan.render.scale_x = x / 100;
         plan.render.scale_y = y / 100;
     }

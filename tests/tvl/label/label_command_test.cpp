@@ -195,6 +195,55 @@ TEST_F(LabelCommandTest, RefusesWrongOptionsBeforeReadingAnything) {
     EXPECT_NE(epoch.err.find("SOURCE_DATE_EPOCH is not a number"), std::string::npos);
 }
 
+// The ranges that the messages give are the ranges taken, both ends included: a value on an
+// end passes the parse (drawn, or refused only for where it puts the labels), one just past it
+// is refused with the range.
+TEST_F(LabelCommandTest, ScaleAndOffsetTakeTheRangesTheirMessagesGive) {
+    enum class Outcome { kDrawn, kOffTheSheet, kOutOfRange };
+    struct Case {
+        const char* option;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"--scale=50,50", Outcome::kDrawn},
+        {"--scale=50.01,100", Outcome::kDrawn},
+        {"--scale=49.99,100", Outcome::kOutOfRange},
+        {"--scale=100,49.99", Outcome::kOutOfRange},
+        {"--scale=200,200", Outcome::kOffTheSheet},
+        {"--scale=199.99,100", Outcome::kOffTheSheet},
+        {"--scale=200.01,100", Outcome::kOutOfRange},
+        {"--scale=100,200.01", Outcome::kOutOfRange},
+        {"--offset=-1000,-1000", Outcome::kOffTheSheet},
+        {"--offset=1000,0", Outcome::kOffTheSheet},
+        {"--offset=0,999.99", Outcome::kOffTheSheet},
+        {"--offset=-1000.01,0", Outcome::kOutOfRange},
+        {"--offset=0,1000.01", Outcome::kOutOfRange},
+    };
+    PutSample();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const std::string option(c.option);
+        const std::string name = option.substr(0, option.find('='));
+        const Result result = Tvl({c.option, "-o", "drawn.pdf"});
+        switch (c.outcome) {
+            case Outcome::kDrawn: EXPECT_EQ(result.status, 0) << result.err; break;
+            case Outcome::kOffTheSheet:
+                EXPECT_EQ(result.status, 2);
+                EXPECT_NE(result.err.find(option.substr(name.size() + 1) + " "), std::string::npos)
+                    << result.err;
+                EXPECT_NE(result.err.find("of the sheet off it"), std::string::npos) << result.err;
+                break;
+            case Outcome::kOutOfRange:
+                EXPECT_EQ(result.status, 2);
+                EXPECT_NE(result.err.find(name == "--scale" ? "in percent from 50 to 200"
+                                                            : "in millimetres from -1000 to 1000"),
+                          std::string::npos)
+                    << result.err;
+                break;
+        }
+    }
+}
+
 // A terminal named by its device is the terminal as much as standard output is: drawn and PC
 // code page output are refused there, text goes straight in.
 TEST_F(LabelCommandTest, ATerminalDeviceTakesTextButNoDrawnOutput) {
