@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "flow/driver.hpp"
 #include "platform/piped.hpp"
 #include "platform/posix_dos_disk.hpp"
 #include "platform/signals.hpp"
 #include "platform/standard_descriptors.hpp"
 #include "platform/terminal.hpp"
 #include "platform/write_all.hpp"
+#include "tavello/driver.hpp"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "run/error_trap.hpp"
-#include "run/open_work_file.hpp"
 #include "support/memory_disk.hpp"
 #include "support/text.hpp"
+#include "tavello/error_trap.hpp"
+#include "tavello/open_work_file.hpp"
 
 namespace dos {
 namespace {

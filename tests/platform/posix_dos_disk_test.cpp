@@ -28,9 +28,9 @@
 #include "console/keyboard.hpp"
 #include "platform/signals.hpp"
 #include "platform/work_folder.hpp"
-#include "run/error_trap.hpp"
-#include "run/open_work_file.hpp"
 #include "support/disk_images.hpp"
+#include "tavello/error_trap.hpp"
+#include "tavello/open_work_file.hpp"
 
 namespace platform {
 namespace {

@@ -8,11 +8,11 @@
 #include "console/keyboard.hpp"
 #include "console/screen.hpp"
 #include "console/speaker.hpp"
-#include "flow/driver.hpp"
 #include "support/fake_clock.hpp"
 #include "support/memory_disk.hpp"
 #include "support/screen_checks.hpp"
 #include "support/text.hpp"
+#include "tavello/driver.hpp"
 
 namespace tavello::testing {
 

@@ -1,10 +1,10 @@
-#include "entry/comment_screen.hpp"
+#include "tavello/comment_screen.hpp"
 
 #include "console/frame.hpp"
 #include "console/line_entry.hpp"
 #include "dos/label_record.hpp"
-#include "entry/name_screen.hpp"
-#include "run/program.hpp"
+#include "tavello/name_screen.hpp"
+#include "tavello/program.hpp"
 
 namespace tavello {
 

@@ -1,8 +1,8 @@
-#include "entry/name_screen.hpp"
+#include "tavello/name_screen.hpp"
 
 #include "console/frame.hpp"
 #include "dos/label_record.hpp"
-#include "run/program.hpp"
+#include "tavello/program.hpp"
 
 namespace tavello {
 

@@ -1,14 +1,14 @@
-#include "flow/driver.hpp"
+#include "tavello/driver.hpp"
 
 #include "console/line_entry.hpp"
 #include "dos/dos_error.hpp"
 #include "dos/work_files.hpp"
-#include "entry/comment_screen.hpp"
-#include "entry/name_screen.hpp"
-#include "flow/title_screen.hpp"
-#include "run/program.hpp"
-#include "workfiles/file_list.hpp"
-#include "workfiles/label_record.hpp"
+#include "tavello/comment_screen.hpp"
+#include "tavello/figures_and_record.hpp"
+#include "tavello/file_list.hpp"
+#include "tavello/name_screen.hpp"
+#include "tavello/program.hpp"
+#include "tavello/title_screen.hpp"
 
 namespace tavello {
 

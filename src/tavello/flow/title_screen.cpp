@@ -1,9 +1,9 @@
-#include "flow/title_screen.hpp"
+#include "tavello/title_screen.hpp"
 
 #include <array>
 #include <string_view>
 
-#include "run/program.hpp"
+#include "tavello/program.hpp"
 
 namespace tavello {
 

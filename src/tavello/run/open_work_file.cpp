@@ -1,4 +1,4 @@
-#include "run/open_work_file.hpp"
+#include "tavello/open_work_file.hpp"
 
 #include <vector>
 

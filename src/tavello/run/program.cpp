@@ -1,4 +1,4 @@
-#include "run/program.hpp"
+#include "tavello/program.hpp"
 
 #include <string>
 

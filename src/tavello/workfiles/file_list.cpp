@@ -1,11 +1,11 @@
-#include "workfiles/file_list.hpp"
+#include "tavello/file_list.hpp"
 
 #include <span>
 #include <string>
 
 #include "dos/sort.hpp"
 #include "dos/work_files.hpp"
-#include "run/program.hpp"
+#include "tavello/program.hpp"
 
 namespace tavello {
 

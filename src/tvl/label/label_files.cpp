@@ -71,7 +71,7 @@ NamesParse ParseNames(dos::DataCursor& data, std::size_t limit) {
 
 }  // namespace
 
-Result<LabelRecord> ParseLabelRecord(const std::string& bytes) {
+Result<LabelRecord> ParseNameDisk(const std::string& bytes) {
     dos::DataCursor data = dos::DataCursor::FromBytes(bytes);
     return ParseRecord(data);
 }

@@ -1,6 +1,6 @@
 // The comment screen and the label fit rule: five names to a label line, 12 lines to one
 // label, 25 lines over all, and the messages that send the user back.
-#include "entry/comment_screen.hpp"
+#include "tavello/comment_screen.hpp"
 
 #include <gtest/gtest.h>
 

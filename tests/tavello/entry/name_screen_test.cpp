@@ -1,7 +1,7 @@
 // The name screen and the master question, seen through what the label record and the
 // comment screen receive: the name and master flag (19 characters) and the column it is
 // centred at.
-#include "entry/name_screen.hpp"
+#include "tavello/name_screen.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The one open work file on a disk in memory: written files byte for byte (records, end-of-file
 // byte, zero filler), read files of any length, and every record operation made to fail.
-#include "run/open_work_file.hpp"
+#include "tavello/open_work_file.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "run/error_trap.hpp"
 #include "support/memory_disk.hpp"
 #include "support/scripted_run.hpp"
 #include "support/text.hpp"
+#include "tavello/error_trap.hpp"
 
 namespace tavello {
 namespace {

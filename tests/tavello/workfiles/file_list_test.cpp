@@ -1,6 +1,6 @@
 // The file names: TEMPLIB.ZQW read into file_names and counted, sorted in their slots under
 // the ALPHABETIZING notice, and TEMPFILE.ZQW written from the result.
-#include "workfiles/file_list.hpp"
+#include "tavello/file_list.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "run/program.hpp"
 #include "support/memory_disk.hpp"
 #include "support/script_keyboard.hpp"
 #include "support/scripted_run.hpp"
+#include "tavello/program.hpp"
 
 namespace tavello {
 namespace {

@@ -29,10 +29,10 @@ void ExpectPrintable(const std::string& message) {
     }
 }
 
-TEST(ParseLabelRecord, ReadsTheRecordTavelloWrites) {
+TEST(ParseNameDisk, ReadsTheRecordTavelloWrites) {
     const LabelRecord written =
         Record("GAMES", 23, {"Arcade and adventure", "", "Shareware, 1986"}, true);
-    const Result<LabelRecord> parse = ParseLabelRecord(RecordFile(written));
+    const Result<LabelRecord> parse = ParseNameDisk(RecordFile(written));
     ASSERT_EQ(parse.message(), "");
     EXPECT_EQ(parse->DiskName(), written.DiskName());
     EXPECT_EQ(parse->file_count, 23);
@@ -42,20 +42,20 @@ TEST(ParseLabelRecord, ReadsTheRecordTavelloWrites) {
     EXPECT_EQ(parse->comments, written.comments);
 }
 
-TEST(ParseLabelRecord, KeepsPcBytesAndQuotesInsideFields) {
+TEST(ParseNameDisk, KeepsPcBytesAndQuotesInsideFields) {
     // tavello writes a double quote inside a field as it is; the label still shows it.
     LabelRecord written = Record(
         "\x81"
         "BER \"Q\" \x1B[2J",
         1, {"say \"hi\"", "\x01\x02\xFE", "\""});
-    const Result<LabelRecord> parse = ParseLabelRecord(RecordFile(written));
+    const Result<LabelRecord> parse = ParseNameDisk(RecordFile(written));
     ASSERT_EQ(parse.message(), "");
     EXPECT_EQ(parse->DiskName(), written.DiskName());
     EXPECT_EQ(parse->file_count, 1);
     EXPECT_EQ(parse->comments, written.comments);
 }
 
-TEST(ParseLabelRecord, NamesTheFieldThatIsMissingOrWrong) {
+TEST(ParseNameDisk, NamesTheFieldThatIsMissingOrWrong) {
     const std::string good = "\"GAMES              \",\" 23\",179200,183296,\"2S\"\r\n";
     const std::string comments =
         "\"a\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n";
@@ -95,13 +95,13 @@ TEST(ParseLabelRecord, NamesTheFieldThatIsMissingOrWrong) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Result<LabelRecord> parse = ParseLabelRecord(c.bytes);
+        const Result<LabelRecord> parse = ParseNameDisk(c.bytes);
         EXPECT_NE(parse.message().find(c.message), std::string::npos) << parse.message();
         EXPECT_EQ(parse.message().rfind("NAMEDISK.ZQW: ", 0), 0u) << parse.message();
     }
 }
 
-TEST(ParseLabelRecord, ShowsHostileBytesAsGlyphsInItsMessages) {
+TEST(ParseNameDisk, ShowsHostileBytesAsGlyphsInItsMessages) {
     const std::string comments = "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n";
     const std::string hostile[] = {
         "\"GAMES              \",\"\x1B]0;pwned\x07\",1,2,\"2S\"\r\n" + comments,
@@ -109,7 +109,7 @@ TEST(ParseLabelRecord, ShowsHostileBytesAsGlyphsInItsMessages) {
         "\"\x1B[31m\x1B[31m\x1B[31m\x1B[31m\x1B[31m\",1",
     };
     for (const std::string& bytes : hostile) {
-        const Result<LabelRecord> parse = ParseLabelRecord(bytes);
+        const Result<LabelRecord> parse = ParseNameDisk(bytes);
         ASSERT_NE(parse.message(), "");
         ExpectPrintable(parse.message());
         EXPECT_NE(parse.message().find("\xE2\x86\x90"), std::string::npos)  // ESC as its arrow

@@ -7,9 +7,9 @@
 
 #include "console/screen.hpp"
 #include "dos/label_record.hpp"
-#include "flow/driver.hpp"
 #include "platform/work_folder.hpp"
 #include "shared/failure.hpp"
+#include "tavello/driver.hpp"
 
 namespace tvl {
 

@@ -21,7 +21,7 @@ struct LabelInput {
 
 // The record from the bytes of NAMEDISK.ZQW (up to its end-of-file byte); the failure says
 // which field is missing or wrong ("NAMEDISK.ZQW: the label record ends early, before ...").
-Result<LabelRecord> ParseLabelRecord(const std::string& bytes);
+Result<LabelRecord> ParseNameDisk(const std::string& bytes);
 
 // The names from the bytes of TEMPFILE.ZQW: one per line (CR LF, CR or LF), zero bytes
 // skipped, nothing after the end-of-file byte. At most `limit` names are taken; `more` tells

@@ -1,12 +1,12 @@
-#include "workfiles/label_record.hpp"
+#include "tavello/figures_and_record.hpp"
 
 #include <array>
 
 #include "dos/disk_figures.hpp"
 #include "dos/label_record.hpp"
 #include "dos/work_files.hpp"
-#include "entry/name_screen.hpp"
-#include "run/program.hpp"
+#include "tavello/name_screen.hpp"
+#include "tavello/program.hpp"
 
 namespace tavello {
 
@@ -19,12 +19,12 @@ void ComputeDiskFigures(ProgramState& state) {
     if (figures.free_bytes) {
         state.free_bytes = *figures.free_bytes;
     } else {
-        state.trap.Trap(program_error::kOverflow, step::kComputeFigure1);
+        state.trap.Trap(program_error::kOverflow, step::kComputeFreeBytes);
     }
     if (figures.used_bytes) {
         state.used_bytes = *figures.used_bytes;
     } else {
-        state.trap.Trap(program_error::kOverflow, step::kComputeFigure2);
+        state.trap.Trap(program_error::kOverflow, step::kComputeUsedBytes);
     }
 }
 

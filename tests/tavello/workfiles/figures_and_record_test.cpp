@@ -1,6 +1,6 @@
 // The disk figures from TEMPSTAT.ZQW in single precision, and the label record NAMEDISK.ZQW
 // byte for byte as the label-printing stage reads it.
-#include "workfiles/label_record.hpp"
+#include "tavello/figures_and_record.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "run/program.hpp"
 #include "support/scripted_run.hpp"
+#include "tavello/program.hpp"
 
 namespace tavello {
 namespace {

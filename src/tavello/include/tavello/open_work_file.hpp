@@ -11,7 +11,7 @@
 #include "dos/dos_disk.hpp"
 #include "dos/items.hpp"
 #include "dos/record.hpp"
-#include "run/error_trap.hpp"
+#include "tavello/error_trap.hpp"
 
 namespace tavello {
 

@@ -2,7 +2,7 @@
 // NAMEDISK.ZQW for the label-printing stage; then the program ends.
 #pragma once
 
-#include "entry/comment_screen.hpp"
+#include "tavello/comment_screen.hpp"
 
 namespace tavello {
 

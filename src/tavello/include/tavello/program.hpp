@@ -12,8 +12,8 @@
 #include "console/field_editor.hpp"
 #include "console/frame.hpp"
 #include "dos/label_record.hpp"
-#include "run/error_trap.hpp"
-#include "run/open_work_file.hpp"
+#include "tavello/error_trap.hpp"
+#include "tavello/open_work_file.hpp"
 
 namespace tavello {
 
