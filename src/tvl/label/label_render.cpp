@@ -6,6 +6,10 @@
 
 namespace tvl {
 
+// The bound on a sheet's places is that of the sizes drawn.
+static_assert(kMaxPlacesASheet == static_cast<int>(kMaxSheetMm / kMinLabelMm) *
+                                      static_cast<int>(kMaxSheetMm / kMinLabelMm));
+
 std::string_view FormatName(LabelFormat format) {
     switch (format) {
         case LabelFormat::kText: return "text";
@@ -53,10 +57,12 @@ Status CheckPlacement(const LabelStock& stock, double offset_x, double offset_y,
                       kMinLabelMm, kMaxSheetMm, kMaxSheetMm, stock.label_width, stock.label_height);
         return Failure{FailureKind::kUsage, "--stock " + stock.name + text};
     }
-    for (int place = 0; place < stock.PerSheet(); ++place) {
-        const LabelSlot slot = SlotOf(stock, 0, static_cast<std::size_t>(place));
+    // The places are worked out once: a sheet may hold thousands.
+    const std::vector<StockPlace> places = StockPlaces(stock);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const int place = static_cast<int>(i);
         // The drawing is scaled from the sheet's top-left corner, then moved by the offset.
-        const TextArea area = LabelTextArea(stock, slot.x, slot.y);
+        const TextArea area = LabelTextArea(stock, places[i].x, places[i].y);
         const double left = offset_x + scale_x * area.x;
         const double top = offset_y + scale_y * area.y;
         const double right = left + scale_x * area.width;

@@ -95,9 +95,13 @@ std::string DatabaseMissing(const std::string& folder) {
 }  // namespace
 
 int LabelStock::PerSheet() const {
-    int places = 0;
-    for (const StockLayout& layout : layouts) places += layout.across * layout.down;
-    return places;
+    // Counted wide and stopped at the bound: a crafted template's grids overflow an int.
+    long long places = 0;
+    for (const StockLayout& layout : layouts) {
+        places += static_cast<long long>(layout.across) * layout.down;
+        if (places > kMaxPlacesASheet) return kMaxPlacesASheet + 1;
+    }
+    return static_cast<int>(places);
 }
 
 namespace {

@@ -282,6 +282,12 @@ StockDatabase ReadStockDatabase(const std::string& folder) {
             database.warnings.push_back(stock.name + ": incomplete template, left out");
             continue;
         }
+        if (stock.PerSheet() > kMaxPlacesASheet) {
+            database.warnings.push_back(stock.name + ": more than " +
+                                        std::to_string(kMaxPlacesASheet) +
+                                        " labels a sheet, which no stock holds; left out");
+            continue;
+        }
         by_key[ProductKey(t.brand + " " + t.part)] = database.products.size();
         database.products.push_back(std::move(t.product));
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -200,6 +201,55 @@ TEST_F(OwnDatabase, AFileThatDoesNotReadIsToldAndTheOthersStillCount) {
         << database.warnings.front();
     ASSERT_EQ(database.products.size(), 1u);
     EXPECT_EQ(database.products.front().stock.description, "Fine");
+}
+
+// A grid no sheet holds is left out before its places are counted or worked out: the count
+// of a crafted template overflows an int, and its places would take minutes to lay out.
+TEST_F(OwnDatabase, AGridPastTheMostLabelsASheetHoldsIsLeftOut) {
+    const struct {
+        const char* part;
+        const char* layouts;
+        int per_sheet;  // 0 when the product is left out
+    } cases[] = {
+        {"Overflow", R"(<Layout nx="65536" ny="65536" x0="0" y0="0" dx="10mm" dy="10mm"/>)", 0},
+        {"Slow", R"(<Layout nx="300" ny="300" x0="0" y0="0" dx="10mm" dy="10mm"/>)", 0},
+        {"Beyond int", R"(<Layout nx="2147483647" ny="2147483647" x0="0" y0="0"/>)", 0},
+        {"Two grids past it together",
+         R"(<Layout nx="100" ny="60" x0="0" y0="0" dx="10mm" dy="10mm"/>
+            <Layout nx="100" ny="41" x0="0" y0="600mm" dx="10mm" dy="10mm"/>)",
+         0},
+        {"At the bound", R"(<Layout nx="100" ny="100" x0="0" y0="0" dx="10mm" dy="10mm"/>)",
+         kMaxPlacesASheet},
+    };
+    std::string templates = "<Glabels-templates>\n";
+    for (const auto& c : cases) {
+        templates += std::string("<Template brand=\"Acme\" part=\"") + c.part +
+                     "\" size=\"Other\" width=\"1000mm\" height=\"1000mm\" "
+                     "description=\"Grid\"><Label-rectangle width=\"10mm\" height=\"10mm\">" +
+                     c.layouts + "</Label-rectangle></Template>\n";
+    }
+    Write("grid-templates.xml", templates + "</Glabels-templates>");
+    const StockDatabase database = ReadStockDatabase(Folder());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        const Result<LabelStock> stock = ChooseStock(std::string("Acme ") + c.part, Folder());
+        if (c.per_sheet == 0) {
+            EXPECT_FALSE(stock);
+            EXPECT_NE(std::find(database.warnings.begin(), database.warnings.end(),
+                                std::string("Acme ") + c.part +
+                                    ": more than 10000 labels a sheet, which no stock holds; "
+                                    "left out"),
+                      database.warnings.end());
+            continue;
+        }
+        ASSERT_TRUE(stock) << stock.message();
+        EXPECT_EQ(stock->PerSheet(), c.per_sheet);
+        const std::vector<StockPlace> places = StockPlaces(*stock);
+        ASSERT_EQ(places.size(), static_cast<std::size_t>(c.per_sheet));
+        EXPECT_DOUBLE_EQ(places.back().x, 990);
+        EXPECT_DOUBLE_EQ(places.back().y, 990);
+        EXPECT_EQ(SheetCount(*stock, 0, 20001), 3);
+    }
 }
 
 TEST(MissingDatabase, BuiltInStocksStillWorkAndAProductSaysWhatToInstall) {

@@ -21,6 +21,11 @@ struct StockLayout {
     double pitch_y = 0;  // top edge of one label to the top edge of the next down
 };
 
+// The most labels a sheet may hold: as many of the smallest label drawn (10 mm square) as the
+// largest sheet (a metre square) holds side by side. Real stock holds a few hundred at most; a
+// template past this is refused before its places are ever worked out.
+inline constexpr int kMaxPlacesASheet = 100 * 100;
+
 struct LabelStock {
     std::string name;         // what --stock takes
     std::string description;  // one line for --stock list
@@ -33,6 +38,7 @@ struct LabelStock {
     double padding = 0;        // border inside the label that nothing is printed on
     std::string media;         // the sheet's size as a printer is told it ("iso_a4_210x297mm")
 
+    // The places of a sheet, kMaxPlacesASheet + 1 for any number past the bound.
     int PerSheet() const;
 };
 
