@@ -17,6 +17,7 @@
 
 #include "batch/collection_rows.hpp"
 #include "batch/progress.hpp"
+#include "batch/row_folder.hpp"
 #include "batch/tavello_keys.hpp"
 #include "directory/collection.hpp"
 #include "directory/dir_stage.hpp"
@@ -156,18 +157,6 @@ std::string DefaultWorkFolder(const std::string& output) {
     fs::path path(IsStandardOutput(output) ? std::string("labels") : output);
     path.replace_extension(".work");
     return path.string();
-}
-
-std::string RowFolderName(const CatalogRow& row) {
-    std::string name = fs::path(row.image).filename().string();
-    for (char& c : name) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
-        if (!plain) c = '_';
-    }
-    std::string line = std::to_string(row.line);
-    if (line.size() < 4) line.insert(0, 4 - line.size(), '0');
-    return line + (name.empty() ? std::string() : "-" + name);
 }
 
 RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const std::string& folder,

@@ -28,9 +28,6 @@ struct BatchOptions {
 // The work folder of the output: "labels.pdf" -> "labels.work".
 std::string DefaultWorkFolder(const std::string& output);
 
-// The folder of one row inside the work folder: its catalogue line and the image's name.
-std::string RowFolderName(const CatalogRow& row);
-
 struct RowOutcome {
     ReportRow report;
     std::vector<Label> labels;  // the row's labels, laid out; none when it failed
