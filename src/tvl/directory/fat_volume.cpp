@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "directory/container_formats.hpp"
 
@@ -10,21 +11,13 @@ namespace tvl {
 
 namespace {
 
-constexpr std::size_t kEntrySize = 32;
 constexpr std::uint32_t kMaxFat12Units = 4084;
 constexpr std::uint32_t kMaxFat16Units = 65524;
 // Root directory bytes fetched per read: enough for any diskette's root in one go.
 constexpr std::size_t kRootChunk = 16384;
-
-constexpr std::uint8_t kAttrHidden = 0x02;
-constexpr std::uint8_t kAttrSystem = 0x04;
-constexpr std::uint8_t kAttrVolume = 0x08;
-constexpr std::uint8_t kAttrDirectory = 0x10;
-constexpr std::uint8_t kLongNameMask = 0x3F;
-constexpr std::uint8_t kLongName = 0x0F;
-
-std::uint32_t Le16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); }
-std::uint32_t Le32(const std::uint8_t* p) { return Le16(p) | (Le16(p + 2) << 16); }
+// What is read first: the boot sector, and the first three bytes of the FAT after it, where a
+// DOS 1.x diskette keeps its media byte.
+constexpr std::size_t kHeadSize = kBootSectorSize + 3;
 
 Failure NotFat(const std::string& reason) {
     return {FailureKind::kNotFat, "not a FAT diskette image (" + reason + ")"};
@@ -40,6 +33,23 @@ std::string Hex(std::uint32_t v) {
 }
 
 bool IsMediaDescriptor(std::uint8_t b) { return b == 0xF0 || b >= 0xF8; }
+
+using Head = std::array<std::uint8_t, kHeadSize>;
+
+std::span<const std::uint8_t, kBootSectorSize> BootBytes(std::span<const std::uint8_t> head) {
+    return head.first<kBootSectorSize>();
+}
+
+// The start of a DOS 1.x diskette's FAT: its media byte, then two bytes of 0xFF.
+struct Dos1FatStart {
+    std::uint8_t media;
+    bool marked;
+};
+
+Dos1FatStart FatStartAfterBoot(std::span<const std::uint8_t> head) {
+    return {head[kBootSectorSize],
+            head[kBootSectorSize + 1] == 0xFF && head[kBootSectorSize + 2] == 0xFF};
+}
 
 // DOS 1.x geometry, known from the media byte alone: single- and double-sided diskettes of
 // 8 and 9 sectors per track.
@@ -74,13 +84,14 @@ std::optional<FatGeometry> Dos1Geometry(std::uint8_t media) {
 
 // A master boot record: the boot signature and a partition table whose entries are all
 // well formed, with at least one partition.
-bool LooksPartitioned(const std::uint8_t* sector, std::size_t size) {
-    if (size < 512 || sector[510] != 0x55 || sector[511] != 0xAA) return false;
+bool LooksPartitioned(const BootSector& sector,
+                      std::span<const std::uint8_t, kBootSectorSize> bytes) {
+    if (sector.boot_signature != kBootSignature) return false;
     bool any = false;
-    for (int i = 0; i < 4; ++i) {
-        const std::uint8_t* e = sector + 446 + 16 * i;
-        if (e[0] != 0x00 && e[0] != 0x80) return false;
-        if (e[4] != 0 && Le32(e + 12) != 0) any = true;
+    for (std::size_t i = 0; i < kPartitionEntries; ++i) {
+        const PartitionEntry e = DecodePartitionEntry(bytes, i);
+        if (e.status != 0x00 && e.status != 0x80) return false;
+        if (e.type != 0 && e.sector_count != 0) any = true;
     }
     return any;
 }
@@ -93,18 +104,17 @@ Status ReadExact(ImageReader& image, std::uint64_t offset, std::span<std::uint8_
     return Done();
 }
 
-// The parameter block of the boot sector, checked field by field; the reason when a field
-// is impossible.
-Status ParseParameterBlock(const std::uint8_t* b, FatGeometry& g) {
-    g.bytes_per_sector = Le16(b + 11);
-    g.sectors_per_unit = b[13];
-    g.reserved_sectors = Le16(b + 14);
-    g.fat_count = b[16];
-    g.root_entries = Le16(b + 17);
-    g.total_sectors = Le16(b + 19);
-    g.media = b[21];
-    g.sectors_per_fat = Le16(b + 22);
-    if (g.total_sectors == 0) g.total_sectors = Le32(b + 32);
+// The geometry of the boot sector's parameter block, checked field by field; the reason when a
+// field is impossible.
+Status CheckParameterBlock(const BootSector& b, FatGeometry& g) {
+    g.bytes_per_sector = b.bytes_per_sector;
+    g.sectors_per_unit = b.sectors_per_unit;
+    g.reserved_sectors = b.reserved_sectors;
+    g.fat_count = b.fat_count;
+    g.root_entries = b.root_entries;
+    g.total_sectors = b.total_sectors_16 != 0 ? b.total_sectors_16 : b.total_sectors_32;
+    g.media = b.media;
+    g.sectors_per_fat = b.sectors_per_fat;
 
     const std::uint32_t bps = g.bytes_per_sector;
     if (bps < 128 || bps > 4096 || (bps & (bps - 1)) != 0)
@@ -120,65 +130,74 @@ Status ParseParameterBlock(const std::uint8_t* b, FatGeometry& g) {
     return Done();
 }
 
-}  // namespace
-
-Result<FatVolume> ReadFatVolume(ImageReader& image) {
-    FatVolume v;
+// The geometry and the boot sector's own label, from the first bytes of the image.
+Status ReadGeometry(ImageReader& image, FatVolume& v) {
     const std::uint64_t size = image.Size();
     if (size == 0) return NotFat("the image is empty");
 
-    std::array<std::uint8_t, 515> head{};
-    {
-        const Result<std::size_t> got = image.ReadAt(0, head);
-        if (!got) return ReadFailed(got.failure());
-        const std::size_t n = *got;
-        const std::string format = ContainerFormat(std::span(head.data(), n));
-        if (!format.empty())
-            return Failure{FailureKind::kOtherFormat,
-                           format + ", not a raw sector image of a diskette"};
-        if (n < 512) return NotFat("truncated in the boot sector: " + std::to_string(n) + " bytes");
-    }
+    Head head{};
+    const Result<std::size_t> got = image.ReadAt(0, head);
+    if (!got) return ReadFailed(got.failure());
+    const std::size_t n = *got;
+    const std::string format = ContainerFormat(std::span(head.data(), n));
+    if (!format.empty())
+        return Failure{FailureKind::kOtherFormat,
+                       format + ", not a raw sector image of a diskette"};
+    if (n < kBootSectorSize)
+        return NotFat("truncated in the boot sector: " + std::to_string(n) + " bytes");
 
+    const BootSector boot = DecodeBootSector(BootBytes(head));
+    const Dos1FatStart fat_start = FatStartAfterBoot(head);
     FatGeometry& g = v.geometry;
-    if (IsMediaDescriptor(head[21])) {
-        if (const Status parsed = ParseParameterBlock(head.data(), g); !parsed)
-            return parsed.failure();
-        // The extended boot record (signature 0x29) holds a label of its own.
-        if (head[38] == 0x29) {
-            std::string label(reinterpret_cast<const char*>(head.data() + 43), 11);
-            label.erase(label.find_last_not_of(' ') + 1);
-            v.boot_label = label;
-        }
-    } else if (auto dos1 = Dos1Geometry(head[512]);
-               dos1 && size >= 515 && head[513] == 0xFF && head[514] == 0xFF) {
+    if (IsMediaDescriptor(boot.media)) {
+        if (Status parsed = CheckParameterBlock(boot, g); !parsed) return parsed;
+        if (boot.extended_signature == kExtendedBootSignature)
+            v.boot_label = TrimmedField(boot.volume_label);
+    } else if (auto dos1 = Dos1Geometry(fat_start.media);
+               dos1 && size >= kHeadSize && fat_start.marked) {
         g = *dos1;
-    } else if (LooksPartitioned(head.data(), head.size())) {
+    } else if (LooksPartitioned(boot, BootBytes(head))) {
         return NotFat("a partitioned disk: the first sector holds a partition table");
     } else {
         return NotFat(
             "no parameter block in the boot sector, and no DOS 1.x media byte at the start of "
             "the FAT (" +
-            Hex(head[512]) + ")");
+            Hex(fat_start.media) + ")");
     }
+    return Done();
+}
 
-    // Where the regions lie, in 64 bits so that no absurd value can wrap.
-    const std::uint64_t bps = g.bytes_per_sector;
-    const std::uint64_t fat_start = g.reserved_sectors;
-    const std::uint64_t root_start = fat_start + std::uint64_t{g.fat_count} * g.sectors_per_fat;
-    const std::uint64_t root_bytes = std::uint64_t{g.root_entries} * kEntrySize;
-    const std::uint64_t root_sectors = (root_bytes + bps - 1) / bps;
-    const std::uint64_t data_start = root_start + root_sectors;
+// Where the regions of a volume lie, in sectors and bytes, in 64 bits so that no absurd value
+// can wrap.
+struct VolumeLayout {
+    std::uint64_t bytes_per_sector = 0;
+    std::uint64_t fat_start = 0;   // sector
+    std::uint64_t root_start = 0;  // sector
+    std::uint64_t root_bytes = 0;
+    std::uint64_t units = 0;
+    std::uint64_t fat_bytes = 0;  // the bytes of the FAT entries counted, the two reserved too
+    FatType type = FatType::kFat12;
+};
+
+// The layout, checked against the FAT type and the image's size.
+Result<VolumeLayout> LayOut(const FatGeometry& g, std::uint64_t size) {
+    VolumeLayout l;
+    const std::uint64_t bps = l.bytes_per_sector = g.bytes_per_sector;
+    l.fat_start = g.reserved_sectors;
+    l.root_start = l.fat_start + std::uint64_t{g.fat_count} * g.sectors_per_fat;
+    l.root_bytes = std::uint64_t{g.root_entries} * kDirectoryEntrySize;
+    const std::uint64_t root_sectors = (l.root_bytes + bps - 1) / bps;
+    const std::uint64_t data_start = l.root_start + root_sectors;
     if (data_start >= g.total_sectors)
         return NotFat("the root directory ends at sector " + std::to_string(data_start) +
                       ", past the volume's " + std::to_string(g.total_sectors) + " sectors");
-    const std::uint64_t units = (g.total_sectors - data_start) / g.sectors_per_unit;
+    const std::uint64_t units = l.units = (g.total_sectors - data_start) / g.sectors_per_unit;
     if (units == 0) return NotFat("no room for an allocation unit after the root directory");
     if (units > kMaxFat16Units)
         return NotFat(std::to_string(units) + " allocation units, past the " +
                       std::to_string(kMaxFat16Units) + " of FAT16");
-    v.type = units <= kMaxFat12Units ? FatType::kFat12 : FatType::kFat16;
-    v.total_units = static_cast<std::uint32_t>(units);
-    const std::uint64_t bits = v.type == FatType::kFat12 ? 12 : 16;
+    l.type = units <= kMaxFat12Units ? FatType::kFat12 : FatType::kFat16;
+    const std::uint64_t bits = l.type == FatType::kFat12 ? 12 : 16;
     const std::uint64_t fat_entries = std::uint64_t{g.sectors_per_fat} * bps * 8 / bits;
     if (fat_entries < units + 2)
         return NotFat("a FAT of " + std::to_string(g.sectors_per_fat) + " sectors holds " +
@@ -188,14 +207,14 @@ Result<FatVolume> ReadFatVolume(ImageReader& image) {
     // The image must hold the reserved sectors, the FAT entries counted and the root
     // directory; a shorter data area is taken as it is (images are often cut after the
     // last used sector).
-    const std::uint64_t fat_bytes = ((units + 2) * bits + 7) / 8;
+    l.fat_bytes = ((units + 2) * bits + 7) / 8;
     const struct {
         std::uint64_t end;
         const char* region;
     } regions[] = {
-        {fat_start * bps, "the boot sector"},
-        {fat_start * bps + fat_bytes, "the FAT"},
-        {root_start * bps + root_bytes, "the root directory"},
+        {l.fat_start * bps, "the boot sector"},
+        {l.fat_start * bps + l.fat_bytes, "the FAT"},
+        {l.root_start * bps + l.root_bytes, "the root directory"},
     };
     for (const auto& region : regions) {
         if (size < region.end)
@@ -203,84 +222,90 @@ Result<FatVolume> ReadFatVolume(ImageReader& image) {
                           std::to_string(size) + " bytes, " + region.region + " ends at byte " +
                           std::to_string(region.end));
     }
+    return l;
+}
 
-    // Free units: entries 2 to units + 1 that are zero.
-    std::vector<std::uint8_t> fat(static_cast<std::size_t>(fat_bytes) + 1, 0);
-    if (const Status bad = ReadExact(image, fat_start * bps,
-                                     std::span(fat.data(), static_cast<std::size_t>(fat_bytes)));
+// The units whose FAT entry is zero, of entries 2 to units + 1.
+Result<std::uint32_t> CountFreeUnits(ImageReader& image, const VolumeLayout& l) {
+    // One byte more than the entries: the last FAT12 entry is read as a pair of bytes.
+    std::vector<std::uint8_t> fat(static_cast<std::size_t>(l.fat_bytes) + 1, 0);
+    if (const Status bad = ReadExact(image, l.fat_start * l.bytes_per_sector,
+                                     std::span(fat.data(), static_cast<std::size_t>(l.fat_bytes)));
         !bad)
         return bad.failure();
     std::uint32_t free_units = 0;
-    for (std::uint64_t c = 2; c < units + 2; ++c) {
-        std::uint32_t entry;
-        if (bits == 12) {
-            const std::size_t at = static_cast<std::size_t>(c * 3 / 2);
-            const std::uint32_t pair = Le16(&fat[at]);
-            entry = (c & 1) != 0 ? pair >> 4 : pair & 0xFFF;
-        } else {
-            entry = Le16(&fat[static_cast<std::size_t>(c * 2)]);
-        }
-        if (entry == 0) ++free_units;
-    }
-    v.free_units = free_units;
+    for (std::uint64_t unit = 2; unit < l.units + 2; ++unit)
+        if (FatEntry(fat, unit, l.type) == 0) ++free_units;
+    return free_units;
+}
 
-    // The root directory up to its first never-used entry.
+RootEntry Listed(const DirectoryEntry& e) {
+    RootEntry entry;
+    entry.name = ListedName(e);
+    entry.directory = (e.attributes & kAttrDirectory) != 0;
+    entry.hidden = (e.attributes & kAttrHidden) != 0;
+    entry.system = (e.attributes & kAttrSystem) != 0;
+    entry.attributes = e.attributes;
+    entry.size = e.size;
+    entry.time = e.time;
+    entry.date = e.date;
+    return entry;
+}
+
+// The root directory up to its first never-used entry: its files and folders, and the first
+// volume label among them.
+Status ReadRootEntries(ImageReader& image, const VolumeLayout& l, FatVolume& v) {
     std::vector<std::uint8_t> chunk(kRootChunk);
-    for (std::uint64_t done = 0; done < root_bytes;) {
+    for (std::uint64_t done = 0; done < l.root_bytes;) {
         const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kRootChunk, root_bytes - done));
-        if (const Status bad =
-                ReadExact(image, root_start * bps + done, std::span(chunk.data(), n));
+            static_cast<std::size_t>(std::min<std::uint64_t>(kRootChunk, l.root_bytes - done));
+        if (Status bad = ReadExact(image, l.root_start * l.bytes_per_sector + done,
+                                   std::span(chunk.data(), n));
             !bad)
-            return bad.failure();
+            return bad;
         done += n;
-        for (std::size_t at = 0; at + kEntrySize <= n; at += kEntrySize) {
-            const std::uint8_t* e = &chunk[at];
-            if (e[0] == 0x00) {
-                done = root_bytes;
-                break;
-            }
-            if (e[0] == 0xE5) continue;  // deleted
-            const std::uint8_t attr = e[11];
-            if ((attr & kLongNameMask) == kLongName) continue;
-            std::string base(reinterpret_cast<const char*>(e), 8);
-            std::string ext(reinterpret_cast<const char*>(e + 8), 3);
-            // A name beginning with 0xE5 is stored with 0x05 there.
-            if (e[0] == 0x05) base[0] = static_cast<char>(0xE5);
-            base.erase(base.find_last_not_of(' ') + 1);
-            ext.erase(ext.find_last_not_of(' ') + 1);
-            if ((attr & kAttrVolume) != 0) {
-                if (v.volume_label.empty()) {
-                    std::string label(reinterpret_cast<const char*>(e), 11);
-                    label.erase(label.find_last_not_of(' ') + 1);
-                    v.volume_label = label;
-                }
+        for (std::size_t at = 0; at + kDirectoryEntrySize <= n; at += kDirectoryEntrySize) {
+            const DirectoryEntry e =
+                DecodeDirectoryEntry(std::span<const std::uint8_t, kDirectoryEntrySize>(
+                    chunk.data() + at, kDirectoryEntrySize));
+            if (EndsDirectory(e)) return Done();
+            if (IsDeleted(e) || IsLongNamePart(e)) continue;
+            if (IsVolumeLabel(e)) {
+                if (v.volume_label.empty()) v.volume_label = LabelText(e);
                 continue;
             }
-            RootEntry entry;
-            entry.name = base;
-            if (!ext.empty()) entry.name.append(".").append(ext);
-            entry.directory = (attr & kAttrDirectory) != 0;
-            entry.hidden = (attr & kAttrHidden) != 0;
-            entry.system = (attr & kAttrSystem) != 0;
-            entry.attributes = attr;
-            entry.size = Le32(e + 28);
-            entry.time = static_cast<std::uint16_t>(Le16(e + 22));
-            entry.date = static_cast<std::uint16_t>(Le16(e + 24));
-            v.entries.push_back(std::move(entry));
+            v.entries.push_back(Listed(e));
         }
     }
+    return Done();
+}
+
+}  // namespace
+
+Result<FatVolume> ReadFatVolume(ImageReader& image) {
+    FatVolume v;
+    if (const Status read = ReadGeometry(image, v); !read) return read.failure();
+    const Result<VolumeLayout> layout = LayOut(v.geometry, image.Size());
+    if (!layout) return layout.failure();
+    v.type = layout->type;
+    v.total_units = static_cast<std::uint32_t>(layout->units);
+    const Result<std::uint32_t> free_units = CountFreeUnits(image, *layout);
+    if (!free_units) return free_units.failure();
+    v.free_units = *free_units;
+    if (const Status read = ReadRootEntries(image, *layout, v); !read) return read.failure();
     return v;
 }
 
 bool HasFatBootSector(std::span<const std::uint8_t> head) {
-    if (head.size() < 515) return false;
-    if (IsMediaDescriptor(head[21])) {
+    if (head.size() < kHeadSize) return false;
+    const BootSector boot = DecodeBootSector(BootBytes(head));
+    if (IsMediaDescriptor(boot.media)) {
         FatGeometry g;
-        return ParseParameterBlock(head.data(), g).ok();
+        return CheckParameterBlock(boot, g).ok();
     }
-    return Dos1Geometry(head[512]).has_value() && head[513] == 0xFF && head[514] == 0xFF &&
-           !LooksPartitioned(head.data(), head.size());
+    const Dos1FatStart fat_start = FatStartAfterBoot(head);
+    return Dos1Geometry(fat_start.media).has_value() && fat_start.marked &&
+           !LooksPartitioned(boot, BootBytes(head));
 }
 
 namespace {

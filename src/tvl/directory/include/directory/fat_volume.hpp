@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "directory/fat_structures.hpp"
 #include "directory/image_reader.hpp"
 
 namespace tvl {
-
-enum class FatType { kFat12, kFat16 };
 
 struct FatGeometry {
     std::uint32_t bytes_per_sector = 0;
