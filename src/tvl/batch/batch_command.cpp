@@ -402,7 +402,7 @@ int RunBatch(const BatchOptions& options) {
     }
     progress.Finish();
 
-    int status = progress.failed() > 0 ? 1 : 0;
+    int status = progress.failed() > 0 || catalog.incomplete ? 1 : 0;
     if (!options.report.empty()) {
         if (const std::string problem =
                 platform::WriteOutput(options.report, ReportFile(options.report, report));

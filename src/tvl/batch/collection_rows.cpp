@@ -23,6 +23,7 @@ Catalog CollectionCatalog(const Collection& collection) {
         if (!image.mended.empty()) catalog.warnings.push_back(image.path + ": " + image.mended);
     }
     for (const std::string& problem : collection.problems) catalog.warnings.push_back(problem);
+    catalog.incomplete = !collection.problems.empty();
     return catalog;
 }
 

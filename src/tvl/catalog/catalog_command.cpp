@@ -88,7 +88,8 @@ int RunCatalog(const CatalogOptions& options) {
     }
     const std::string folder =
         IsStandardOutput(options.output) ? "." : fs::path(options.output).parent_path().string();
-    const Collection collection = CollectImages(options.paths, folder.empty() ? "." : folder);
+    const Collection collection =
+        CollectImages(options.paths, folder.empty() ? "." : folder, options.verbose);
 
     for (const CollectedImage& image : collection.images)
         if (!image.mended.empty()) Complain(image.path + ": " + image.mended);
@@ -113,7 +114,7 @@ int RunCatalog(const CatalogOptions& options) {
     }
     Complain(Counted(collection.images.size(), "diskette image") + " (" +
              Counted(collection.archives, "archive") + " among them), " +
-             Counted(collection.skipped.size(), "file") + " skipped" +
+             Counted(collection.skipped_count, "file") + " skipped" +
              (IsStandardOutput(options.output) ? std::string() : ", written to " + options.output));
     return collection.problems.empty() ? 0 : 1;
 }

@@ -47,31 +47,36 @@ void AddImage(Collection& collection, const std::string& path, const std::string
     collection.images.push_back(std::move(image));
 }
 
-void Collect(Collection& collection, const fs::path& file, const fs::path& folder) {
+void Skip(Collection& collection, bool naming, const std::string& path, const std::string& why) {
+    ++collection.skipped_count;
+    if (naming) collection.skipped.push_back({path, why});
+}
+
+void Collect(Collection& collection, const fs::path& file, const fs::path& folder, bool naming) {
     const std::string path = CatalogPath(file, folder);
     if (IsArchiveFile(file.string())) {
-        const ArchiveContents contents = ReadArchiveContents(file.string(), {});
         bool any = false;
-        for (const ArchiveEntry& entry : contents.entries) {
+        const auto each = [&](const ArchiveContents& contents, const ArchiveEntry& entry) {
             const std::string member_path = contents.bare ? path : path + "/" + entry.member;
             if (!entry.image) {
-                collection.skipped.push_back({member_path, entry.skipped});
+                Skip(collection, naming, member_path, entry.skipped);
             } else if (!entry.read) {
-                collection.skipped.push_back({member_path, entry.read.message()});
+                Skip(collection, naming, member_path, entry.read.message());
             } else {
                 any = true;
                 const std::string name = contents.bare ? fs::path(file).stem().string()
                                                        : fs::path(entry.member).filename().string();
                 AddImage(collection, member_path, name, *entry.read);
             }
-        }
+        };
+        const ArchiveContents contents = ReadArchiveContents(file.string(), {}, each);
         if (any) ++collection.archives;
         if (!contents.error.empty()) collection.problems.push_back(path + ": " + contents.error);
         return;
     }
     const Result<DirListing> read = ReadDiskette({file.string(), false});
     if (!read) {
-        collection.skipped.push_back({path, read.message()});
+        Skip(collection, naming, path, read.message());
         return;
     }
     AddImage(collection, path, file.filename().string(), *read);
@@ -116,7 +121,8 @@ std::string CatalogName(const DirListing& listing, const std::string& file_name,
     return dos::Cp437TextToUtf8(name);
 }
 
-Collection CollectImages(const std::vector<std::string>& paths, const std::string& catalog_folder) {
+Collection CollectImages(const std::vector<std::string>& paths, const std::string& catalog_folder,
+                         bool name_skipped) {
     Collection collection;
     std::vector<fs::path> files;
     for (const std::string& given : paths) {
@@ -148,7 +154,7 @@ Collection CollectImages(const std::vector<std::string>& paths, const std::strin
     std::atomic<std::size_t> next{0};
     const auto worker = [&] {
         for (std::size_t i = next++; i < files.size(); i = next++)
-            Collect(parts[i], files[i], catalog_folder);
+            Collect(parts[i], files[i], catalog_folder, name_skipped);
     };
     const std::size_t jobs = std::min<std::size_t>(
         std::max<std::size_t>(1, files.size()),
@@ -163,6 +169,7 @@ Collection CollectImages(const std::vector<std::string>& paths, const std::strin
         for (std::string& problem : part.problems)
             collection.problems.push_back(std::move(problem));
         collection.archives += part.archives;
+        collection.skipped_count += part.skipped_count;
     }
     return collection;
 }

@@ -27,6 +27,9 @@ constexpr std::uint64_t kMaxMemberBytes = std::uint64_t{8} << 30;
 constexpr std::uint64_t kSmallestLimit = 8 * 1024 * 1024;
 // Names listed when an archive alone holds several images.
 constexpr std::size_t kNamesShown = 3;
+// The members looked at in one archive: far more than any diskette collection keeps in one,
+// while an archive of millions of tiny members costs a second, not minutes.
+constexpr std::size_t kMaxMembersLooked = 100'000;
 
 class FileImage : public ImageReader {
   public:
@@ -201,13 +204,19 @@ std::string AKind(const std::string& kind) {
 }
 
 // Calls `visit` on each member of the archive that is a file, in archive order, until it
-// returns false; the failure is the archive's when it cannot be read to its end.
+// returns false; the failure is the archive's when it cannot be read to its end, or when it
+// holds more members than are looked at.
 Status VisitFiles(ArchiveReader& reader,
                   const std::function<bool(const ArchiveMember& entry)>& visit) {
-    while (true) {
+    for (std::size_t looked = 0;; ++looked) {
         const Result<std::optional<ArchiveMember>> next = reader.Next();
         if (!next) return next.failure();
         if (!*next) return Done();
+        if (looked == kMaxMembersLooked)
+            return Failure{FailureKind::kUnreadable,
+                           "it holds more than " + std::to_string(kMaxMembersLooked) +
+                               " members, far more than any diskette collection; those past "
+                               "them are not read"};
         if ((*next)->regular && !visit(**next)) return Done();
     }
 }
@@ -388,7 +397,9 @@ Result<DirListing> ReadArchiveSource(const std::string& archive, const std::stri
     return first->read;
 }
 
-ArchiveContents ReadArchiveContents(const std::string& archive, const DirOptions& options) {
+ArchiveContents ReadArchiveContents(
+    const std::string& archive, const DirOptions& options,
+    const std::function<void(const ArchiveContents& contents, ArchiveEntry entry)>& each) {
     ArchiveContents contents;
     // An archive that keeps its members' headers apart is listed first, so that its last file
     // is read no further than its root directory: the step to the end past it would
@@ -404,12 +415,14 @@ ArchiveContents ReadArchiveContents(const std::string& archive, const DirOptions
     const Status walked = VisitFiles(*reader, [&](const ArchiveMember& entry) {
         MemberRead read =
             ReadMember(*reader, entry, reader->Kind(), options, MemberDepth::kDirectory);
+        contents.kind = reader->Kind();
+        contents.bare = reader->Bare();
         ArchiveEntry listed;
         listed.member = entry.name;
         listed.image = read.what != MemberClass::kNotImage;
         listed.read = std::move(read.read);
         listed.skipped = std::move(read.skipped);
-        contents.entries.push_back(std::move(listed));
+        each(contents, std::move(listed));
         return !files_left || --*files_left > 0;
     });
     contents.kind = reader->Kind();

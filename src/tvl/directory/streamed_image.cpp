@@ -8,9 +8,7 @@ namespace tvl {
 
 StreamedImage::StreamedImage(ByteStream& stream, std::optional<std::uint64_t> declared_size,
                              Checksums* sums, std::uint64_t limit)
-    : stream_(stream), declared_(declared_size), sums_(sums), limit_(limit) {
-    kept_.reserve(kKeptBytes);
-}
+    : stream_(stream), declared_(declared_size), sums_(sums), limit_(limit) {}
 
 Result<std::size_t> StreamedImage::Pull(std::span<std::uint8_t> out) {
     if (ended_ || out.empty()) return std::size_t{0};

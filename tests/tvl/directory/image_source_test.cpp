@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/disk_images.hpp"
+#include "support/tar_bytes.hpp"
 
 namespace {
 
@@ -266,6 +268,54 @@ TEST(ImageSource, AnArchiveOfTenThousandSmallMembersHoldingOneImage) {
     const ShellResult run = In(scratch, Tvl("dir many.zip"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("(disks/DISK.IMA in zip)"), std::string::npos) << run.out;
+}
+
+// An archive of more members than any collection holds is read up to the bound and no
+// further, saying so with status 1; one member fewer is read whole.
+TEST(ImageSource, MembersPastTheHundredThousandthAreNotRead) {
+    const ScratchFolder scratch;
+    MakeFullDiskette(scratch, "DISK.IMA", 360);
+    const std::string image = TarMember("DISK.IMA", 360 * 1024, scratch.Read("DISK.IMA"));
+    std::string notes;
+    notes.reserve(100'000 * 512);
+    for (int i = 1; i < 100'000; ++i) notes += TarMember("n" + std::to_string(i), 0);
+    // Piped to gzip piece by piece: the tar itself is never held or written whole.
+    const auto gzipped = [&](const std::string& archive,
+                             const std::vector<std::string_view>& pieces) {
+        FILE* gzip = ::popen(("gzip -1 > " + Quote(scratch.File(archive))).c_str(), "w");
+        ASSERT_NE(gzip, nullptr);
+        for (const std::string_view piece : pieces)
+            std::fwrite(piece.data(), 1, piece.size(), gzip);
+        ASSERT_EQ(::pclose(gzip), 0);
+    };
+    const std::string last = TarMember("last", 0);
+    const std::string end = TarEnd();
+    gzipped("edge.tar.gz", {image, notes, end});
+    gzipped("over.tar.gz", {image, notes, last, end});
+    fs::create_directory(scratch.File("work"));
+    const std::string bound = "it holds more than 100000 members";
+    const struct {
+        const char* command;
+        int status;
+        const char* said;  // on standard error
+    } cases[] = {
+        {"dir edge.tar.gz -C work", 0, ""},
+        {"dir over.tar.gz -C work", 1, "over.tar.gz: the archive cannot be read to its end"},
+        {"catalog edge.tar.gz -o edge.csv", 0, "1 diskette image (1 archive among them)"},
+        {"catalog over.tar.gz -o over.csv", 1, "over.tar.gz: the archive cannot be read"},
+        {"batch over.tar.gz -o work/labels.pdf", 1, "over.tar.gz: the archive cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const ShellResult run = In(scratch, Tvl(c.command));
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(bound) != std::string::npos, c.status != 0) << run.err;
+    }
+    // The image before the bound is catalogued all the same.
+    EXPECT_NE(scratch.Read("over.csv").find("over.tar.gz/DISK.IMA,COLLECT,n"), std::string::npos)
+        << scratch.Read("over.csv");
+    EXPECT_TRUE(scratch.Has("work/labels.pdf"));
 }
 
 // A raw image is read without the libraries that only other sources or other commands use:

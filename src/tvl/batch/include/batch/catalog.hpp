@@ -33,6 +33,9 @@ struct Catalog {
     CatalogEncoding encoding = CatalogEncoding::kUtf8;
     std::vector<CatalogRow> rows;       // every diskette row in order, refused ones included
     std::vector<std::string> warnings;  // about the catalogue as a whole, each naming its line
+    // A folder or an archive run in place of a catalogue that could not be read whole: its
+    // rows are those of what was read, and the run ends with status 1.
+    bool incomplete = false;
     // Why the catalogue as a whole cannot be used ("" when it can): no header row, or a line
     // past kMaxCatalogLine. No row is read then.
     std::string error;

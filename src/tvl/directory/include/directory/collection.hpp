@@ -25,14 +25,16 @@ struct SkippedFile {
 
 struct Collection {
     std::vector<CollectedImage> images;
-    std::vector<SkippedFile> skipped;
+    std::vector<SkippedFile> skipped;   // named only when asked for: an archive may hold millions
+    std::size_t skipped_count = 0;      // files and archive members that are no diskette image
     std::size_t archives = 0;           // archives that held at least one image
     std::vector<std::string> problems;  // paths that could not be walked or read, with why
 };
 
 // Walks `paths` (folders, files) and names every diskette image in them, paths relative to
-// `catalog_folder`.
-Collection CollectImages(const std::vector<std::string>& paths, const std::string& catalog_folder);
+// `catalog_folder`; with `name_skipped`, every file skipped too.
+Collection CollectImages(const std::vector<std::string>& paths, const std::string& catalog_folder,
+                         bool name_skipped = false);
 
 // The name `tvl catalog` gives an image: the volume label of its root directory, else its boot
 // sector's label (not "NO NAME"), else `file_name` without its extension, in capitals; one

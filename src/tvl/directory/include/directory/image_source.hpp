@@ -3,6 +3,7 @@
 // stream. What a file is comes from its content, never from its name.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,12 @@ struct ArchiveEntry {
 struct ArchiveContents {
     std::string kind;   // "zip", "7z", "gz", ...
     bool bare = false;  // a bare compressed file: its one member is the file itself
-    std::vector<ArchiveEntry> entries;
-    std::string error;  // the archive could not be read to its end (entries so far are kept)
+    std::string error;  // the archive could not be read to its end (the members before it were)
 };
-ArchiveContents ReadArchiveContents(const std::string& archive, const DirOptions& options);
+// Each member is handed to `each` as it is read, with what the archive is known to be so far,
+// and nothing of it is kept: an archive of any number of members costs the same memory.
+ArchiveContents ReadArchiveContents(
+    const std::string& archive, const DirOptions& options,
+    const std::function<void(const ArchiveContents& contents, ArchiveEntry entry)>& each);
 
 }  // namespace tvl
