@@ -19,6 +19,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/read_all.hpp"
 #include "platform/write_all.hpp"
 
 namespace platform {
@@ -88,14 +89,7 @@ std::size_t FrameLength(const std::array<char, kFrameHeader>& header) {
 
 // Reads exactly `count` bytes; the bytes read before the end or a failure.
 std::size_t ReadExactly(int fd, char* out, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(fd, out + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+    return ReadFull(fd, std::span(out, count)).bytes;
 }
 
 // How long a child whose input has ended is given to end by itself.
@@ -213,15 +207,10 @@ MemoryFile MakeMemoryFile(std::string_view name, std::string_view bytes) {
         file.error = std::string("cannot make a file in memory: ") + std::strerror(errno);
         return file;
     }
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            file.error = std::string("cannot fill a file in memory: ") + std::strerror(errno);
-            ::close(fd);
-            return file;
-        }
-        done += static_cast<std::size_t>(n);
+    if (const int error = WriteAllOrErrno(fd, bytes); error != 0) {
+        file.error = std::string("cannot fill a file in memory: ") + std::strerror(error);
+        ::close(fd);
+        return file;
     }
     file.fd = fd;
     file.path = "/proc/self/fd/" + std::to_string(fd);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/read_all.hpp"
+
 namespace platform {
 
 SourceInspection InspectSource(const std::string& path) {
@@ -62,19 +64,13 @@ ImageFile::~ImageFile() { ::close(fd_); }
 
 long long ImageFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out, std::string& error) {
     if (offset > static_cast<std::uint64_t>(INT64_MAX) - out.size()) return 0;
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n =
-            ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = std::strerror(errno);
-            return -1;
-        }
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
+    const ReadOutcome got = ReadFull(
+        fd_, std::span(reinterpret_cast<char*>(out.data()), out.size()), offset, SystemReadAt);
+    if (got.error != 0) {
+        error = std::strerror(got.error);
+        return -1;
     }
-    return static_cast<long long>(done);
+    return static_cast<long long>(got.bytes);
 }
 
 }  // namespace platform

@@ -186,15 +186,7 @@ int AtomicFile::Create(int folder_fd, std::string target, const std::string& ste
 
 int AtomicFile::Write(std::string_view bytes) {
     if (fd_ < 0) return EBADF;
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
+    return WriteAllOrErrno(fd_, bytes);
 }
 
 int AtomicFile::Commit() {

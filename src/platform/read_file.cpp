@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
+
+#include "platform/read_all.hpp"
 
 namespace platform {
 
@@ -41,18 +44,10 @@ FileRead ReadRegularFile(const std::string& path) {
     FileRead read;
     read.kind = ReadKind::kRead;
     read.bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            read.bytes.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            const int error = errno;
-            ::close(fd);
-            return Failed(ReadKind::kFailed, std::strerror(error));
-        }
+    if (const int error = ReadAll(fd, std::numeric_limits<std::size_t>::max(), read.bytes);
+        error != 0) {
+        ::close(fd);
+        return Failed(ReadKind::kFailed, std::strerror(error));
     }
     ::close(fd);
     return read;

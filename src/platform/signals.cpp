@@ -16,6 +16,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/write_all.hpp"
+
 namespace platform {
 
 namespace {
@@ -135,18 +137,10 @@ extern "C" void OnSignal(int signal) {
 extern "C" void OnCrash(int signal) {
     if (g_signals.crash_armed) {
         g_signals.crash_armed = 0;
-        std::size_t done = 0;
-        while (done < g_signals.crash_length) {
-            const ssize_t n = write(g_signals.crash_fd, g_signals.crash_bytes + done,
-                                    g_signals.crash_length - done);
-            if (n > 0) {
-                done += static_cast<std::size_t>(n);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else {
-                break;
-            }
-        }
+        // The terminal's description does not block: a terminal nobody reads is given up on.
+        WriteAllOrErrno(g_signals.crash_fd,
+                        std::string_view(g_signals.crash_bytes, g_signals.crash_length),
+                        WhenFull::kGiveUp);
         tcsetattr(g_signals.crash_fd, TCSANOW, &g_signals.crash_termios);
     }
     // No file is made from here on; one being made on another thread is marked before its

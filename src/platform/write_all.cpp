@@ -4,26 +4,31 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstddef>
 
 namespace platform {
 
-bool WriteAll(int fd, std::string_view bytes) {
+long SystemWrite(int fd, const char* bytes, std::size_t count) { return ::write(fd, bytes, count); }
+
+int WriteAllOrErrno(int fd, std::string_view bytes, WhenFull when_full, WriteCall call) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const long n = call(fd, bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
+        } else if (n == 0) {
+            return EIO;
+        } else if (errno == EINTR) {
             continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        } else if ((errno == EAGAIN || errno == EWOULDBLOCK) && when_full == WhenFull::kWait) {
             pollfd out = {fd, POLLOUT, 0};
             ::poll(&out, 1, -1);
         } else {
-            return false;
+            return errno;
         }
     }
-    return true;
+    return 0;
 }
+
+bool WriteAll(int fd, std::string_view bytes) { return WriteAllOrErrno(fd, bytes) == 0; }
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
