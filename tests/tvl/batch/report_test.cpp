@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/catalog.hpp"
 #include "support/csv_rows.hpp"
 
 namespace tvl {
@@ -102,6 +103,30 @@ TEST(ReportCsvTest, FiguresThatAreNotWholeKeepSevenDigits) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][4], "1234.5");
     EXPECT_EQ(rows[1][5], "3.4e+38");
+}
+
+// The report is data, matched against DATs and read back as a catalogue: a cell that begins
+// as a spreadsheet's formula does is written as it is, never prefixed or quoted away.
+TEST(ReportCsvTest, CellsThatLookLikeFormulasStayAsTheyAre) {
+    ReportRow row;
+    row.image = "=HYPERLINK(\"x\").img";
+    row.name = "+GAMES";
+    row.comments = {"-1", "@SUM(A1)", "=1+1"};
+    const std::string bytes = ReportCsv({row});
+    EXPECT_NE(bytes.find("\r\n\"=HYPERLINK(\"\"x\"\").img\",+GAMES,n,"), std::string::npos)
+        << bytes;
+    EXPECT_NE(bytes.find(",-1,@SUM(A1),=1+1,"), std::string::npos) << bytes;
+    const auto rows = ParseCsv(bytes);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][0], row.image);
+    EXPECT_EQ(rows[1][1], row.name);
+    EXPECT_EQ(rows[1][8], "-1");
+    EXPECT_EQ(rows[1][9], "@SUM(A1)");
+    EXPECT_EQ(rows[1][10], "=1+1");
+    const Catalog read = ReadCatalog(bytes);
+    ASSERT_EQ(read.rows.size(), 1u);
+    EXPECT_EQ(read.rows[0].image, row.image);
+    EXPECT_EQ(read.rows[0].name, row.name);
 }
 
 }  // namespace
