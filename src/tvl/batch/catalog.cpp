@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "directory/collection.hpp"
 #include "dos/cp437.hpp"
 
 namespace tvl {
@@ -206,15 +207,7 @@ CatalogRow RowOf(RawRecord&& record) {
     if (row.image.empty()) {
         AddError(row.error, "no image named in the first column");
     } else {
-        // The text is UTF-8 throughout, where a control character is a byte of its own.
-        const auto control = std::find_if(row.image.begin(), row.image.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-        });
-        if (control != row.image.end()) {
-            AddError(row.error,
-                     "the image path holds " +
-                         dos::ControlCharacterName(static_cast<unsigned char>(*control)));
-        }
+        AddError(row.error, CatalogPathProblem(row.image));
     }
     AddError(row.error, dos::FieldProblem(row.name, dos::kNameWidth, "the name"));
     const std::string master = Lower(std::string(Trim(field(2))));

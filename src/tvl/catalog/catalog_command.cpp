@@ -5,9 +5,13 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <string_view>
+#include <utility>
 
 #include "batch/catalog.hpp"
+#include "batch/progress.hpp"
 #include "batch/report.hpp"
+#include "dos/cp437.hpp"
 #include "platform/output_file.hpp"
 #include "platform/read_file.hpp"
 #include "shared/messages.hpp"
@@ -21,38 +25,89 @@ namespace fs = std::filesystem;
 
 void Complain(const std::string& text) { WriteMessage("tvl catalog", text); }
 
-std::string Row(const CollectedImage& image) {
+std::string Row(const CollectedImage& image, std::string_view line_end) {
     std::string row;
     AppendCsvField(row, image.path);
     row += ',';
     AppendCsvField(row, image.name);
-    row += ",n\n";
+    row += ",n";
+    row += line_end;
     return row;
+}
+
+// The line end a catalogue is written with: its first line's, so that the rows added to it
+// end as the user's do.
+std::string_view LineEnd(std::string_view text) {
+    const std::size_t end = text.find_first_of("\r\n");
+    if (end == std::string_view::npos || text[end] == '\n') return "\n";
+    return text.substr(end, 2) == "\r\n" ? "\r\n" : "\r";
+}
+
+// A row's image as a path from the working folder.
+std::string FromHere(const std::string& image, const std::string& catalog_folder) {
+    return image.starts_with('/') ? image : (fs::path(catalog_folder) / image).string();
 }
 
 }  // namespace
 
-std::string CatalogText(const Collection& collection, const std::string& existing,
-                        const std::vector<CatalogRow>& rows) {
+CatalogMatch MatchCatalog(const Collection& collection, const std::vector<CatalogRow>& rows,
+                          const std::string& catalog_folder) {
+    // A row names an image by its path in the form the catalogue writes paths in, whatever
+    // dots, doubled slashes or absolute prefix it was typed with, or as the same file.
+    const auto key = [&](const std::string& image) {
+        return CatalogPath(FromHere(image, catalog_folder), catalog_folder);
+    };
+    using DeviceInode = std::pair<unsigned long long, unsigned long long>;
+    std::set<std::string> row_paths;
+    std::set<DeviceInode> row_files;
+    for (const CatalogRow& row : rows) {
+        if (row.image.empty()) continue;
+        row_paths.insert(key(row.image));
+        const platform::FileIdentity file =
+            platform::IdentifyFile(FromHere(row.image, catalog_folder));
+        if (file.exists) row_files.emplace(file.device, file.inode);
+    }
+    CatalogMatch match;
+    std::set<std::string> image_paths;
+    std::set<DeviceInode> image_files;
+    for (const CollectedImage& image : collection.images) {
+        const std::string path = key(image.path);
+        image_paths.insert(path);
+        if (image.file.exists) image_files.emplace(image.file.device, image.file.inode);
+        if (!row_paths.contains(path) &&
+            !(image.file.exists && row_files.contains({image.file.device, image.file.inode})))
+            match.added.push_back(&image);
+    }
+    for (const CatalogRow& row : rows) {
+        if (row.image.empty() || image_paths.contains(key(row.image))) continue;
+        const platform::FileIdentity file =
+            platform::IdentifyFile(FromHere(row.image, catalog_folder));
+        if (!file.exists || !image_files.contains({file.device, file.inode}))
+            match.gone.push_back(&row);
+    }
+    return match;
+}
+
+std::string CatalogText(const std::string& existing,
+                        const std::vector<const CollectedImage*>& added) {
     std::string text;
-    std::set<std::string> listed;
     if (existing.empty()) {
         text =
             "image,name,master,comment 1,comment 2,comment 3,comment 4,comment 5,comment 6,"
             "comment 7,comment 8\n";
     } else {
         text = existing;
-        if (text.back() != '\n') text += '\n';
-        for (const CatalogRow& row : rows) listed.insert(row.image);
     }
-    for (const CollectedImage& image : collection.images)
-        if (!listed.contains(image.path)) text += Row(image);
+    const std::string_view line_end = LineEnd(text);
+    if (text.back() != '\n' && text.back() != '\r') text += line_end;
+    for (const CollectedImage* image : added) text += Row(*image, line_end);
     return text;
 }
 
 int RunCatalog(const CatalogOptions& options) {
     std::string existing;
-    Catalog current;  // the rows of `existing`
+    Catalog current;       // the rows of `existing`
+    bool recoded = false;  // `existing` was in the PC character set
     // Only a catalogue file is kept or refused: a device or a pipe is written into.
     const bool exists =
         platform::InspectOutput(options.output).kind == platform::OutputKind::kRegularFile;
@@ -78,6 +133,12 @@ int RunCatalog(const CatalogOptions& options) {
                      " is not a catalogue, so --update leaves it as it is: " + current.error);
             return 2;
         }
+        // A catalogue is UTF-8: one kept in the PC character set is written in UTF-8 from now
+        // on, every character as it was, rather than holding rows of two character sets.
+        if (current.encoding == CatalogEncoding::kCp437) {
+            existing = dos::Cp437TextToUtf8(existing);
+            recoded = true;
+        }
     }
     // The catalogue is never written over an image or an archive it lists.
     std::vector<RolePath> inputs;
@@ -88,30 +149,35 @@ int RunCatalog(const CatalogOptions& options) {
     }
     const std::string folder =
         IsStandardOutput(options.output) ? "." : fs::path(options.output).parent_path().string();
-    const Collection collection =
-        CollectImages(options.paths, folder.empty() ? "." : folder, options.verbose);
+    const std::string catalog_folder = folder.empty() ? "." : folder;
+    const Collection collection = CollectImages(options.paths, catalog_folder, options.verbose);
 
     for (const CollectedImage& image : collection.images)
         if (!image.mended.empty()) Complain(image.path + ": " + image.mended);
-    for (const std::string& problem : collection.problems) Complain(problem);
+    for (const std::string& problem : collection.problems) Complain(ShownText(problem));
     if (options.verbose)
         for (const SkippedFile& file : collection.skipped)
-            Complain(file.path + ": skipped: " + file.why);
-    if (!existing.empty()) {
-        std::set<std::string> found;
-        for (const CollectedImage& image : collection.images) found.insert(image.path);
-        for (const CatalogRow& row : current.rows)
-            if (!row.image.empty() && !found.contains(row.image))
-                Complain(options.output + ":" + std::to_string(row.line) + ": " + row.image +
-                         ": no such image in the collection any more; its row is kept");
+            Complain(ShownText(file.path + ": skipped: " + file.why));
+    CatalogMatch match;
+    if (existing.empty()) {
+        for (const CollectedImage& image : collection.images) match.added.push_back(&image);
+    } else {
+        match = MatchCatalog(collection, current.rows, catalog_folder);
+        for (const CatalogRow* row : match.gone)
+            Complain(options.output + ":" + std::to_string(row->line) + ": " + row->image +
+                     ": no such image in the collection any more; its row is kept");
     }
 
     if (const std::string problem =
-            platform::WriteOutput(options.output, CatalogText(collection, existing, current.rows));
+            platform::WriteOutput(options.output, CatalogText(existing, match.added));
         !problem.empty()) {
         Complain(problem);
         return 1;
     }
+    if (recoded)
+        Complain(options.output +
+                 ": was in the PC character set, and is written in UTF-8 now, every row as it "
+                 "was");
     Complain(Counted(collection.images.size(), "diskette image") + " (" +
              Counted(collection.archives, "archive") + " among them), " +
              Counted(collection.skipped_count, "file") + " skipped" +

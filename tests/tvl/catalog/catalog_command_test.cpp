@@ -3,6 +3,7 @@
 // images came and went, and `tvl batch` on the folder itself; 7-Zip archives, whose last file
 // is read no further than its directory, read to that last file whatever it is.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -131,6 +132,165 @@ TEST_F(CatalogTest, BatchOnTheFolderRunsTheRowsTheCatalogueWouldHold) {
     ASSERT_EQ(mine.size(), 2u);
     EXPECT_EQ(mine[1][1], "GAMES");
     EXPECT_EQ(mine[1][2], "y");
+}
+
+// A typed row names its image however its path was written (dots, a doubled slash, absolute,
+// through a link): --update neither calls it gone nor adds the image again, and the rows it
+// adds end as the catalogue's lines do. One kept in the PC character set is written in UTF-8.
+TEST_F(CatalogTest, UpdateKnowsTypedPathsInAnyFormAndEndsRowsAsTheCatalogueDoes) {
+    ASSERT_EQ(In(scratch_, "ln -s 'disks/a disk with a long name.img' alias.img").status, 0);
+    const std::string absolute = fs::absolute(scratch_.File("disks/one.zip")).string() + "/A.IMG";
+    const std::string typed_rows[] = {"./disks/games.img,Arcade,y", "disks//old/tools.ima,Tools,n",
+                                      absolute + ",One,n", "disks/old/../old/games.imd,Games,n",
+                                      "alias.img,Long,n,\"Comment, typed\""};
+    const std::string added_rows[] = {"disks/pair.zip/A.IMG,ONE,n", "disks/pair.zip/B.IMG,TWO,n"};
+    const struct {
+        const char* description;
+        std::string line_end;
+        std::string name_bytes;  // the first row's name as the file holds it
+        std::string name_after;  // and as the catalogue holds it after --update
+        bool recoded;
+    } cases[] = {
+        {"LF, UTF-8", "\n", "Spi\xC3\xA9l", "Spi\xC3\xA9l", false},
+        {"CR LF, UTF-8", "\r\n", "Spi\xC3\xA9l", "Spi\xC3\xA9l", false},
+        {"CR LF, the PC character set", "\r\n", "Spi\x82l", "Spi\xC3\xA9l", true},
+        {"a lone CR", "\r", "Spiel", "Spiel", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        const auto catalogue = [&](const std::string& name) {
+            std::string text = "image,name,master,comment 1" + c.line_end + typed_rows[0] + "," +
+                               name + c.line_end;
+            for (std::size_t i = 1; i < std::size(typed_rows); ++i)
+                text += typed_rows[i] + c.line_end;
+            return text;
+        };
+        scratch_.Put("catalog.csv", catalogue(c.name_bytes));
+        const ShellResult run = In(scratch_, Tvl("catalog disks -o catalog.csv --update"));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("no such image"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("was in the PC character set") != std::string::npos, c.recoded)
+            << run.err;
+        std::string expected = catalogue(c.name_after);
+        for (const std::string& row : added_rows) expected += row + c.line_end;
+        EXPECT_EQ(scratch_.Read("catalog.csv"), expected);
+        // The batch takes every row: none is the same image twice.
+        const ShellResult batch = In(scratch_, Tvl("batch catalog.csv -o - --format text"));
+        EXPECT_EQ(batch.status, 0) << batch.err;
+    }
+}
+
+// Root passes by a folder's mode: a command the test means to be refused what a mode of 000
+// refuses runs without the powers that override it.
+std::string WithoutOverride(const std::string& command) {
+    return (::geteuid() == 0 ? "setpriv --bounding-set -dac_override,-dac_read_search " : "") +
+           command;
+}
+
+// What cannot be read leaves the catalogue short: it is said, whether or not -v is given, and
+// the status is 1; everything else is still catalogued.
+TEST_F(CatalogTest, AFolderOrFileThatCannotBeReadIsSaidAndTheStatusIsOne) {
+    const struct {
+        const char* description;
+        const char* locked;
+        const char* said;
+        std::size_t rows;  // catalogued, header included
+    } cases[] = {
+        {"a folder", "disks/old", "tvl catalog: disks/old: the folder cannot be read: ", 6},
+        {"an image", "disks/games.img", "tvl catalog: disks/games.img: cannot open: ", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        fs::permissions(scratch_.File(c.locked), fs::perms::none);
+        const ShellResult run =
+            In(scratch_, WithoutOverride(Quote(TVL_EXECUTABLE) + " catalog disks -o -"));
+        fs::permissions(scratch_.File(c.locked), fs::perms::owner_all);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_EQ(ParseCsv(run.out).size(), c.rows) << run.out;
+    }
+}
+
+// Every catalogue tvl catalog writes runs through tvl batch with no row refused: an image whose
+// path no catalogue holds is left out and said, and a file met under several paths (a link, a
+// folder given twice, a member twice in its archive) is listed once.
+TEST(CatalogRoundTrip, EveryRowWrittenRunsThroughTheBatch) {
+    const ScratchFolder scratch;
+    fs::create_directories(scratch.File("disks"));
+    tavello::testing::MakeDiskette(scratch.File("X.IMG"), 360, {{"A.TXT", 10}}, "ONE");
+    const std::string member = std::string(300, 'm') + ".img";  // past a folder name's 255 bytes
+    const struct {
+        const char* description;
+        std::string copy;    // X.IMG copied to disks/ under this name; "" for none
+        std::string shell;   // or made by this command
+        std::string listed;  // the row's image, "" for none
+        std::string said;    // on standard error, with -v
+    } cases[] = {
+        {"a plain name", "plain.img", "", "disks/plain.img", ""},
+        {"a UTF-8 name", "caf\xC3\xA9.img", "", "disks/caf\xC3\xA9.img", ""},
+        {"a Latin-1 name", "lat\xE9.img", "", "",
+         "tvl catalog: disks/lat\xCE\x98.img: a diskette image left out of the catalogue: the "
+         "image path is not UTF-8, which a catalogue is written in; rename it to catalogue it\n"},
+        {"an escape", "esc\x1B[2J.img", "", "",
+         "tvl catalog: disks/esc\xE2\x86\x90[2J.img: a diskette image left out of the catalogue: "
+         "the image path holds a control character (U+001B); rename it to catalogue it\n"},
+        {"a line break", "line\nbreak.img", "", "",
+         "tvl catalog: disks/line\xE2\x97\x99"
+         "break.img: a diskette image left out of the catalogue: the image path holds a line "
+         "break; rename it to catalogue it\n"},
+        {"a blank inside the path", " lead.img", "", "disks/ lead.img", ""},
+        {"a blank at its end", "trail.img ", "", "",
+         "tvl catalog: disks/trail.img : a diskette image left out of the catalogue: the image "
+         "path begins or ends with a blank, which a catalogue's cell drops; rename it to "
+         "catalogue it\n"},
+        {"a link after its target", "", "ln -s plain.img disks/zlink.img", "",
+         "tvl catalog: disks/zlink.img: skipped: the same file as ./disks/plain.img\n"},
+        {"a member name longer than a file name may be", "",
+         "python3 -c \"import zipfile; zipfile.ZipFile('disks/long.zip', 'w').writestr('" + member +
+             "', open('X.IMG', 'rb').read())\"",
+         "disks/long.zip/" + member, ""},
+        {"a member twice in its archive", "",
+         "python3 -W ignore -c \"import zipfile; z = zipfile.ZipFile('disks/twice.zip', 'w'); "
+         "[z.writestr('A.IMG', open('X.IMG', 'rb').read()) for i in (1, 2)]\"",
+         "disks/twice.zip/A.IMG",
+         "tvl catalog: disks/twice.zip/A.IMG: skipped: listed already as disks/twice.zip/A.IMG\n"},
+    };
+    std::vector<std::string> listed;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        if (!c.copy.empty()) fs::copy_file(scratch.File("X.IMG"), scratch.File("disks/" + c.copy));
+        if (!c.shell.empty()) {
+            ASSERT_EQ(In(scratch, c.shell).status, 0) << c.shell;
+        }
+        if (!c.listed.empty()) listed.push_back(c.listed);
+    }
+    std::sort(listed.begin(), listed.end());
+
+    // The folder given twice, under two paths: each file is still one row.
+    const ShellResult catalog = In(scratch, Tvl("catalog disks ./disks -o catalog.csv -v"));
+    EXPECT_EQ(catalog.status, 1) << catalog.err;  // images were left out
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        if (!c.said.empty()) {
+            EXPECT_NE(catalog.err.find(c.said), std::string::npos) << catalog.err;
+        }
+    }
+    Rows rows = ParseCsv(scratch.Read("catalog.csv"));
+    ASSERT_FALSE(rows.empty());
+    std::vector<std::string> images;
+    for (std::size_t i = 1; i < rows.size(); ++i) images.push_back(rows[i][0]);
+    EXPECT_EQ(images, listed);
+
+    const ShellResult batch =
+        In(scratch, Tvl("batch catalog.csv -o labels.txt --report report.csv"));
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    const Rows report = ParseCsv(scratch.Read("report.csv"));
+    ASSERT_EQ(report.size(), listed.size() + 1);
+    for (std::size_t i = 1; i < report.size(); ++i) {
+        SCOPED_TRACE(report[i][0]);
+        EXPECT_EQ(report[i][0], listed[i - 1]);
+        EXPECT_EQ(report[i][16], "ok");
+    }
 }
 
 // However a 7-Zip archive's files come (images or not, behind a folder), each is catalogued

@@ -18,11 +18,21 @@ struct CatalogOptions {
     bool verbose = false;
 };
 
-// The catalogue's text: the header, then a row per image (image, name, master n); with
-// `existing` (the bytes of a catalogue the user wrote, read as `rows`), those bytes as they
-// are, then a row for each image no row of it names.
-std::string CatalogText(const Collection& collection, const std::string& existing,
-                        const std::vector<CatalogRow>& rows);
+// How the rows of a catalogue kept in `catalog_folder` meet a collection walked afresh: a row
+// names an image by its path as the catalogue writes paths (see CatalogPath), however it was
+// typed, or as the same file by device and inode.
+struct CatalogMatch {
+    std::vector<const CollectedImage*> added;  // the images no row names, in order
+    std::vector<const CatalogRow*> gone;       // the rows that name no image of the collection
+};
+CatalogMatch MatchCatalog(const Collection& collection, const std::vector<CatalogRow>& rows,
+                          const std::string& catalog_folder);
+
+// The catalogue's text: the header, then a row per image of `added` (image, name, master n);
+// with `existing` (the UTF-8 bytes of a catalogue the user wrote), those bytes as they are, then
+// the rows, each ending as its first line does.
+std::string CatalogText(const std::string& existing,
+                        const std::vector<const CollectedImage*>& added);
 
 int RunCatalog(const CatalogOptions& options);
 

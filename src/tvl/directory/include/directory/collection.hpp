@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "directory/dir_stage.hpp"
+#include "platform/output_file.hpp"
 
 namespace tvl {
 
@@ -16,6 +18,8 @@ struct CollectedImage {
     std::string path;    // as the catalogue writes it: relative to its folder, through an archive
     std::string name;    // UTF-8, as tavello can take it
     std::string mended;  // when the name had to be changed: what it was and why
+    // The file the image is, to know it under another path; none for an archive's member.
+    platform::FileIdentity file;
 };
 
 struct SkippedFile {
@@ -25,16 +29,28 @@ struct SkippedFile {
 
 struct Collection {
     std::vector<CollectedImage> images;
-    std::vector<SkippedFile> skipped;   // named only when asked for: an archive may hold millions
-    std::size_t skipped_count = 0;      // files and archive members that are no diskette image
-    std::size_t archives = 0;           // archives that held at least one image
-    std::vector<std::string> problems;  // paths that could not be walked or read, with why
+    std::vector<SkippedFile> skipped;  // named only when asked for: an archive may hold millions
+    std::size_t skipped_count = 0;     // files and archive members that are no diskette image
+    std::size_t archives = 0;          // archives that held at least one image
+    // Folders and files that could not be read, and images whose path no catalogue can hold,
+    // each with why: the collection is not whole without them.
+    std::vector<std::string> problems;
 };
 
 // Walks `paths` (folders, files) and names every diskette image in them, paths relative to
-// `catalog_folder`; with `name_skipped`, every file skipped too.
+// `catalog_folder`; with `name_skipped`, every file skipped too. A file is listed once, under
+// the first of its paths in their byte order (a symbolic link and its target are one file);
+// the others are skipped, naming it.
 Collection CollectImages(const std::vector<std::string>& paths, const std::string& catalog_folder,
                          bool name_skipped = false);
+
+// `file` (a path from the working folder, or absolute) as the catalogue writes it: relative to
+// `catalog_folder` when under it, else absolute, with no "." or ".." part and no doubled slash.
+std::string CatalogPath(const std::string& file, const std::string& catalog_folder);
+
+// Why `path` cannot be an image path of a catalogue, "" when it can: a catalogue is UTF-8, a
+// control character breaks or ends its row, and a blank at either end of a cell is not read.
+std::string CatalogPathProblem(std::string_view path);
 
 // The name `tvl catalog` gives an image: the volume label of its root directory, else its boot
 // sector's label (not "NO NAME"), else `file_name` without its extension, in capitals; one
