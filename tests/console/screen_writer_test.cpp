@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/terminfo.hpp"
+#include "support/virtual_terminal.hpp"
 
 namespace console {
 namespace {
@@ -374,6 +376,120 @@ TEST(ScreenWriter, LeaveResetsAndShowsTheCursorAtThePcCursor) {
     EXPECT_EQ(Visible(writer.Leave(screen)), Visible("\x1b[0m\x1b[16;1H\x1b[?25h"));
     // What the terminal shows afterwards is not taken as known: the next frame paints it all.
     EXPECT_GT(writer.Frame(screen).size(), 2000u);
+}
+
+// Random screens and random changes to them: what a frame sends after the screen before it,
+// and what a redraw of the new screen sends to a terminal of its own, leave the two terminals
+// showing the same cells in the same colours, with the cursor in the same place, at every
+// colour depth, in UTF-8 and in ASCII. The changes come in runs along a row with short
+// unchanged gaps between them, in colours that repeat, so that the writer rewrites gaps,
+// keeps colours across cells and turns bold off as often as it moves.
+class RandomScreens {
+  public:
+    explicit RandomScreens(unsigned seed) : random_(seed) {}
+
+    int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+
+    // A colour of a small set most of the time, so that neighbours share it.
+    std::pair<int, int> Colors() {
+        static constexpr std::pair<int, int> kCommon[] = {{color::kLightGray, color::kBlack},
+                                                          {color::kWhite, color::kBlue},
+                                                          {color::kYellow, color::kBlue},
+                                                          {color::kBlack, color::kLightGray}};
+        if (Below(4) != 0) return kCommon[Below(4)];
+        return {Below(16), Below(8)};
+    }
+
+    std::uint8_t Character() {
+        switch (Below(4)) {
+            case 0: return static_cast<std::uint8_t>(Below(256));  // controls and 0 among them
+            case 1: return static_cast<std::uint8_t>(0xB0 + Below(48));  // box drawing
+            default: return static_cast<std::uint8_t>('A' + Below(26));
+        }
+    }
+
+    // Sets a run of cells from (row, col) on, in one colour; the last cell of the screen is
+    // left alone, as writing it would scroll the screen.
+    void Run(Screen& screen, int row, int col, int length) {
+        const auto [fg, bg] = Colors();
+        screen.SetColors(fg, bg);
+        for (int c = col; c < col + length && c <= Screen::kColumns; ++c) {
+            if (row == Screen::kRows && c == Screen::kColumns) break;
+            Put(screen, row, c, Character());
+        }
+    }
+
+    void Fill(Screen& screen) {
+        for (int row = 1; row <= Screen::kRows; ++row)
+            for (int col = 1; col <= Screen::kColumns;) {
+                const int length = 1 + Below(12);
+                Run(screen, row, col, length);
+                col += length;
+            }
+        PlaceCursor(screen);
+    }
+
+    void Change(Screen& screen) {
+        const int runs = Below(3) == 0 ? Below(60) : Below(6);
+        for (int i = 0; i < runs; ++i) {
+            const int row = 1 + Below(Screen::kRows);
+            int col = 1 + Below(Screen::kColumns);
+            // A few runs along the row with gaps of up to ten unchanged cells between them.
+            for (int pieces = 1 + Below(4); pieces > 0 && col <= Screen::kColumns; --pieces) {
+                const int length = 1 + Below(5);
+                Run(screen, row, col, length);
+                col += length + 1 + Below(10);
+            }
+        }
+        if (Below(3) == 0) PlaceCursor(screen);
+    }
+
+  private:
+    void PlaceCursor(Screen& screen) {
+        screen.Locate(1 + Below(Screen::kRows), 1 + Below(Screen::kColumns));
+        screen.ShowCursor(Below(3) != 0);
+    }
+
+    std::mt19937 random_;
+};
+
+TEST(ScreenWriter, FramesLeaveTheTerminalAsARedrawDoes) {
+    using tavello::testing::VirtualTerminal;
+    const struct {
+        const char* name;
+        ColorDepth depth;
+        bool utf8;
+    } kinds[] = {
+        {"sixteen colours, UTF-8", ColorDepth::kSixteen, true},
+        {"sixteen colours, ASCII", ColorDepth::kSixteen, false},
+        {"eight colours, UTF-8", ColorDepth::kEight, true},
+        {"eight colours, ASCII", ColorDepth::kEight, false},
+        {"monochrome, UTF-8", ColorDepth::kMonochrome, true},
+    };
+    for (const auto& kind : kinds) {
+        for (unsigned seed = 1; seed <= 12; ++seed) {
+            SCOPED_TRACE(std::string(kind.name) + ", seed " + std::to_string(seed));
+            RandomScreens random(seed);
+            Screen screen;
+            random.Fill(screen);
+            ScreenWriter writer(kind.depth, kind.utf8);
+            VirtualTerminal diffed;
+            diffed.Play(writer.Redraw(screen));
+            for (int frame = 1; frame <= 40; ++frame) {
+                random.Change(screen);
+                diffed.Play(writer.Frame(screen));
+                ScreenWriter fresh(kind.depth, kind.utf8);
+                VirtualTerminal redrawn;
+                redrawn.Play(fresh.Redraw(screen));
+                ASSERT_EQ(VirtualTerminal::Difference(diffed, redrawn), "") << "frame " << frame;
+                // And the redraw shows the screen's own characters.
+                for (int row = 1; row <= Screen::kRows; ++row)
+                    for (int col = 1; col <= Screen::kColumns; ++col)
+                        ASSERT_EQ(redrawn.At(row, col).glyph, fresh.Glyph(screen.At(row, col).ch))
+                            << "row " << row << " column " << col;
+            }
+        }
+    }
 }
 
 TEST(ScreenWriter, DepthAndLocale) {
