@@ -2,7 +2,6 @@
 // with one call below; a stage sets `status` from its callback, and that is the exit status.
 #include <CLI/CLI.hpp>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -15,6 +14,7 @@
 #include "platform/signals.hpp"
 #include "runner/run_command.hpp"
 #include "shared/messages.hpp"
+#include "shared/shown_text.hpp"
 
 namespace {
 
@@ -25,6 +25,10 @@ int RunTvl(int argc, char** argv) {
         "tvl"};
     app.set_version_flag("--version", std::string("tvl ") + TAVELLO_VERSION);
     app.set_help_all_flag("--help-all", "Show the help of every subcommand");
+    // A wrong command line is told with the words given in it, which may be any bytes.
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return tvl::ShownText(e.what()) + "\nRun with --help or --help-all for more information.\n";
+    });
 
     int status = 0;
     // One line per stage: include its header above and add it here.
@@ -79,7 +83,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         // Whatever a stage did not foresee (no memory, a library's failure) still ends with a
         // message and a failing status, not an abort.
-        std::fprintf(stderr, "tvl: %s\n", e.what());
+        tvl::WriteMessage("tvl", e.what());
         return 1;
     }
 }

@@ -32,6 +32,7 @@
 #include "platform/write_all.hpp"
 #include "shared/messages.hpp"
 #include "shared/outputs.hpp"
+#include "shared/shown_text.hpp"
 #include "shared/tavello_ends.hpp"
 
 namespace tvl {
@@ -403,12 +404,15 @@ int RunBatch(const BatchOptions& options) {
     progress.Finish();
 
     int status = progress.failed() > 0 || catalog.incomplete ? 1 : 0;
+    bool report_written = false;
     if (!options.report.empty()) {
         if (const std::string problem =
                 platform::WriteOutput(options.report, ReportFile(options.report, report));
             !problem.empty()) {
             Complain(problem);
             status = status == 0 ? 1 : status;
+        } else {
+            report_written = true;
         }
     }
     if (diskettes == 0) {
@@ -424,8 +428,11 @@ int RunBatch(const BatchOptions& options) {
         const bool told = WriteResult(
             "tvl batch",
             "tvl batch: " + Counted(out.labels(), "label") + " of " +
-                Counted(diskettes, "diskette") + " written to " + options.output +
-                (options.report.empty() ? std::string() : ", the report to " + options.report) +
+                Counted(diskettes, "diskette") + " written to " + ShownText(options.output) +
+                (options.report.empty() ? std::string()
+                 : report_written
+                     ? ", the report to " + ShownText(options.report)
+                     : "; the report could not be written to " + ShownText(options.report)) +
                 "\n");
         if (!told) return 1;
     }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "dos/cp437.hpp"
+#include "shared/shown_text.hpp"
 
 namespace tvl {
 
@@ -12,22 +12,6 @@ constexpr double kRedrawInterval = 0.1;  // often enough to look live, rare enou
 constexpr const char* kClearLine = "\r\x1b[K";
 
 }  // namespace
-
-std::string ShownText(std::string_view text) {
-    std::u32string code_points;
-    if (!dos::DecodeUtf8(text, code_points)) return dos::Cp437GlyphsToUtf8(text);
-    std::string shown;
-    for (const char32_t c : code_points) {
-        if (c < 0x20 || c == 0x7F) {
-            dos::AppendUtf8(shown, dos::Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-        } else if (c >= 0x80 && c < 0xA0) {
-            dos::AppendUtf8(shown, U'\uFFFD');
-        } else {
-            dos::AppendUtf8(shown, c);
-        }
-    }
-    return shown;
-}
 
 Progress::Progress(int total, bool live, Write write, Clock now)
     : total_(total), live_(live), write_(std::move(write)), now_(std::move(now)), start_(now_()) {}

@@ -16,6 +16,7 @@
 #include "platform/posix_dos_disk.hpp"
 #include "platform/signals.hpp"
 #include "platform/work_folder.hpp"
+#include "shared/shown_text.hpp"
 
 namespace tvl {
 
@@ -23,21 +24,6 @@ namespace {
 
 // The most entries read from a mounted folder: a FAT16 root directory's limit.
 constexpr std::size_t kMaxFolderEntries = 65535;
-
-// A name the system gave, for a message: as UTF-8 when it is, with control characters as
-// their PC glyphs.
-std::string ShownName(std::string_view name) {
-    std::string shown;
-    for (const char c : name) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (b < 0x20 || b == 0x7F) {
-            dos::AppendUtf8(shown, dos::Cp437ToUnicode(b));
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
 
 void AddNameWarnings(DirListing& listing) {
     for (const std::string& name : listing.names) {
@@ -79,7 +65,7 @@ Result<DirListing> ReadFolder(const DirOptions& options) {
         std::string name = ToPcCharacters(shown, lacking);
         if (lacking)
             listing.warnings.push_back(
-                "the name \"" + ShownName(shown) +
+                "the name \"" + ShownText(shown) +
                 "\" holds characters the PC character set lacks; written as " +
                 dos::Cp437GlyphsToUtf8(name));
         // Short names are stored in capitals; the system may show them in small letters.
@@ -245,11 +231,11 @@ Result<DirListing> ReadIntoWorkFiles(const DirOptions& options, const std::strin
 }
 
 std::string SummaryLine(std::string_view source, const DirListing& listing) {
-    std::string line(source);
+    std::string line = ShownText(source);
     line += ": " + listing.format;
     if (!listing.volume_label.empty())
         line += " \"" + dos::Cp437GlyphsToUtf8(listing.volume_label) + "\"";
-    if (!listing.origin.empty()) line += " (" + listing.origin + ")";
+    if (!listing.origin.empty()) line += " (" + ShownText(listing.origin) + ")";
     const std::size_t n = listing.names.size();
     line += ", " + std::to_string(n) + (n == 1 ? " name, " : " names, ");
     line += std::to_string(listing.stats.FreeBytes()) + " of " +

@@ -14,6 +14,7 @@
 #include "platform/write_all.hpp"
 #include "shared/messages.hpp"
 #include "shared/outputs.hpp"
+#include "shared/shown_text.hpp"
 
 namespace tvl {
 
@@ -356,7 +357,7 @@ std::string DiskTitle(const LabelRecord& record) {
 std::string PrintedLine(std::string_view command, const LabelOutput& output) {
     return std::string(command) + ": " + std::to_string(output.labels()) +
            (output.labels() == 1 ? " label" : " labels") + " sent to the printer as job " +
-           output.job_id() + "\n";
+           ShownText(output.job_id()) + "\n";
 }
 
 std::string TextLabels(const LabelInput& diskette) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "label/stock_database.hpp"
+#include "shared/shown_text.hpp"
 
 namespace tvl {
 
@@ -212,7 +213,8 @@ std::string StockList(std::string_view word, const std::string& database_folder)
 
     const std::string folder = database_folder.empty() ? StockDatabaseFolder() : database_folder;
     const StockDatabase database = ReadStockDatabase(folder);
-    if (!database.found) return out + "\nNo label products: " + DatabaseMissing(folder) + ".\n";
+    if (!database.found)
+        return out + "\nNo label products: " + DatabaseMissing(ShownText(folder)) + ".\n";
     const std::string wanted = Lower(word);
     std::string products;
     std::size_t shown = 0;
@@ -222,15 +224,16 @@ std::string StockList(std::string_view word, const std::string& database_folder)
             Lower(s.description).find(wanted) == std::string::npos)
             continue;
         ++shown;
-        products += s.name + "\n    " + s.description;
+        // The database is a file from outside: its texts reach the terminal made safe.
+        products += ShownText(s.name) + "\n    " + ShownText(s.description);
         if (!product.shape.empty()) {
-            products += " (" + product.shape + ": not drawn)\n";
+            products += " (" + ShownText(product.shape) + ": not drawn)\n";
             continue;
         }
         products += "\n" + Measures(s);
     }
-    out += "\nLabel products of " + folder +
-           (wanted.empty() ? "" : " holding \"" + std::string(word) + "\"") + ": " +
+    out += "\nLabel products of " + ShownText(folder) +
+           (wanted.empty() ? "" : " holding \"" + ShownText(word) + "\"") + ": " +
            std::to_string(shown) + "\n" + products;
     return out;
 }

@@ -114,7 +114,7 @@ int RunSuite(const SuiteOptions& options) {
     if (!options.output.empty() && options.output != "-") {
         return WriteResult("tvl", "tvl: " + std::to_string(labels.size()) +
                                       (labels.size() == 1 ? " label" : " labels") + " written to " +
-                                      options.output + "\n")
+                                      ShownText(options.output) + "\n")
                    ? 0
                    : 1;
     }

@@ -9,12 +9,8 @@
 
 namespace tvl {
 
-// A text from the catalogue or about it as the terminal may show it: control characters as
-// their PC glyphs (as `tvl label` shows them), the C1 controls as U+FFFD, and bytes that are
-// not UTF-8 as PC characters, so that no escape sequence in a path reaches the terminal raw.
-std::string ShownText(std::string_view text);
-
-// The texts given to it are shown through ShownText.
+// The texts given to it are shown through ShownText (shared/shown_text.hpp): no name in them
+// reaches the terminal raw.
 class Progress {
   public:
     using Write = std::function<void(std::string_view)>;

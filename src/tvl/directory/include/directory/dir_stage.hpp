@@ -94,7 +94,8 @@ Result<DirListing> ReadIntoWorkFiles(const DirOptions& options, const std::strin
                                      const std::function<void(const std::string&)>& warn);
 
 // The one line `tvl dir` prints: "games.img: FAT12 1.44M diskette, 23 names, 1213952 of
-// 1457664 bytes free". The source name is given as the caller wants it shown.
+// 1457664 bytes free". The source as the caller names it, made safe for the terminal as every
+// name in it is (ShownText).
 std::string SummaryLine(std::string_view source, const DirListing& listing);
 
 // The PC characters for a name the system gives in UTF-8; bytes that are not UTF-8 are

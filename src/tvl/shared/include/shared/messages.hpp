@@ -1,6 +1,8 @@
 // Where every tvl command writes: its results on standard output, its messages on standard
 // error, each message a line after the command's name so that a script running several
-// commands shows which one said what.
+// commands shows which one said what. A message quotes names and cells from outside as they
+// are; it is made safe for the terminal (ShownText) only as it is written, so that the same
+// text stays data in a report.
 #pragma once
 
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <string_view>
 
 #include "platform/write_all.hpp"
+#include "shared/shown_text.hpp"
 
 namespace tvl {
 
@@ -21,9 +24,10 @@ inline std::string Counted(std::size_t count, const std::string& what) {
     return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
-// "COMMAND: TEXT" as a line on standard error.
-inline void WriteMessage(std::string_view command, const std::string& text) {
-    platform::WriteAll(kStderr, std::string(command) + ": " + text + "\n");
+// "COMMAND: TEXT" as a line on standard error, the text as ShownText shows it: one line,
+// whatever names it quotes.
+inline void WriteMessage(std::string_view command, std::string_view text) {
+    platform::WriteAll(kStderr, std::string(command) + ": " + ShownText(text) + "\n");
 }
 
 // What a command reports on success, on standard output. False, with "COMMAND: cannot write
