@@ -11,6 +11,8 @@
 #include "batch/catalog.hpp"
 #include "batch/progress.hpp"
 #include "batch/report.hpp"
+#include "directory/dir_stage.hpp"
+#include "directory/image_source.hpp"
 #include "dos/cp437.hpp"
 #include "platform/output_file.hpp"
 #include "platform/read_file.hpp"
@@ -46,6 +48,14 @@ std::string_view LineEnd(std::string_view text) {
 // A row's image as a path from the working folder.
 std::string FromHere(const std::string& image, const std::string& catalog_folder) {
     return image.starts_with('/') ? image : (fs::path(catalog_folder) / image).string();
+}
+
+// What a file that is not a catalogue is, when tvl reads it otherwise: "a diskette image, not
+// a catalogue"; empty for any other file.
+std::string WhatIsThere(const std::string& path) {
+    if (IsArchiveFile(path)) return "an archive, not a catalogue";
+    if (ReadDiskette({path, false})) return "a diskette image, not a catalogue";
+    return {};
 }
 
 }  // namespace
@@ -111,12 +121,6 @@ int RunCatalog(const CatalogOptions& options) {
     // Only a catalogue file is kept or refused: a device or a pipe is written into.
     const bool exists =
         platform::InspectOutput(options.output).kind == platform::OutputKind::kRegularFile;
-    if (exists && !options.update) {
-        Complain(options.output +
-                 ": there is a catalogue there already; give --update to add "
-                 "the new images to it, keeping every row it holds");
-        return 2;
-    }
     if (exists) {
         const platform::FileRead file = platform::ReadRegularFile(options.output);
         if (file.kind != platform::ReadKind::kRead) {
@@ -129,8 +133,17 @@ int RunCatalog(const CatalogOptions& options) {
         // over.
         current = ReadCatalog(existing);
         if (!current.error.empty()) {
+            const std::string there = WhatIsThere(options.output);
+            Complain(options.output + " is " +
+                     (there.empty() ? "not a catalogue (" + current.error + ")" : there) +
+                     (options.update ? ", so --update leaves it as it is"
+                                     : ", and is left as it is: give -o the name of a new file"));
+            return 2;
+        }
+        if (!options.update) {
             Complain(options.output +
-                     " is not a catalogue, so --update leaves it as it is: " + current.error);
+                     ": there is a catalogue there already; give --update to add "
+                     "the new images to it, keeping every row it holds");
             return 2;
         }
         // A catalogue is UTF-8: one kept in the PC character set is written in UTF-8 from now

@@ -152,10 +152,15 @@ std::string CatalogName(const DirListing& listing, const std::string& file_name,
         if (boot != "NO NAME") pc = boot;
     }
     std::string why;
+    // The name as the user knows it, for the message that says how it was mended.
+    std::string before;
     if (pc.empty()) {
         bool lacking = false;
-        pc = Upper(ToPcCharacters(fs::path(file_name).stem().string(), lacking));
+        before = Upper(fs::path(file_name).stem().string());
+        pc = ToPcCharacters(before, lacking);
         if (lacking) why = "a character the PC character set lacks";
+    } else {
+        before = dos::Cp437GlyphsToUtf8(pc);
     }
     std::string name;
     for (const char c : pc) {
@@ -174,10 +179,9 @@ std::string CatalogName(const DirListing& listing, const std::string& file_name,
                   ? "more than " + std::to_string(dos::kNameWidth) + " characters"
                   : why + ", and more than " + std::to_string(dos::kNameWidth) + " characters";
     }
-    if (!why.empty())
-        mended = "the name \"" + dos::Cp437TextToUtf8(pc) + "\" (" + why + ") became \"" +
-                 dos::Cp437TextToUtf8(name) + "\"";
-    return dos::Cp437TextToUtf8(name);
+    std::string after = dos::Cp437TextToUtf8(name);
+    if (!why.empty()) mended = "the name \"" + before + "\" (" + why + ") became \"" + after + "\"";
+    return after;
 }
 
 std::string CatalogPath(const std::string& file, const std::string& catalog_folder) {

@@ -1,7 +1,10 @@
 #include "directory/container_formats.hpp"
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace tvl {
 
@@ -60,7 +63,60 @@ const Signature* Find(std::span<const std::uint8_t> head) {
     return nullptr;
 }
 
+constexpr std::string_view kSplitZipMarker = "PK\x07\x08PK\x03\x04"sv;
+constexpr std::string_view kZipEnd = "PK\x05\x06"sv;  // the end of the central directory
+constexpr std::size_t kZipEndBytes = 22;
+constexpr std::size_t kZipCommentMost = 65535;
+
+bool BeginsWith(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) {
+    if (bytes.size() < at + text.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (bytes[at + i] != static_cast<std::uint8_t>(text[i])) return false;
+    return true;
+}
+
+// The end record of a ZIP archive (its comment after it, to the end of the file) that says
+// the archive's last part is not its first.
+bool EndsOnLaterPart(std::span<const std::uint8_t> tail) {
+    for (std::size_t at = tail.size() < kZipEndBytes ? 0 : tail.size() - kZipEndBytes + 1;
+         at-- > 0;) {
+        if (!BeginsWith(tail, at, kZipEnd)) continue;
+        const std::size_t comment = tail[at + 20] | (tail[at + 21] << 8);
+        if (at + kZipEndBytes + comment != tail.size()) continue;
+        const unsigned this_part = tail[at + 4] | (tail[at + 5] << 8);
+        return this_part > 0;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string SplitZipPart(const std::string& path, platform::ImageFile& file,
+                         std::span<const std::uint8_t> head) {
+    namespace fs = std::filesystem;
+    const fs::path name(path);
+    std::string extension = name.extension().string();
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    bool part = false;
+    if (extension == ".zip") {
+        std::vector<std::uint8_t> tail(static_cast<std::size_t>(
+            std::min<std::uint64_t>(file.size(), kZipEndBytes + kZipCommentMost)));
+        std::string error;
+        const long long got = file.ReadAt(file.size() - tail.size(), tail, error);
+        part = got == static_cast<long long>(tail.size()) && EndsOnLaterPart(tail);
+    } else if (extension.size() >= 4 && extension[1] == 'z' &&
+               extension.find_first_not_of("0123456789", 2) == std::string::npos) {
+        std::error_code ec;
+        part = BeginsWith(head, 0, kSplitZipMarker) ||
+               fs::is_regular_file(fs::path(name).replace_extension(".zip"), ec);
+    }
+    if (!part) return {};
+    const std::string whole = fs::path(name.filename()).replace_extension(".zip").string();
+    return "one part of a ZIP archive split into several files, which is read only whole: "
+           "join its parts into one archive first (zip -s 0 " +
+           whole + " --out whole.zip)";
+}
 
 std::string ContainerFormat(std::span<const std::uint8_t> head) {
     const Signature* sig = Find(head);

@@ -312,6 +312,9 @@ Result<DirListing> ReadImageFile(const std::string& path, const DirOptions& opti
     }
     FileImage image(*file);
     Result<DirListing> read = ReadDisketteImage(image, options.hidden);
+    if (!read && read.kind() == FailureKind::kNotFat)
+        if (std::string part = SplitZipPart(path, *file, head); !part.empty())
+            return Failure{FailureKind::kOtherFormat, std::move(part)};
     if (read && options.checksums) {
         Checksums sums;
         std::vector<std::uint8_t> chunk(1 << 20);

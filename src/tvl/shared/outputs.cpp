@@ -15,6 +15,9 @@ namespace fs = std::filesystem;
 
 std::string Named(const RolePath& entry) { return entry.role + " " + entry.path + entry.after; }
 
+constexpr const char* kNeverReplaced =
+    ": an output never replaces what is read; give it another name";
+
 }  // namespace
 
 std::vector<RolePath> WorkFileInputs(const std::string& folder) {
@@ -30,6 +33,15 @@ std::vector<RolePath> WorkFileInputs(const std::string& folder) {
 }
 
 Status CheckOutputs(const std::vector<RolePath>& inputs, const std::vector<RolePath>& outputs) {
+    // One path given as an output and as an input is named once.
+    for (const RolePath& output : outputs) {
+        if (IsStandardOutput(output.path)) continue;
+        for (const RolePath& input : inputs)
+            if (input.path == output.path)
+                return Failure{FailureKind::kUsage, output.path + " is both " + output.role +
+                                                        output.after + " and " + input.role +
+                                                        input.after + kNeverReplaced};
+    }
     std::vector<platform::FileIdentity> input_ids;
     input_ids.reserve(inputs.size());
     for (const RolePath& input : inputs) input_ids.push_back(platform::IdentifyFile(input.path));
@@ -64,8 +76,7 @@ Status CheckOutputs(std::span<const platform::FileIdentity> inputs,
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             if (platform::SameFile(id, inputs[i]))
                 return Failure{FailureKind::kUsage,
-                               Named(output) + " is " + named(i) +
-                                   ": an output never replaces what is read; give it another name"};
+                               Named(output) + " is " + named(i) + kNeverReplaced};
         }
         for (std::size_t i = 0; i < output_ids.size(); ++i) {
             if (!IsStandardOutput(outputs[i].path) && platform::SameFile(id, output_ids[i]))

@@ -100,14 +100,21 @@ TEST_F(CatalogTest, UpdateKeepsEveryTypedRowAndAddsTheNewImages) {
 // --update adds to a catalogue only: an image, an archive or a text file named as the output
 // is refused and stays as it was, whether or not the walk finds it.
 TEST_F(CatalogTest, UpdateNeverWritesOverAFileThatIsNoCatalogue) {
-    for (const char* output : {"disks/games.img", "disks/pair.zip", "disks/readme.txt"}) {
+    const struct {
+        const char* output;
+        const char* said;  // what the output is said to be
+    } cases[] = {
+        {"disks/games.img", " is a diskette image, not a catalogue, so --update leaves it"},
+        {"disks/pair.zip", " is an archive, not a catalogue, so --update leaves it"},
+        {"disks/readme.txt", " is not a catalogue (line 1: "},
+    };
+    for (const auto& [output, said] : cases) {
         SCOPED_TRACE(output);
         const std::string before = scratch_.Read(output);
         const ShellResult run =
             In(scratch_, Tvl("catalog disks -o " + Quote(output) + " --update"));
         EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find(std::string(output) + " is not a catalogue"), std::string::npos)
-            << run.err;
+        EXPECT_NE(run.err.find(std::string(output) + said), std::string::npos) << run.err;
         EXPECT_EQ(scratch_.Read(output), before);
     }
 }

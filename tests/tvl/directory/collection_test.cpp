@@ -36,10 +36,12 @@ TEST(CatalogName, FromTheLabelsElseTheFileNameMendedWhereRefused) {
          "A\x01"
          "B",
          "", "x.img", "A_B",
-         "the name \"A\x01"
+         "the name \"A\xE2\x98\xBA"
          "B\" (a character the name field refuses) became \"A_B\""},
-        {"a character no PC has", "", "", "disk\xE2\x82\xAC.img", "DISK_",
-         "the name \"DISK_\" (a character the PC character set lacks) became \"DISK_\""},
+        {"a character no PC has, shown as the file names it", "", "", "disk\xE2\x82\xAC.img",
+         "DISK_",
+         "the name \"DISK\xE2\x82\xAC\" (a character the PC character set lacks) became "
+         "\"DISK_\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);

@@ -1,6 +1,7 @@
 // What tvl says on the terminal about a name it was given or found: every message that quotes a
 // file name, a path, an archive member or a catalogue cell holding escape sequences, controls
-// and bytes that are not UTF-8 shows that name recognisably and sends no control byte.
+// and bytes that are not UTF-8 shows that name recognisably and sends no control byte; and the
+// messages that once said the wrong thing say what happened.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -101,6 +102,85 @@ TEST_F(HostileNames, EveryMessageQuotingANameShowsItSafely) {
         EXPECT_EQ(FirstControl(run.err), "") << run.err;
         EXPECT_EQ(FirstControl(run.out), "") << run.out;
     }
+}
+
+// The messages of outputs and inputs that are not what the command takes: each says what is
+// there, and nothing that did not happen.
+class TellsWhatHappened : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MakeDiskette(scratch_.File("DISK.IMG"), 360, {{"A.TXT", 10}});
+        fs::copy_file(scratch_.File("DISK.IMG"), scratch_.File("image.img"));
+        scratch_.Put("c.csv", "image,name,master\nDISK.IMG,DISK,n\n");
+        // Stored, not compressed: the 360K image spans six parts of 64K.
+        const ShellResult made =
+            RunShell("cd " + Quote(scratch_.path()) +
+                     " && zip -q one.zip DISK.IMG && mkdir split && cd split && cp ../DISK.IMG . "
+                     "&& zip -q -0 -s 64k split.zip DISK.IMG && rm DISK.IMG");
+        ASSERT_EQ(made.status, 0) << made.err;
+    }
+    ScratchFolder scratch_;
+};
+
+TEST_F(TellsWhatHappened, MessagesSayWhatIsThere) {
+    const std::string split_part =
+        ": one part of a ZIP archive split into several files, which is read only whole: join "
+        "its parts into one archive first (zip -s 0 split.zip --out whole.zip)\n";
+    const struct {
+        const char* description;
+        std::string arguments;
+        int status;
+        std::string said;  // on standard error, or on standard output when `out`
+        bool out = false;
+        std::string not_said;  // anywhere
+    } cases[] = {
+        {"a report that cannot be written is not said to be",
+         "batch c.csv -o l.pdf --report /dev/full", 1,
+         "tvl batch: 1 label of 1 diskette written to l.pdf; the report could not be written "
+         "to /dev/full\n",
+         true, "the report to /dev/full"},
+        {"a catalogue asked over an image", "catalog DISK.IMG -o image.img", 2,
+         "tvl catalog: image.img is a diskette image, not a catalogue, and is left as it is: "
+         "give -o the name of a new file\n",
+         false, "there is a catalogue there"},
+        {"--update asked of an image", "catalog DISK.IMG --update -o image.img", 2,
+         "tvl catalog: image.img is a diskette image, not a catalogue, so --update leaves it as "
+         "it is\n",
+         false, ""},
+        {"a catalogue asked over an archive", "catalog DISK.IMG -o one.zip", 2,
+         "tvl catalog: one.zip is an archive, not a catalogue, and is left as it is: give -o "
+         "the name of a new file\n",
+         false, "there is a catalogue there"},
+        {"a catalogue asked over a text that is no catalogue", "catalog DISK.IMG -o c.txt", 2,
+         "tvl catalog: c.txt is not a catalogue (line 1: the first row must be the header", false,
+         ""},
+        {"a catalogue over a catalogue", "catalog DISK.IMG -o c.csv", 2,
+         "tvl catalog: c.csv: there is a catalogue there already; give --update", false, ""},
+        {"the catalogue named as a path to catalogue too", "catalog c.csv --update -o c.csv", 2,
+         "tvl catalog: c.csv is both the catalogue and a path to catalogue: an output never "
+         "replaces what is read; give it another name\n",
+         false, "c.csv is a path to catalogue c.csv"},
+        {"the first part of a split archive", "dir split/split.z01", 1,
+         "tvl dir: split/split.z01" + split_part, false, "not a FAT diskette image"},
+        {"a part between of a split archive", "dir split/split.z03", 1,
+         "tvl dir: split/split.z03" + split_part, false, "not a FAT diskette image"},
+        {"the last part of a split archive", "dir split/split.zip", 1,
+         "tvl dir: split/split.zip" + split_part, false, "not a FAT diskette image"},
+    };
+    scratch_.Put("c.txt", "notes\n");
+    const std::string image_before = scratch_.Read("image.img");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        const ShellResult run =
+            RunShell("cd " + Quote(scratch_.path()) + " && " + Tvl(c.arguments));
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE((c.out ? run.out : run.err).find(c.said), std::string::npos)
+            << run.out << run.err;
+        if (!c.not_said.empty()) {
+            EXPECT_EQ((run.out + run.err).find(c.not_said), std::string::npos);
+        }
+    }
+    EXPECT_EQ(scratch_.Read("image.img"), image_before);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ std::string CatalogPathProblem(std::string_view path);
 // The name `tvl catalog` gives an image: the volume label of its root directory, else its boot
 // sector's label (not "NO NAME"), else `file_name` without its extension, in capitals; one
 // tavello refuses (too long, or a character its name field refuses) is mended, and `mended`
-// says how.
+// says how: the name as the file or the volume gave it (in capitals), and the name it became.
 std::string CatalogName(const DirListing& listing, const std::string& file_name,
                         std::string& mended);
 

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "platform/image_file.hpp"
+
 namespace tvl {
 
 enum class HeadKind {
@@ -27,5 +29,12 @@ HeadKind ContainerKind(std::span<const std::uint8_t> head);
 // data (7-Zip): listing them costs no decompression, reading past one member's start does.
 bool ListsMembersApart(std::span<const std::uint8_t> head);
 SectorContainer SectorContainerOf(std::span<const std::uint8_t> head);
+
+// Whether the file at `path` is one part of a ZIP archive split into several files (zip -s):
+// the first part, NAME.z01, begins with the split marker; the last, NAME.zip, ends with a
+// central directory on a part after the first; the parts between are NAME.z02 and on, beside
+// a NAME.zip. The message that says so and how to read it, or empty when it is none.
+std::string SplitZipPart(const std::string& path, platform::ImageFile& file,
+                         std::span<const std::uint8_t> head);
 
 }  // namespace tvl
