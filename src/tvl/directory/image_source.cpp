@@ -30,6 +30,10 @@ constexpr std::size_t kNamesShown = 3;
 // The members looked at in one archive: far more than any diskette collection keeps in one,
 // while an archive of millions of tiny members costs a second, not minutes.
 constexpr std::size_t kMaxMembersLooked = 100'000;
+// The bytes an archive compressed as a whole (or a solid one) may decompress to pass over
+// members: several thousand diskettes' worth, more than any collection keeps in one archive,
+// while a small crafted file that declares terabytes is refused at once, not read for hours.
+constexpr std::uint64_t kPassOverBudget = std::uint64_t{8} << 30;
 
 class FileImage : public ImageReader {
   public:
@@ -191,7 +195,7 @@ Result<std::unique_ptr<ArchiveReader>> OpenArchive(const std::string& archive) {
                        "an archive, and archives cannot be read here: " + module.message()};
     // Every member is summed as it passes.
     if (const Status sums = ChecksumsReady(); !sums) return sums.failure();
-    Result<std::unique_ptr<ArchiveReader>> reader = (*module)->open(archive);
+    Result<std::unique_ptr<ArchiveReader>> reader = (*module)->open(archive, kPassOverBudget);
     if (!reader)
         return Failure{FailureKind::kUnreadable, "cannot read the archive: " + reader.message()};
     return reader;
@@ -219,6 +223,20 @@ Status VisitFiles(ArchiveReader& reader,
                                "them are not read"};
         if ((*next)->regular && !visit(**next)) return Done();
     }
+}
+
+// An image read whole stands only once the archive's own checks hold for it: where they
+// cover the archive as a whole, the archive is read to its end first.
+Result<DirListing> Checked(ArchiveReader& reader, Result<DirListing> read) {
+    if (!read) return read;
+    const Status finished = reader.Finish();
+    if (!finished && finished.kind() == FailureKind::kUnreadable)
+        return Failure{FailureKind::kUnreadable, "the archive is damaged (" + finished.message() +
+                                                     "), so no image read from it can be trusted"};
+    if (!finished)
+        return Failure{finished.kind(),
+                       "the archive cannot be checked to its end: " + finished.message()};
+    return read;
 }
 
 // Whether the file begins as an archive that lists its members apart from their data.
@@ -369,7 +387,7 @@ Result<DirListing> ReadArchiveSource(const std::string& archive, const std::stri
         }
         return true;
     });
-    if (named) return std::move(*named);
+    if (named) return Checked(*reader, std::move(*named));
     if (!walked) {
         const std::string where = first_name.empty() ? std::string() : " after " + first_name;
         return Failure{FailureKind::kUnreadable,
@@ -397,7 +415,7 @@ Result<DirListing> ReadArchiveSource(const std::string& archive, const std::stri
     if (first->what == MemberClass::kFailed && !reader->Bare())
         return Failure{first->read.kind(), first_name + ": " + first->read.message()};
     if (first->what == MemberClass::kImage && !reader->Bare()) first->read->member = first_name;
-    return first->read;
+    return Checked(*reader, std::move(first->read));
 }
 
 ArchiveContents ReadArchiveContents(

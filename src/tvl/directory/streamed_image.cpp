@@ -106,10 +106,4 @@ Result<std::string> StreamedImage::ReadWhole(std::size_t max_bytes) {
     return bytes;
 }
 
-std::string SizeWords(std::uint64_t bytes) {
-    constexpr std::uint64_t kMiB = 1024 * 1024;
-    if (bytes >= kMiB) return std::to_string(bytes / kMiB) + " MiB";
-    return std::to_string(bytes / 1024) + " KiB";
-}
-
 }  // namespace tvl

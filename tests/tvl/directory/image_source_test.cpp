@@ -20,6 +20,8 @@ using namespace tavello::testing;
 
 std::string Tvl(const std::string& arguments) { return Quote(TVL_EXECUTABLE) + " " + arguments; }
 
+std::string FirstWord(const std::string& text) { return text.substr(0, text.find(' ')); }
+
 ShellResult In(const ScratchFolder& scratch, const std::string& command) {
     return RunShell("cd " + Quote(scratch.path()) + " && " + command);
 }
@@ -316,6 +318,98 @@ TEST(ImageSource, MembersPastTheHundredThousandthAreNotRead) {
     EXPECT_NE(scratch.Read("over.csv").find("over.tar.gz/DISK.IMA,COLLECT,n"), std::string::npos)
         << scratch.Read("over.csv");
     EXPECT_TRUE(scratch.Has("work/labels.pdf"));
+}
+
+// A member that declares more than any collection holds refuses the rest of an archive that
+// would be decompressed to pass over it, before a byte of it is decompressed.
+TEST(ImageSource, AMemberDeclaringMoreThanAnyCollectionRefusesTheRest) {
+    const ScratchFolder scratch;
+    MakeFullDiskette(scratch, "DISK.IMA", 360);
+    const std::uint64_t declared = std::uint64_t{9} << 30;
+    scratch.Put("bomb.tar", TarMember("big.bin", declared, std::string(64 * 1024, '\0')) +
+                                TarMember("DISK.IMA", 360 * 1024, scratch.Read("DISK.IMA")) +
+                                TarEnd());
+    Shell(scratch, "bzip2 bomb.tar && mkdir work");
+    const std::string refused = "big.bin declares " + std::to_string(declared) +
+                                " bytes, more than any diskette collection holds; the archive "
+                                "is not read past it";
+    for (const char* command : {"dir bomb.tar.bz2 -C work", "dir bomb.tar.bz2/DISK.IMA -C work",
+                                "catalog bomb.tar.bz2 -o bomb.csv"}) {
+        SCOPED_TRACE(command);
+        const ShellResult run = In(scratch, Tvl(command));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(refused), std::string::npos) << run.err;
+    }
+}
+
+// One byte changed anywhere in a compressed image or archive: tvl takes the image as whole
+// exactly when gzip -t or bzip2 -t does, and never reports a damaged one "ok".
+TEST(ImageSource, ADamagedCompressedImageIsNeverTakenForWhole) {
+    const ScratchFolder scratch;
+    MakeFullDiskette(scratch, "DISK.IMA", 360);
+    Shell(scratch,
+          "gzip -k DISK.IMA && tar czf disk.tar.gz DISK.IMA && tar cjf disk.tar.bz2 DISK.IMA && "
+          "head -c 200000 DISK.IMA | gzip > two.img.gz && tail -c +200001 DISK.IMA | gzip >> "
+          "two.img.gz && mkdir work");
+    const struct {
+        const char* file;
+        const char* test;  // the compressor's own check
+    } files[] = {{"DISK.IMA.gz", "gzip -t"},
+                 {"disk.tar.gz", "gzip -t"},
+                 {"disk.tar.bz2", "bzip2 -t"},
+                 {"two.img.gz", "gzip -t"}};
+    // Where the byte is changed, counted from the start (>= 0) or from the end (< 0).
+    const struct {
+        const char* description;
+        long long at;
+    } places[] = {
+        {"unchanged", 0},           {"the header's time", 5},
+        {"early in the data", 200}, {"a third in", -70'000},
+        {"half way", -50'000},      {"near the end", -3000},
+        {"the last block", -300},   {"the last bytes", -40},
+        {"the trailer's CRC", -7},  {"the trailer's length", -2},
+    };
+    const std::string sha1 = FirstWord(In(scratch, "sha1sum DISK.IMA").out);
+    for (const auto& f : files) {
+        const std::string original = scratch.Read(f.file);
+        for (const auto& p : places) {
+            SCOPED_TRACE(std::string(f.file) + ", " + p.description);
+            std::string bytes = original;
+            if (p.at != 0) {
+                const auto at = static_cast<std::size_t>(
+                    p.at > 0 ? p.at : static_cast<long long>(bytes.size()) + p.at);
+                bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
+            }
+            scratch.Put("bad", bytes);
+            const bool whole = In(scratch, std::string(f.test) + " < bad").status == 0;
+            scratch.Put(std::string("bad-") + f.file, bytes);
+            const ShellResult run = In(scratch, Tvl(std::string("dir bad-") + f.file + " -C work"));
+            EXPECT_EQ(run.status == 0, whole) << run.err;
+            scratch.Put("c.csv", std::string("image,name\nbad-") + f.file + ",X\n");
+            In(scratch, Tvl("batch c.csv -o work/l.pdf --report r.csv"));
+            const std::string report = scratch.Read("r.csv");
+            EXPECT_EQ(report.find(",ok,") != std::string::npos, whole) << report;
+            EXPECT_EQ(report.find(sha1) != std::string::npos, whole) << report;
+        }
+    }
+}
+
+// Members of a 7z whose size is a multiple of 64 KiB, as every diskette's is, are passed over
+// to read a later one by its name.
+TEST(ImageSource, ALaterMemberOfASolid7zIsReadByName) {
+    const ScratchFolder scratch;
+    MakeFullDiskette(scratch, "A320.IMG", 320);
+    MakeFullDiskette(scratch, "B2880.IMG", 2880);
+    MakeFullDiskette(scratch, "C360.IMG", 360);
+    Shell(scratch,
+          "7z a -bd -bso0 pair.7z A320.IMG C360.IMG && 7z a -bd -bso0 three.7z A320.IMG "
+          "B2880.IMG C360.IMG && mkdir work");
+    for (const char* source : {"pair.7z/C360.IMG", "three.7z/B2880.IMG", "three.7z/C360.IMG"}) {
+        SCOPED_TRACE(source);
+        const ShellResult run = In(scratch, Tvl(std::string("dir ") + source + " -C work"));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("\"COLLECT\""), std::string::npos) << run.out;
+    }
 }
 
 // A raw image is read without the libraries that only other sources or other commands use:

@@ -38,12 +38,20 @@ class ArchiveReader {
     virtual std::string Kind() const = 0;
     // True for a bare compressed file, whose one member is the file itself.
     virtual bool Bare() const = 0;
+    // Reads on to the end of an archive compressed as a whole, passing over the members left,
+    // so that the compression's checks, which cover every member at once (gzip's trailer,
+    // bzip2's last block), are made; fails when one does not hold. Other archives check each
+    // member as it is read, and this reads nothing.
+    virtual Status Finish() = 0;
 };
 
 struct ArchiveModuleEntry {
     const char* version;
-    // Opens the archive at `path`, or says why it cannot be opened.
-    Result<std::unique_ptr<ArchiveReader>> (*open)(const std::string& path);
+    // Opens the archive at `path`, or says why it cannot be opened. Passing over members,
+    // where that decompresses them, takes at most `pass_over_budget` bytes in all; a member
+    // that declares more than is left refuses the rest of the archive.
+    Result<std::unique_ptr<ArchiveReader>> (*open)(const std::string& path,
+                                                   std::uint64_t pass_over_budget);
 };
 
 }  // namespace tvl

@@ -65,7 +65,12 @@ class StreamedImage : public ImageReader {
     bool ended_ = false;
 };
 
-// "2 MiB", "1.44M" style sizes for messages: whole mebibytes past one, else kibibytes.
-std::string SizeWords(std::uint64_t bytes);
+// "2 MiB", "1.44M" style sizes for messages: whole mebibytes past one, else kibibytes. Inline,
+// for the archive module says sizes too.
+inline std::string SizeWords(std::uint64_t bytes) {
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    if (bytes >= kMiB) return std::to_string(bytes / kMiB) + " MiB";
+    return std::to_string(bytes / 1024) + " KiB";
+}
 
 }  // namespace tvl
