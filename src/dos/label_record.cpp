@@ -181,6 +181,12 @@ std::string LabelRecord::DiskName() const {
     return disk_name;
 }
 
+std::size_t CommentLinesUsed(const std::array<std::string, kCommentLines>& comments) {
+    std::size_t used = comments.size();
+    while (used > 0 && comments[used - 1].empty()) --used;
+    return used;
+}
+
 std::array<std::string, kRecordLines> LabelRecordLines(const LabelRecord& record) {
     std::array<std::string, kRecordLines> lines;
     // The count as tavello shows a number: a blank for its sign, then the digits.

@@ -100,14 +100,16 @@ nlohmann::ordered_json RowObject(const ReportRow& row) {
         if (IsWholeFigure(*value)) return nlohmann::ordered_json(static_cast<long long>(*value));
         return nlohmann::ordered_json(*value);
     };
+    // The lines the diskette has, not the record's eight slots.
     nlohmann::ordered_json comments = nlohmann::ordered_json::array();
-    for (const std::string& comment : row.comments) comments.push_back(comment);
+    const std::size_t used = dos::CommentLinesUsed(row.comments);
+    for (std::size_t i = 0; i < used; ++i) comments.push_back(row.comments[i]);
     return {{"image", row.image},
             {"name", row.name},
             {"master", row.master},
             {"files", optional(row.files)},
-            {"free bytes", figure(row.free_bytes)},
-            {"used bytes", figure(row.used_bytes)},
+            {"free_bytes", figure(row.free_bytes)},
+            {"used_bytes", figure(row.used_bytes)},
             {"sides", row.sides},
             {"labels", optional(row.labels)},
             {"comments", comments},
@@ -117,7 +119,7 @@ nlohmann::ordered_json RowObject(const ReportRow& row) {
             {"crc32", row.crc32},
             {"md5", row.md5},
             {"sha1", row.sha1},
-            {"file names", row.file_names}};
+            {"file_names", row.file_names}};
 }
 
 bool IsJson(const std::string& path) { return path.ends_with(".json"); }

@@ -46,8 +46,8 @@ std::string DirJson(std::string_view source, const DirListing& listing) {
         {"source", std::string(source)},
         {"format", listing.report_format.empty() ? listing.format : listing.report_format},
         {"label", dos::Cp437GlyphsToUtf8(listing.volume_label)},
-        {"free bytes", listing.stats.FreeBytes()},
-        {"total bytes", listing.stats.TotalBytes()},
+        {"free_bytes", listing.stats.FreeBytes()},
+        {"total_bytes", listing.stats.TotalBytes()},
         {"entries", entries}};
     return volume.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }

@@ -68,9 +68,8 @@ std::vector<std::string> LabelBody(const LabelRecord& record,
         TrimTrailingBlanks(line);
         body.push_back(std::move(line));
     }
-    std::size_t last = record.comments.size();
-    while (last > 0 && record.comments[last - 1].empty()) --last;
-    for (std::size_t i = 0; i < last; ++i) {
+    const std::size_t used = dos::CommentLinesUsed(record.comments);
+    for (std::size_t i = 0; i < used; ++i) {
         std::string line = record.comments[i];
         TrimTrailingBlanks(line);
         body.push_back(std::move(line));

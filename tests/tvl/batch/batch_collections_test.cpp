@@ -95,7 +95,7 @@ TEST(BatchCollections, JsonReportHoldsTheCsvsRowsAndTheFileNames) {
     EXPECT_EQ(one["name"], csv[1][1]);
     EXPECT_EQ(one["master"], true);
     EXPECT_EQ(std::to_string(one["files"].get<int>()), csv[1][3]);
-    EXPECT_EQ(std::to_string(one["free bytes"].get<long long>()), csv[1][4]);
+    EXPECT_EQ(std::to_string(one.at("free_bytes").get<long long>()), csv[1][4]);
     EXPECT_EQ(one["comments"][0], "First, line");
     EXPECT_EQ(one["status"], "ok");
     EXPECT_EQ(one["format"], csv[1][17]);
@@ -103,11 +103,11 @@ TEST(BatchCollections, JsonReportHoldsTheCsvsRowsAndTheFileNames) {
     EXPECT_EQ(one["crc32"], csv[1][19]);
     EXPECT_EQ(one["md5"], csv[1][20]);
     EXPECT_EQ(one["sha1"], csv[1][21]);
-    EXPECT_EQ(one["file names"], (std::vector<std::string>{"A.TXT", "B.DAT"}));
+    EXPECT_EQ(one.at("file_names"), (std::vector<std::string>{"A.TXT", "B.DAT"}));
     const nlohmann::json& gone = json["diskettes"][1];
     EXPECT_EQ(gone["status"], csv[2][16]);
     EXPECT_TRUE(gone["files"].is_null());
-    EXPECT_TRUE(gone["file names"].empty());
+    EXPECT_TRUE(gone.at("file_names").empty());
 }
 
 }  // namespace

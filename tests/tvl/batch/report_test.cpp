@@ -1,8 +1,10 @@
-// The batch report: a CSV that a spreadsheet and the catalogue reader both read back as written.
+// The batch report: a CSV that a spreadsheet and the catalogue reader both read back as written,
+// and its JSON form with keys a JSON reader can name.
 #include "batch/report.hpp"
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,52 @@ TEST(ReportCsvTest, CellsThatLookLikeFormulasStayAsTheyAre) {
     ASSERT_EQ(read.rows.size(), 1u);
     EXPECT_EQ(read.rows[0].image, row.image);
     EXPECT_EQ(read.rows[0].name, row.name);
+}
+
+// Every key in snake_case, in the order the manual lists them, and the comments as the lines
+// the diskette has: the empty ones after the last text are left out, those between kept.
+TEST(ReportJsonTest, KeysAreSnakeCaseAndCommentsAreTheDiskettesLines) {
+    struct Case {
+        const char* what;
+        std::array<std::string, dos::kCommentLines> comments;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"no comment", {}, {}},
+        {"one line", {"Arcade"}, {"Arcade"}},
+        {"an empty line between two",
+         {"Arcade", "", "Shareware, 1986"},
+         {"Arcade", "", "Shareware, 1986"}},
+        {"an empty first line", {"", "Second"}, {"", "Second"}},
+        {"blanks are text", {"Arcade", " "}, {"Arcade", " "}},
+        {"all eight",
+         {"1", "2", "3", "4", "5", "6", "7", "8"},
+         {"1", "2", "3", "4", "5", "6", "7", "8"}},
+    };
+    std::string lines;
+    for (const Case& c : cases) {
+        ReportRow row;
+        row.image = c.what;
+        row.comments = c.comments;
+        row.file_names = {"A.TXT"};
+        lines += ReportLine("report.json", row);
+    }
+    const nlohmann::ordered_json report =
+        nlohmann::ordered_json::parse(ReportFile("report.json", lines));
+    ASSERT_EQ(report["diskettes"].size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const nlohmann::ordered_json& row = report["diskettes"][i];
+        std::vector<std::string> keys;
+        for (const auto& item : row.items()) keys.push_back(item.key());
+        EXPECT_EQ(keys, (std::vector<std::string>{"image", "name", "master", "files", "free_bytes",
+                                                  "used_bytes", "sides", "labels", "comments",
+                                                  "status", "format", "bytes", "crc32", "md5",
+                                                  "sha1", "file_names"}));
+        EXPECT_EQ(row["comments"].get<std::vector<std::string>>(), cases[i].lines);
+        EXPECT_EQ(row["file_names"].get<std::vector<std::string>>(),
+                  std::vector<std::string>{"A.TXT"});
+    }
 }
 
 }  // namespace

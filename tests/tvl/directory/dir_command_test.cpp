@@ -225,19 +225,24 @@ TEST(DirCommand, JsonListsTheVolumeAndEveryEntry) {
         const auto run =
             RunShell("cd " + Quote(scratch.path()) + " && " + Tvl("dir --hidden --json " + source));
         ASSERT_EQ(run.status, 0) << run.err;
-        const nlohmann::json volume = nlohmann::json::parse(run.out);
+        const nlohmann::ordered_json volume = nlohmann::ordered_json::parse(run.out);
+        // Keys in snake_case, as a JSON reader names them in code.
+        std::vector<std::string> keys;
+        for (const auto& item : volume.items()) keys.push_back(item.key());
+        EXPECT_EQ(keys, (std::vector<std::string>{"source", "format", "label", "free_bytes",
+                                                  "total_bytes", "entries"}));
         EXPECT_EQ(volume["source"], source);
         EXPECT_EQ(volume["format"], source == "games.zip" ? "FAT12 720K in zip" : "FAT12 720K");
         EXPECT_EQ(volume["label"], "GAMES");
-        EXPECT_EQ(volume["free bytes"], mtools.bytes_free);
-        EXPECT_EQ(volume["total bytes"], mtools.TotalUnits() * mtools.UnitBytes());
+        EXPECT_EQ(volume.at("free_bytes"), mtools.bytes_free);
+        EXPECT_EQ(volume.at("total_bytes"), mtools.TotalUnits() * mtools.UnitBytes());
         ASSERT_EQ(volume["entries"].size(), mtools.names.size());
         const struct {
             std::size_t size;
             const char* attributes;
         } entries[] = {{25307, "A"}, {0, "D"}, {7000, "RHSA"}};
         for (std::size_t i = 0; i < mtools.names.size(); ++i) {
-            const nlohmann::json& entry = volume["entries"][i];
+            const nlohmann::ordered_json& entry = volume["entries"][i];
             EXPECT_EQ(entry["name"], mtools.names[i]);
             EXPECT_EQ(entry["size"], entries[i].size) << mtools.names[i];
             EXPECT_EQ(entry["attributes"], entries[i].attributes) << mtools.names[i];

@@ -61,6 +61,10 @@ struct LabelRecord {
     std::string DiskName() const;
 };
 
+// How many comment lines a diskette has: those up to its last that is not empty (an empty line
+// before that one still takes its line of the label).
+std::size_t CommentLinesUsed(const std::array<std::string, kCommentLines>& comments);
+
 // The nine lines of the record, each with its CR LF: the label line of five fields (diskette
 // name, file count, free bytes, used bytes, sides code), then one text field per comment line.
 std::array<std::string, kRecordLines> LabelRecordLines(const LabelRecord& record);

@@ -8,7 +8,7 @@
 
 namespace tvl {
 
-// {"source", "format", "label", "free bytes", "total bytes", "entries": [{"name", "size",
+// {"source", "format", "label", "free_bytes", "total_bytes", "entries": [{"name", "size",
 // "date", "time", "attributes"}]}; PC characters as UTF-8, dates as YYYY-MM-DD, times as
 // HH:MM:SS, attributes as the letters of the DOS directory command (R H S V D A).
 std::string DirJson(std::string_view source, const DirListing& listing);
