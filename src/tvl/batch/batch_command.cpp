@@ -373,6 +373,13 @@ int RunBatch(const BatchOptions& options) {
     LabelPlan drawn = *plan;
     drawn.render.threads = static_cast<int>(jobs);
     LabelOutput out(std::move(drawn), options.output, fs::path(options.catalog).stem().string());
+    out.SetRunFiles([&] {
+        std::vector<platform::FileIdentity> files =
+            IdentifyInputs(options.catalog, base, catalog, jobs).identities;
+        if (!IsStandardOutput(options.report))
+            files.push_back(platform::IdentifyFile(options.report));
+        return files;
+    });
     Status drawing = Done();
     // The report's lines, as text: a finished row keeps no more than its line.
     std::string report;

@@ -10,6 +10,7 @@
 #include "label/label_print.hpp"
 #include "label/label_stock.hpp"
 #include "label/label_text.hpp"
+#include "label/old_sheets.hpp"
 #include "platform/output_file.hpp"
 #include "platform/write_all.hpp"
 #include "shared/messages.hpp"
@@ -59,40 +60,6 @@ Status Written(const std::string& problem) {
     return Failure{FailureKind::kCannotWrite, problem};
 }
 
-// The sheets past the last of this run that an earlier, longer run left beside `path`
-// ("name-N.ext" for N after `documents`): they would pass for this run's output.
-Status RemoveStaleSheets(const std::string& path, std::size_t documents) {
-    namespace fs = std::filesystem;
-    const fs::path base(path);
-    const std::string stem = base.stem().string() + "-";
-    const std::string extension = base.extension().string();
-    const fs::path folder = base.has_parent_path() ? base.parent_path() : fs::path(".");
-    std::error_code ec;
-    std::vector<fs::path> stale;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!name.starts_with(stem) || !name.ends_with(extension) ||
-            name.size() <= stem.size() + extension.size())
-            continue;
-        const std::string number =
-            name.substr(stem.size(), name.size() - stem.size() - extension.size());
-        std::size_t sheet = 0;
-        const auto [end_of_number, error] =
-            std::from_chars(number.data(), number.data() + number.size(), sheet);
-        if (error != std::errc() || end_of_number != number.data() + number.size() ||
-            number.front() == '0' || sheet <= documents)
-            continue;
-        if (!fs::is_directory(it->symlink_status(ec))) stale.push_back(it->path());
-    }
-    for (const fs::path& sheet : stale) {
-        if (!fs::remove(sheet, ec) && ec)
-            return Failure{
-                FailureKind::kCannotWrite,
-                "cannot remove " + sheet.string() + ", a sheet of an earlier run: " + ec.message()};
-    }
-    return Done();
-}
-
 // A drawn PDF written to its file as it is drawn, through the platform's atomic file: the
 // target is the old file or the whole new one, never a part.
 class StreamedFile {
@@ -125,8 +92,10 @@ class StreamedFile {
     int error_ = 0;
 };
 
+// With `sheet_files`, the sheets an earlier, longer run left past these go, but for the files
+// of this run.
 Status WriteOutput(const std::string& path, const std::vector<std::string>& documents,
-                   bool sheet_files = false) {
+                   bool sheet_files = false, const RunFiles& run_files = {}) {
     if (IsStandardOutput(path)) {
         if (documents.size() > 1)
             return Failure{FailureKind::kUsage,
@@ -138,7 +107,7 @@ Status WriteOutput(const std::string& path, const std::vector<std::string>& docu
     for (std::size_t i = 0; i < documents.size(); ++i)
         if (Status written = Written(platform::WriteOutput(paths[i], documents[i])); !written)
             return written;
-    return sheet_files ? RemoveStaleSheets(path, documents.size()) : Done();
+    return sheet_files ? RemoveOldSheets(path, documents.size(), run_files) : Done();
 }
 
 void Report(const std::string& message) { WriteMessage("tvl label", message); }
@@ -338,7 +307,8 @@ Status LabelOutput::Finish() {
             plan_.print ? std::vector<std::string>{parts_->pdf} : std::move(rendered.documents);
         const bool sheet_files =
             plan_.format == LabelFormat::kSvg || plan_.format == LabelFormat::kPng;
-        if (Status written = WriteOutput(path_, documents, sheet_files); !written) return written;
+        if (Status written = WriteOutput(path_, documents, sheet_files, run_files_); !written)
+            return written;
     }
     if (!plan_.print) return Done();
     const PrintResult printed = PrintPdf({plan_.printer, title_, plan_.render.stock.media},
@@ -388,8 +358,8 @@ int RunLabelCommand(const std::string& folder, const std::string& output,
         Report("the folder " + where + " does not exist");
         return 1;
     }
-    if (const Status clear = CheckOutputs(WorkFileInputs(where), {{"the labels", output}});
-        !clear) {
+    const std::vector<RolePath> inputs = WorkFileInputs(where);
+    if (const Status clear = CheckOutputs(inputs, {{"the labels", output}}); !clear) {
         Report(clear.message());
         return 1;
     }
@@ -399,6 +369,7 @@ int RunLabelCommand(const std::string& folder, const std::string& output,
         return 1;
     }
     LabelOutput out(*plan, output, DiskTitle(read->record));
+    out.SetRunFiles([&inputs] { return IdentifyAll(inputs); });
     Status done = out.Add(LayOutLabels(read->record, read->names));
     if (done) done = out.Finish();
     if (!done) {

@@ -25,6 +25,7 @@
 
 #include "label/label_text.hpp"
 #include "label/pdf_join.hpp"
+#include "label/sheet_mark.hpp"
 
 namespace tvl {
 
@@ -484,7 +485,7 @@ struct SheetDocument {
                 CAIRO_STATUS_SUCCESS)
                 return "the PNG could not be written";
         }
-        result.documents.push_back(std::move(bytes));
+        result.documents.push_back(MarkSheet(options.format, std::move(bytes)));
         bytes.clear();
         return {};
     }

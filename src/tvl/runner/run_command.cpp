@@ -104,6 +104,7 @@ int RunSuite(const SuiteOptions& options) {
     // Laid out once, for the output and for the count told.
     const std::vector<Label> labels = LayOutLabels(label->record, label->names);
     LabelOutput out(*plan, options.output, DiskTitle(label->record));
+    out.SetRunFiles([&inputs] { return IdentifyAll(inputs); });
     Status done = out.Add(labels);
     if (done) done = out.Finish();
     if (!done) {

@@ -32,6 +32,13 @@ std::vector<RolePath> WorkFileInputs(const std::string& folder) {
     return inputs;
 }
 
+std::vector<platform::FileIdentity> IdentifyAll(const std::vector<RolePath>& paths) {
+    std::vector<platform::FileIdentity> files;
+    files.reserve(paths.size());
+    for (const RolePath& path : paths) files.push_back(platform::IdentifyFile(path.path));
+    return files;
+}
+
 Status CheckOutputs(const std::vector<RolePath>& inputs, const std::vector<RolePath>& outputs) {
     // One path given as an output and as an input is named once.
     for (const RolePath& output : outputs) {
@@ -42,11 +49,8 @@ Status CheckOutputs(const std::vector<RolePath>& inputs, const std::vector<RoleP
                                                         output.after + " and " + input.role +
                                                         input.after + kNeverReplaced};
     }
-    std::vector<platform::FileIdentity> input_ids;
-    input_ids.reserve(inputs.size());
-    for (const RolePath& input : inputs) input_ids.push_back(platform::IdentifyFile(input.path));
     return CheckOutputs(
-        input_ids, [&](std::size_t i) { return Named(inputs[i]); }, outputs);
+        IdentifyAll(inputs), [&](std::size_t i) { return Named(inputs[i]); }, outputs);
 }
 
 Status CheckOutputs(std::span<const platform::FileIdentity> inputs,

@@ -22,6 +22,7 @@
 #include "label/label_files.hpp"
 #include "label/label_layout.hpp"
 #include "label/label_render.hpp"
+#include "label/old_sheets.hpp"
 #include "shared/failure.hpp"
 
 namespace tvl {
@@ -72,6 +73,9 @@ class LabelOutput {
     Status Add(const std::vector<Label>& labels);
     // Writes what is left, then sends it to the printer.
     Status Finish();
+    // The files the run reads or writes: the sheets of an earlier run that Finish takes away
+    // are never one of them, whatever their names.
+    void SetRunFiles(RunFiles files) { run_files_ = std::move(files); }
 
     std::size_t labels() const { return labels_; }
     const std::string& job_id() const { return job_id_; }  // set when printed
@@ -85,6 +89,7 @@ class LabelOutput {
     std::size_t labels_ = 0;
     std::string job_id_;
     std::optional<Failure> failure_;
+    RunFiles run_files_;
 };
 
 // The diskette's name in UTF-8, without the master flag or blanks: a print job's title.

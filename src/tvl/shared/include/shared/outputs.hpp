@@ -36,6 +36,9 @@ inline bool IsStandardOutput(const std::string& path) { return path.empty() || p
 // The work files of `folder` as inputs: the five names of the suite, in any case.
 std::vector<RolePath> WorkFileInputs(const std::string& folder);
 
+// The file each path is (platform::IdentifyFile), as the check below compares them.
+std::vector<platform::FileIdentity> IdentifyAll(const std::vector<RolePath>& paths);
+
 // Done when the outputs can be written as asked; else a failure saying why not: an output that
 // is an input or another output (the same file by device and inode where it exists, by its
 // resolved path where it does not), or a path that cannot take an output at all (a folder, a
