@@ -1,18 +1,14 @@
 #include "batch/batch_command.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "batch/collection_rows.hpp"
@@ -31,6 +27,7 @@
 #include "platform/work_folder.hpp"
 #include "platform/write_all.hpp"
 #include "shared/messages.hpp"
+#include "shared/ordered_work.hpp"
 #include "shared/outputs.hpp"
 #include "shared/shown_text.hpp"
 #include "shared/tavello_ends.hpp"
@@ -90,11 +87,11 @@ struct Inputs {
     std::vector<platform::FileIdentity> identities;
 };
 
-// The fewest images a thread is started for: a short catalogue's are identified on this thread.
-constexpr std::size_t kImagesAThread = 256;
+// The images identified by one item of work: a short catalogue's are identified on this thread.
+constexpr std::size_t kImagesAnItem = 256;
 
 // One stat an image; a long catalogue's images take tens of milliseconds one after another,
-// so they are spread over as many threads as the rows will run on.
+// so they are spread, a few hundred at a time, over as many threads as the rows will run on.
 Inputs IdentifyInputs(const std::string& catalog_path, std::string_view base,
                       const Catalog& catalog, std::size_t jobs) {
     Inputs inputs;
@@ -103,23 +100,18 @@ Inputs IdentifyInputs(const std::string& catalog_path, std::string_view base,
     inputs.identities.resize(1 + inputs.rows.size());
     inputs.identities[0] = platform::IdentifyFile(catalog_path);
     const std::size_t count = inputs.rows.size();
-    const auto identify = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t k = begin; k < end; ++k) {
+    const std::size_t items = count / kImagesAnItem;
+    const auto identify = [&](std::size_t item) {
+        const std::size_t end =
+            item + 1 == std::max<std::size_t>(1, items) ? count : (item + 1) * kImagesAnItem;
+        for (std::size_t k = item * kImagesAnItem; k < end; ++k) {
             inputs.identities[1 + k] =
                 platform::IdentifyFile(ImagePath(base, catalog.rows[inputs.rows[k]]));
         }
+        return true;
     };
-    const std::size_t threads = std::max<std::size_t>(1, std::min(jobs, count / kImagesAThread));
-    if (threads == 1) {
-        identify(0, count);
-        return inputs;
-    }
-    std::vector<std::thread> workers;
-    workers.reserve(threads - 1);
-    for (std::size_t t = 1; t < threads; ++t)
-        workers.emplace_back(identify, count * t / threads, count * (t + 1) / threads);
-    identify(0, count / threads);
-    for (std::thread& worker : workers) worker.join();
+    OrderedWork<bool> pool(items > 1 ? jobs : 0, 2 * jobs);
+    pool.Run(std::max<std::size_t>(1, items), identify, [](std::size_t, bool) {});
     return inputs;
 }
 
@@ -150,6 +142,33 @@ void RefuseSameImages(const Inputs& inputs, Catalog& catalog) {
                         " is the same file as the image of the row at line " +
                         std::to_string(first->second);
     }
+}
+
+// A catalogue's rows, and the folder its images' paths are relative to.
+struct LoadedCatalog {
+    Catalog catalog;
+    std::string base;  // "" for the current folder
+};
+
+// A folder or an archive stands for the catalogue `tvl catalog` would write of it.
+Result<LoadedCatalog> LoadCatalog(const std::string& path) {
+    if (IsCollection(path)) return LoadedCatalog{CollectionCatalog(CollectImages({path}, ".")), ""};
+    platform::FileRead file = platform::ReadRegularFile(path);
+    switch (file.kind) {
+        case platform::ReadKind::kRead: break;
+        case platform::ReadKind::kFolder:  // a folder that can be read is a collection
+            return Failure{FailureKind::kUnreadable, path + " is a folder that cannot be read"};
+        case platform::ReadKind::kNotAFile:
+            return Failure{FailureKind::kUsage,
+                           path + " is " + file.error + ", not a catalogue file"};
+        case platform::ReadKind::kFailed:
+            return Failure{FailureKind::kUnreadable, path + ": " + file.error};
+    }
+    LoadedCatalog loaded{ReadCatalog(file.bytes), fs::path(path).parent_path().string()};
+    std::string().swap(file.bytes);  // the rows hold all that is needed of a long catalogue
+    if (!loaded.catalog.error.empty())
+        return Failure{FailureKind::kBadContent, path + ": " + loaded.catalog.error};
+    return loaded;
 }
 
 }  // namespace
@@ -275,33 +294,13 @@ int RunBatch(const BatchOptions& options) {
         Complain(plan.message());
         return 2;
     }
-    // A folder or an archive stands for the catalogue `tvl catalog` would write of it.
-    Catalog catalog;
-    std::string base;
-    if (IsCollection(options.catalog)) {
-        catalog = CollectionCatalog(CollectImages({options.catalog}, "."));
-    } else {
-        platform::FileRead file = platform::ReadRegularFile(options.catalog);
-        switch (file.kind) {
-            case platform::ReadKind::kRead: break;
-            case platform::ReadKind::kFolder:  // a folder is a collection, read above
-                Complain(options.catalog + " is a folder that cannot be read");
-                return 2;
-            case platform::ReadKind::kNotAFile:
-                Complain(options.catalog + " is " + file.error + ", not a catalogue file");
-                return 2;
-            case platform::ReadKind::kFailed:
-                Complain(options.catalog + ": " + file.error);
-                return 2;
-        }
-        catalog = ReadCatalog(file.bytes);
-        std::string().swap(file.bytes);  // the rows hold all that is needed of a long catalogue
-        if (!catalog.error.empty()) {
-            Complain(options.catalog + ": " + catalog.error);
-            return 2;
-        }
-        base = fs::path(options.catalog).parent_path().string();
+    Result<LoadedCatalog> loaded = LoadCatalog(options.catalog);
+    if (!loaded) {
+        Complain(loaded.message());
+        return 2;
     }
+    Catalog& catalog = loaded->catalog;
+    const std::string& base = loaded->base;
     const int processors = platform::AvailableProcessors();
     const std::size_t jobs = std::min<std::size_t>(
         std::max<std::size_t>(1, catalog.rows.size()),
@@ -338,37 +337,6 @@ int RunBatch(const BatchOptions& options) {
     for (const std::string& warning : catalog.warnings)
         progress.Note("tvl batch: " + options.catalog + ": " + warning);
 
-    // Rows run on the workers; this thread takes each finished row in catalogue order, draws
-    // its labels while later rows still run, and lets them go. A worker runs no further ahead
-    // of the drawing than a few rows a job, so that however long the catalogue, only those
-    // rows are held.
-    const std::size_t ahead = 8 * jobs;
-    std::vector<std::unique_ptr<RowOutcome>> outcomes(catalog.rows.size());
-    std::mutex mutex;
-    std::condition_variable row_finished;
-    std::condition_variable row_taken;
-    std::size_t taken = 0;  // rows this thread has drawn
-    std::atomic<std::size_t> next{0};
-    const auto worker = [&] {
-        for (std::size_t i = next++; i < catalog.rows.size(); i = next++) {
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                row_taken.wait(lock, [&] { return i < taken + ahead; });
-            }
-            const CatalogRow& row = catalog.rows[i];
-            const std::string folder = (fs::path(work) / RowFolderName(row)).string();
-            RowOutcome outcome = RunRow(row, ImagePath(base, row), folder, options);
-            const Status& status = outcome.report.status;
-            progress.RowFinished(options.catalog + ":" + std::to_string(row.line) + " " + row.image,
-                                 status ? std::string() : StatusText(status));
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                outcomes[i] = std::make_unique<RowOutcome>(std::move(outcome));
-            }
-            row_finished.notify_one();
-        }
-    };
-
     // The sheets are drawn on as many threads as the rows run on, as the rows finish.
     LabelPlan drawn = *plan;
     drawn.render.threads = static_cast<int>(jobs);
@@ -384,29 +352,31 @@ int RunBatch(const BatchOptions& options) {
     // The report's lines, as text: a finished row keeps no more than its line.
     std::string report;
     std::size_t diskettes = 0;
+    const auto run_row = [&](std::size_t i) {
+        const CatalogRow& row = catalog.rows[i];
+        const std::string folder = (fs::path(work) / RowFolderName(row)).string();
+        RowOutcome outcome = RunRow(row, ImagePath(base, row), folder, options);
+        const Status& status = outcome.report.status;
+        progress.RowFinished(options.catalog + ":" + std::to_string(row.line) + " " + row.image,
+                             status ? std::string() : StatusText(status));
+        return outcome;
+    };
+    // This thread takes each finished row in catalogue order and draws its labels while later
+    // rows still run. The rows run no further ahead of the drawing than a few rows a job, so
+    // that however long the catalogue, only those rows are held.
+    const auto take_row = [&](std::size_t, RowOutcome&& outcome) {
+        if (!outcome.labels.empty()) {
+            ++diskettes;
+            if (drawing) drawing = out.Add(outcome.labels);
+        }
+        if (!options.report.empty()) report += ReportLine(options.report, outcome.report);
+    };
     {
         const RemovalHandlersHeld held;
-        std::vector<std::thread> threads;
-        for (std::size_t j = 0; j < jobs; ++j) threads.emplace_back(worker);
-        for (std::size_t i = 0; i < catalog.rows.size(); ++i) {
-            std::unique_ptr<RowOutcome> outcome;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                row_finished.wait(lock, [&] { return outcomes[i] != nullptr; });
-                outcome = std::move(outcomes[i]);
-                taken = i + 1;
-            }
-            // The waiting workers are woken a half window at a time, not at every row.
-            if (taken % (ahead / 2) == 0) row_taken.notify_all();
-            if (!outcome->labels.empty()) {
-                ++diskettes;
-                if (drawing) drawing = out.Add(outcome->labels);
-            }
-            if (!options.report.empty()) {
-                report += ReportLine(options.report, outcome->report);
-            }
-        }
-        for (std::thread& t : threads) t.join();
+        // A thread a job beside this one, even for a single job: the drawing of a row's labels
+        // goes on while the next row runs.
+        OrderedWork<RowOutcome> rows(jobs, 8 * jobs);
+        rows.Run(catalog.rows.size(), run_row, take_row);
     }
     progress.Finish();
 

@@ -1,11 +1,9 @@
 #include "directory/collection.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <map>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -13,6 +11,7 @@
 #include "dos/cp437.hpp"
 #include "dos/label_record.hpp"
 #include "platform/child_process.hpp"
+#include "shared/ordered_work.hpp"
 
 namespace tvl {
 
@@ -232,22 +231,15 @@ Collection CollectImages(const std::vector<std::string>& paths, const std::strin
         IdentifyFiles(files, name_skipped, same, parts);
     // Files are read side by side, one thread per processor, and their findings joined in the
     // order of the paths: each archive costs a decompression, each container a decoding.
-    std::atomic<std::size_t> next{0};
-    const auto worker = [&] {
-        for (std::size_t i = next++; i < files.size(); i = next++)
-            if (!same[i]) Collect(parts[i], files[i], catalog_folder, name_skipped, identities[i]);
+    const auto collect = [&](std::size_t i) {
+        Collection part = std::move(parts[i]);
+        if (!same[i]) Collect(part, files[i], catalog_folder, name_skipped, identities[i]);
+        return part;
     };
-    const std::size_t jobs = std::min<std::size_t>(
-        std::max<std::size_t>(1, files.size()),
-        static_cast<std::size_t>(std::max(1, platform::AvailableProcessors())));
-    std::vector<std::thread> threads;
-    for (std::size_t j = 1; j < jobs; ++j) threads.emplace_back(worker);
-    worker();
-    for (std::thread& t : threads) t.join();
     // Two members of one archive under one name, or under names that come to one path, would
     // be one row twice: the first is listed.
     std::unordered_map<std::string, std::string> listed;
-    for (Collection& part : parts) {
+    const auto join = [&](std::size_t, Collection&& part) {
         for (CollectedImage& image : part.images) {
             const auto [first, inserted] =
                 listed.emplace(fs::path(image.path).lexically_normal().string(), image.path);
@@ -262,7 +254,10 @@ Collection CollectImages(const std::vector<std::string>& paths, const std::strin
             collection.problems.push_back(std::move(problem));
         collection.archives += part.archives;
         collection.skipped_count += part.skipped_count;
-    }
+    };
+    const auto processors = static_cast<std::size_t>(std::max(1, platform::AvailableProcessors()));
+    OrderedWork<Collection> pool(processors, 8 * processors);
+    pool.Run(files.size(), collect, join);
     return collection;
 }
 
