@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Figures of the whole suite at the scale of a large collection, for one build or for two side
 # by side (an earlier build first, to compare): the drawing cost of a label; 5,000 mixed
-# images labelled at -j processors beside `xargs -P processors` running mdir over the same
-# images (again with the work folder in /dev/shm, and beside what making the row folders alone
-# costs the disk: bench/folder_bench); the serial fraction from -j 1 on one processor to -j
-# processors; peak memory at 50,000 images; `tvl dir` beside `mdir -a` on a full 2.88M image;
-# whether -j 1 and -j 8 give the same PDF.
-# Prints; passes or fails on nothing.
+# images labelled at -j processors beside `xargs -P processors` running mdir -a over the same
+# images, with no work folder (the batch writes its labels alone), and with --work on the disk
+# (beside what making the row folders alone costs the disk: bench/folder_bench) and in
+# /dev/shm; the serial fraction from -j 1 on one processor to -j processors; peak memory at
+# 50,000 images; `tvl dir` beside `mdir -a` on a full 2.88M image; whether -j 1 and -j 8 give
+# the same PDF.
+# Prints; passes or fails on nothing. The processors are those the script may run on: under
+# `taskset -c 0,1` it measures two.
 # Usage: bench/suite_bench.sh BUILD [BUILD ...]   (folders holding tvl, tavello, bench/)
 # SUITE_BENCH_IMAGES (5000) and SUITE_BENCH_LARGE (50000) set the two catalogue sizes.
 set -euo pipefail
@@ -64,21 +66,24 @@ mean_us() {
     echo $(((end - start) / runs / 1000))
 }
 
-read -r xargs_wall _ <<<"$(measure sh -c "xargs -P $cores -n 16 sh -c 'for f; do mdir -i \"\$f\" :: >/dev/null; done' _ <'$scratch/list'")"
+read -r xargs_wall _ <<<"$(measure sh -c "xargs -P $cores -n 16 sh -c 'for f; do mdir -a -i \"\$f\" :: >/dev/null; done' _ <'$scratch/list'")"
 mdir_us=$(mean_us 300 mdir -a -i "$scratch/full.img" ::)
 echo "suite_bench: $images images from a pool of 64, $cores processors"
-echo "  xargs -P $cores mdir over the $images images: ${xargs_wall} s; mdir -a on a full 2.88M image: ${mdir_us} us"
+echo "  xargs -P $cores mdir -a over the $images images: ${xargs_wall} s; mdir -a on a full 2.88M image: ${mdir_us} us"
 
 for build in "$@"; do
     build=$(cd "$build" && pwd)
     tvl=$build/tvl
     [ -x "$tvl" ] || { echo "suite_bench: $tvl is not built"; continue; }
-    batch() {  # batch CATALOG JOBS OUTPUT [COMMAND...]: "wall peak", COMMAND before tvl
+    # batch CATALOG JOBS OUTPUT [COMMAND...]: "wall peak", COMMAND before tvl; the rows' work
+    # files kept in $scratch/work when $work is set, else held in memory.
+    work=
+    batch() {
         rm -rf "$scratch/work"
         local said catalog=$1 jobs=$2 output=$3
         shift 3
         said=$(cd "$scratch" && /usr/bin/time -f '%e %M' "$@" "$tvl" batch "$catalog" \
-            -j "$jobs" -o "$output" --work "$scratch/work" 2>&1 >/dev/null | tail -n 1)
+            -j "$jobs" -o "$output" ${work:+--work "$scratch/work"} 2>&1 >/dev/null | tail -n 1)
         rm -rf "$scratch/work"
         echo "$said"
     }
@@ -90,6 +95,11 @@ for build in "$@"; do
     fi
     read -r one_wall _ <<<"$(batch catalog.csv 1 one.pdf "${pin[@]}")"
     read -r all_wall all_rss <<<"$(batch catalog.csv "$cores" all.pdf)"
+    # The same with every row's work files kept in a folder of its own on the disk.
+    sync
+    work=yes
+    read -r work_wall _ <<<"$(batch catalog.csv "$cores" all.pdf)"
+    work=
     # The same with the work folder in memory, where making the row folders costs little.
     shm_wall=n/a
     if [ -d /dev/shm ] && [ -w /dev/shm ]; then
@@ -107,7 +117,7 @@ for build in "$@"; do
     read -r _ eight_rss <<<"$(batch catalog.csv 8 eight.pdf)"
     read -r large_wall large_rss <<<"$(batch large.csv "$cores" large.pdf)"
     labels=$(cd "$scratch" && "$tvl" batch catalog.csv -j "$cores" -o all.pdf \
-        --work "$scratch/work" 2>/dev/null | sed -n 's/^tvl batch: \([0-9]*\) labels.* of \([0-9]*\) diskettes.*/\1 labels of \2 diskettes/p' || true)
+        2>/dev/null | sed -n 's/^tvl batch: \([0-9]*\) labels.* of \([0-9]*\) diskettes.*/\1 labels of \2 diskettes/p' || true)
     rm -rf "$scratch/work"
     same=different
     cmp -s "$scratch/one.pdf" "$scratch/eight.pdf" && same=same
@@ -124,13 +134,15 @@ for build in "$@"; do
     awk -v cores="$cores" -v ow="$one_wall" -v aw="$all_wall" -v xw="$xargs_wall" \
         -v ar="$all_rss" -v er="$eight_rss" -v lw="$large_wall" -v lr="$large_rss" \
         -v large="$large" -v images="$images" -v draw="$draw" -v dir="$dir_us" \
-        -v mdir="$mdir_us" -v same="$same" -v shm="$shm_wall" -v folders="$folders" 'BEGIN {
+        -v mdir="$mdir_us" -v same="$same" -v shm="$shm_wall" -v folders="$folders" \
+        -v ww="$work_wall" 'BEGIN {
         speedup = ow / (aw > 0 ? aw : 0.01)
         serial = (cores / speedup - 1) / (cores - 1)
         printf "  drawing a label (label_bench, disk35-letter):     %s us           (goal: at most 200)\n", draw
-        printf "  %d images, -j 1 on one processor: %.2f s; -j %d: %.2f s, %.2fx xargs   (goal: at most 0.4x)\n", images, ow, cores, aw, aw / (xw > 0 ? xw : 0.01)
-        if (shm != "n/a") printf "    with the work folder in /dev/shm: %.2f s, %.2fx xargs\n", shm, shm / (xw > 0 ? xw : 0.01)
-        if (folders != "n/a") printf "    the %d row folders alone, five files each, no program, on this disk: %.2f s, %.2fx xargs\n", images, folders, folders / (xw > 0 ? xw : 0.01)
+        printf "  %d images, -j 1 on one processor: %.2f s; -j %d: %.2f s, %.2fx xargs mdir -a   (goal: at most 0.3x)\n", images, ow, cores, aw, aw / (xw > 0 ? xw : 0.01)
+        if (folders != "n/a") printf "    with --work on this disk: %.2f s, %.2fx the row folders alone (folder_bench, five files each, no program: %.2f s)   (goal: at most 1.2x)\n", ww, ww / (folders > 0 ? folders : 0.01), folders
+        else printf "    with --work on this disk: %.2f s\n", ww
+        if (shm != "n/a") printf "    with --work in /dev/shm: %.2f s, %.2fx xargs\n", shm, shm / (xw > 0 ? xw : 0.01)
         printf "  serial fraction -j 1 on one processor -> -j %d: %.2f (speed-up %.2fx)   (goal: at most 0.15)\n", cores, serial, speedup
         printf "  peak memory: %d images %d KB (-j 8: %d KB); %d images %d KB in %.2f s (goal: under 65536 KB)\n", images, ar, er, large, lr, lw
         printf "  tvl dir on the full 2.88M image: %d us, %.2fx mdir -a (goal: at most 0.85x)\n", dir, dir / (mdir > 0 ? mdir : 1)

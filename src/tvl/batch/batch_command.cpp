@@ -17,7 +17,9 @@
 #include "batch/tavello_keys.hpp"
 #include "directory/collection.hpp"
 #include "directory/dir_stage.hpp"
+#include "directory/work_files.hpp"
 #include "dos/cp437.hpp"
+#include "dos/held_disk.hpp"
 #include "label/label_files.hpp"
 #include "platform/child_process.hpp"
 #include "platform/output_file.hpp"
@@ -171,13 +173,66 @@ Result<LoadedCatalog> LoadCatalog(const std::string& path) {
     return loaded;
 }
 
-}  // namespace
-
-std::string DefaultWorkFolder(const std::string& output) {
-    fs::path path(IsStandardOutput(output) ? std::string("labels") : output);
-    path.replace_extension(".work");
-    return path.string();
+// A row's stages on work files held in memory: nothing of the row reaches the disk.
+Result<LabelInput> RunStagesHeld(const DirListing& read, std::string keys,
+                                 const BatchOptions& options) {
+    dos::HeldDisk disk;
+    const WriteOutcome written =
+        WriteWorkFiles(disk, NormalizeDrive(options.drive), read.names, read.stats);
+    if (written.dos_error != 0)
+        return Failure{FailureKind::kCannotWrite,
+                       written.file + ": cannot write it: " + DosErrorWords(written.dos_error)};
+    if (Status ended = TavelloEnd(RunTavelloOnDisk(disk, std::move(keys))); !ended)
+        return ended.failure();
+    Result<LabelInput> label = ReadLabelFiles(disk, "");
+    // The files are searched for the reason only when there is no label record to read.
+    if (!label) {
+        if (Status left = LabelRecordLeft(disk); !left) return left.failure();
+    }
+    return label;
 }
+
+// A row's stages in the folder `folder` (made when missing), where its work files stay.
+Result<LabelInput> RunStagesInFolder(const DirListing& read, std::string keys,
+                                     const std::string& folder, const BatchOptions& options) {
+    // A folder made now holds nothing of an earlier batch to clear, nor anything to list.
+    // Its parent is made with it only for the first row.
+    std::error_code error;
+    bool made = fs::create_directory(folder, error);
+    if (error == std::errc::no_such_file_or_directory) made = fs::create_directories(folder, error);
+    if (error) {
+        return Failure{FailureKind::kCannotWrite,
+                       "cannot make the work folder " + folder + ": " + error.message()};
+    }
+    platform::WorkFolder work(folder, made ? platform::WorkFolder::Contents::kMadeEmpty
+                                           : platform::WorkFolder::Contents::kAsFound);
+    // The row's stages run one after another on the folder: each reads what the one before
+    // it wrote from memory, while the files stay in the folder as the row's record.
+    work.KeepWrittenFiles();
+    if (!made) {
+        // A record left by an earlier batch must never stand for this row's.
+        if (Status removed = RemoveOldLabelFiles(work); !removed) return removed.failure();
+    }
+    {
+        // The row's work files are made one after another on this thread: the signals that
+        // remove a half-written one are held off once for the row, not for each file.
+        const platform::RemovalSignalsBlocked blocked;
+        if (Status written = WriteWorkFilesToFolder(work, NormalizeDrive(options.drive), read);
+            !written)
+            return written.failure();
+        if (Status ended = TavelloEnd(RunTavelloInFolder(work, std::move(keys))); !ended)
+            return ended.failure();
+    }
+    platform::PosixDosDisk disk(work);
+    Result<LabelInput> label = ReadLabelFiles(disk, folder);
+    // The folder is searched for the reason only when there is no label record to read.
+    if (!label) {
+        if (Status left = LabelRecordLeft(folder); !left) return left.failure();
+    }
+    return label;
+}
+
+}  // namespace
 
 RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const std::string& folder,
                   const BatchOptions& options) {
@@ -221,48 +276,11 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         return outcome;
     }
 
-    // A folder made now holds nothing of an earlier batch to clear, nor anything to list.
-    // Its parent is made with it only for the first row.
-    std::error_code error;
-    bool made = fs::create_directory(folder, error);
-    if (error == std::errc::no_such_file_or_directory) made = fs::create_directories(folder, error);
-    if (error) {
-        report.status = Failure{FailureKind::kCannotWrite,
-                                "cannot make the work folder " + folder + ": " + error.message()};
-        return outcome;
-    }
-    platform::WorkFolder work(folder, made ? platform::WorkFolder::Contents::kMadeEmpty
-                                           : platform::WorkFolder::Contents::kAsFound);
-    // The row's stages run one after another on the folder: each reads what the one before
-    // it wrote from memory, while the files stay in the folder as the row's record.
-    work.KeepWrittenFiles();
-    if (!made) {
-        // A record left by an earlier batch must never stand for this row's.
-        if (Status removed = RemoveOldLabelFiles(work); !removed) {
-            report.status = std::move(removed);
-            return outcome;
-        }
-    }
-    {
-        // The row's work files are made one after another on this thread: the signals that
-        // remove a half-written one are held off once for the row, not for each file.
-        const platform::RemovalSignalsBlocked blocked;
-        if (Status written = WriteWorkFilesToFolder(work, NormalizeDrive(options.drive), *read);
-            !written) {
-            report.status = std::move(written);
-            return outcome;
-        }
-        if (Status ended = TavelloEnd(RunTavelloInFolder(work, std::move(*keys))); !ended) {
-            report.status = std::move(ended);
-            return outcome;
-        }
-    }
-    platform::PosixDosDisk disk(work);
-    const Result<LabelInput> label = ReadLabelFiles(disk, folder);
-    // The folder is searched for the reason only when there is no label record to read.
+    const Result<LabelInput> label =
+        folder.empty() ? RunStagesHeld(*read, std::move(*keys), options)
+                       : RunStagesInFolder(*read, std::move(*keys), folder, options);
     if (!label) {
-        Status left = LabelRecordLeft(folder);
-        report.status = left ? Status(label.failure()) : std::move(left);
+        report.status = label.failure();
         return outcome;
     }
     const LabelRecord& record = label->record;
@@ -305,8 +323,6 @@ int RunBatch(const BatchOptions& options) {
     const std::size_t jobs = std::min<std::size_t>(
         std::max<std::size_t>(1, catalog.rows.size()),
         static_cast<std::size_t>(options.jobs > 0 ? options.jobs : processors));
-    const std::string work =
-        options.work.empty() ? DefaultWorkFolder(options.output) : options.work;
     // Every output is checked against what the batch reads before any row runs; the images'
     // identities, as many as the catalogue's rows, go once checked.
     const Status clear = [&] {
@@ -314,7 +330,7 @@ int RunBatch(const BatchOptions& options) {
         RefuseSameImages(inputs, catalog);
         std::vector<RolePath> outputs = {{"the labels", options.output}};
         if (!options.report.empty()) outputs.emplace_back("the report", options.report);
-        outputs.emplace_back("the work folder", work, true);
+        if (!options.work.empty()) outputs.emplace_back("the work folder", options.work, true);
         const auto named = [&](std::size_t i) {
             if (i == 0) return "the catalogue " + options.catalog;
             const CatalogRow& row = catalog.rows[inputs.rows[i - 1]];
@@ -354,7 +370,10 @@ int RunBatch(const BatchOptions& options) {
     std::size_t diskettes = 0;
     const auto run_row = [&](std::size_t i) {
         const CatalogRow& row = catalog.rows[i];
-        const std::string folder = (fs::path(work) / RowFolderName(row)).string();
+        // Without a work folder a row's work files are held in memory, and never written.
+        const std::string folder = options.work.empty()
+                                       ? std::string()
+                                       : (fs::path(options.work) / RowFolderName(row)).string();
         RowOutcome outcome = RunRow(row, ImagePath(base, row), folder, options);
         const Status& status = outcome.report.status;
         progress.RowFinished(options.catalog + ":" + std::to_string(row.line) + " " + row.image,
@@ -424,8 +443,9 @@ void AddBatchCommand(CLI::App& app, int& status) {
     batch->footer(
         "CATALOG.csv has a header row, then one row per diskette: image (a path relative to the "
         "catalogue), name, master (y/n), comment 1 to comment 8. UTF-8 or the PC character set. "
-        "Each row runs in a folder of its own under the work folder; its NAMEDISK.ZQW stays "
-        "there. Progress goes to standard error; the status is 1 when any row failed.");
+        "Each row's work files are held in memory; with --work FOLDER each row runs in a "
+        "folder of its own under FOLDER, and its NAMEDISK.ZQW stays there. Progress goes to "
+        "standard error; the status is 1 when any row failed.");
     batch->add_option("CATALOG", options->catalog, "The catalogue, CSV")->required();
     batch->add_option("-j,--jobs", options->jobs, "Rows run at once (default: one per processor)")
         ->type_name("N");
@@ -438,7 +458,8 @@ void AddBatchCommand(CLI::App& app, int& status) {
         ->type_name("FILE");
     batch
         ->add_option("--work", options->work,
-                     "Keep the rows' work folders in FOLDER (default: FILE's name with .work)")
+                     "Keep every row's work files in a folder of its own under FOLDER "
+                     "(default: none are written)")
         ->type_name("FOLDER");
     batch->add_option("--drive", options->drive, "Drive designation tavello shows")
         ->default_str("A:")

@@ -103,7 +103,7 @@ Result<std::string> KeysFor(const LabelAnswers& answers, int file_count) {
 
 namespace {
 
-TavelloRun RunTavelloOn(platform::PosixDosDisk& disk, std::string keys, console::Screen& screen) {
+TavelloRun RunTavelloOn(dos::DosDisk& disk, std::string keys, console::Screen& screen) {
     console::StringByteSource source(std::move(keys));
     console::ByteKeyboard keyboard(source);
     console::SilentSpeaker speaker;
@@ -121,6 +121,11 @@ TavelloRun RunTavelloInFolder(const std::string& folder, std::string keys,
 
 TavelloRun RunTavelloInFolder(platform::WorkFolder& folder, std::string keys) {
     platform::PosixDosDisk disk(folder);
+    console::Screen screen;
+    return RunTavelloOn(disk, std::move(keys), screen);
+}
+
+TavelloRun RunTavelloOnDisk(dos::DosDisk& disk, std::string keys) {
     console::Screen screen;
     return RunTavelloOn(disk, std::move(keys), screen);
 }

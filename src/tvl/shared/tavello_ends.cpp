@@ -30,6 +30,39 @@ FileState StateOf(const std::string& path) {
     return FileState::kEmpty;
 }
 
+FileState StateOf(const std::string* bytes) {
+    if (bytes == nullptr) return FileState::kAbsent;
+    for (const char c : *bytes) {
+        if (c == static_cast<char>(dos::kEndOfFileByte)) break;
+        if (c != '\0') return FileState::kHolding;
+    }
+    return FileState::kEmpty;
+}
+
+// How tavello's run ended, from the states of the files it left.
+Status EndFromFiles(FileState record, FileState names, bool stats_there) {
+    const auto ended = [](std::string reason) {
+        return Failure{FailureKind::kTavello, std::move(reason)};
+    };
+    if (record == FileState::kHolding) return Done();
+    if (record == FileState::kEmpty)
+        return ended("tavello stopped with its fatal report as it began the label record");
+    switch (names) {
+        case FileState::kAbsent:
+            return ended(
+                "tavello ended before it sorted the names (its precondition screen or its "
+                "fatal report)");
+        case FileState::kEmpty:
+            return ended("tavello stopped with its fatal report while reading the names");
+        case FileState::kHolding: break;
+    }
+    // Past the sorted names only a missing TEMPSTAT.ZQW stops tavello before the record;
+    // otherwise the run was broken off at one of the fit rule's prompts.
+    if (!stats_there)
+        return ended("tavello stopped with its fatal report: TEMPSTAT.ZQW is missing");
+    return ended("tavello was ended with Ctrl+C at a prompt");
+}
+
 // The path of the folder's work file `name` in whatever case it is spelt; "" when none.
 std::string Found(platform::WorkFolder& folder, std::string_view name) {
     const std::vector<platform::DosEntry> found = folder.Find(name);
@@ -69,28 +102,16 @@ Status RemoveOldLabelFiles(platform::WorkFolder& folder) {
 }
 
 Status LabelRecordLeft(const std::string& folder) {
-    const auto ended = [](std::string reason) {
-        return Failure{FailureKind::kTavello, std::move(reason)};
-    };
     platform::WorkFolder work(folder);
-    const FileState record = StateOf(Found(work, dos::kLabelRecordFile));
-    if (record == FileState::kHolding) return Done();
-    if (record == FileState::kEmpty)
-        return ended("tavello stopped with its fatal report as it began the label record");
-    switch (StateOf(Found(work, dos::kSortedNamesFile))) {
-        case FileState::kAbsent:
-            return ended(
-                "tavello ended before it sorted the names (its precondition screen or its "
-                "fatal report)");
-        case FileState::kEmpty:
-            return ended("tavello stopped with its fatal report while reading the names");
-        case FileState::kHolding: break;
-    }
-    // Past the sorted names only a missing TEMPSTAT.ZQW stops tavello before the record;
-    // otherwise the run was broken off at one of the fit rule's prompts.
-    if (Found(work, dos::kDiskStatsFile).empty())
-        return ended("tavello stopped with its fatal report: TEMPSTAT.ZQW is missing");
-    return ended("tavello was ended with Ctrl+C at a prompt");
+    return EndFromFiles(StateOf(Found(work, dos::kLabelRecordFile)),
+                        StateOf(Found(work, dos::kSortedNamesFile)),
+                        !Found(work, dos::kDiskStatsFile).empty());
+}
+
+Status LabelRecordLeft(const dos::HeldDisk& disk) {
+    return EndFromFiles(StateOf(disk.Find(dos::kLabelRecordFile)),
+                        StateOf(disk.Find(dos::kSortedNamesFile)),
+                        disk.Find(dos::kDiskStatsFile) != nullptr);
 }
 
 }  // namespace tvl

@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,8 +137,8 @@ class BatchTest : public ::testing::Test {
         WriteBytes(root + "/catalog.csv", catalog);
         one_ =
             new BatchRun(Run({"-j", "1", "-o", root + "/one.pdf", "--report", root + "/one.csv"}));
-        eight_ = new BatchRun(
-            Run({"-j", "8", "-o", root + "/eight.pdf", "--report", root + "/eight.csv"}));
+        eight_ = new BatchRun(Run({"-j", "8", "-o", root + "/eight.pdf", "--report",
+                                   root + "/eight.csv", "--work", root + "/eight.work"}));
     }
     static void TearDownTestSuite() {
         delete one_;
@@ -393,9 +395,10 @@ TEST(BatchCommandTest, RowsPastTheOverallLimitAndNonFatImagesFailAlone) {
                "many.img,many,n,1,2,3,4,5,6\r\n"
                "junk.img,junk,n\r\n"
                "few.img,few,n\r\n");
-    const tavello::testing::CapturedRun run = tavello::testing::RunCaptured(
-        {TVL_EXECUTABLE, "batch", "c.csv", "-o", "out.pdf", "--report", "r.csv"}, scratch.path(),
-        "", 120);
+    const tavello::testing::CapturedRun run =
+        tavello::testing::RunCaptured({TVL_EXECUTABLE, "batch", "c.csv", "-o", "out.pdf",
+                                       "--report", "r.csv", "--work", "out.work"},
+                                      scratch.path(), "", 120);
     EXPECT_EQ(run.exit.code, 1) << run.err;
     const auto report = ParseCsv(ReadBytes(scratch.File("r.csv")));
     ASSERT_EQ(report.size(), 4u);
@@ -403,8 +406,9 @@ TEST(BatchCommandTest, RowsPastTheOverallLimitAndNonFatImagesFailAlone) {
               "refused: 100 names take 20 label lines, and with 6 comment lines that is 26 lines, "
               "more than the 25 names and comments may take together: at most 5 comment lines "
               "for this diskette");
-    // tavello never ran for it: its work folder holds no label record.
+    // tavello never ran for it: its work folder holds no label record, as the others' do.
     EXPECT_FALSE(fs::exists(scratch.File("out.work/0002-many.img/NAMEDISK.ZQW")));
+    EXPECT_TRUE(fs::exists(scratch.File("out.work/0004-few.img/NAMEDISK.ZQW")));
     EXPECT_EQ(report[2][16].rfind("not a FAT diskette image", 0), 0u) << report[2][16];
     EXPECT_EQ(report[3][16], "ok");
     EXPECT_TRUE(fs::exists(scratch.File("out.pdf")));
@@ -434,6 +438,111 @@ TEST(BatchCommandTest, TavellosFatalReportIsTheRowsStatus) {
     EXPECT_EQ(report[1][16], "tavello fatal error 9 at step 1470");
     EXPECT_NE(run.err.find("no labels, so nothing was written to labels.pdf"), std::string::npos)
         << run.err;
+}
+
+// Every path under `folder`, relative to it: files and folders alike.
+std::set<std::string> Entries(const std::string& folder) {
+    std::set<std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        entries.insert(fs::relative(entry.path(), folder).string());
+    return entries;
+}
+
+std::set<std::string> NewEntries(const std::set<std::string>& before,
+                                 const std::set<std::string>& after) {
+    std::set<std::string> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::inserter(added, added.end()));
+    return added;
+}
+
+// A batch writes its labels and its report, and nothing else: no folder nor work file of any
+// row, whether the row gave a label or tavello stopped on it.
+TEST(BatchCommandTest, WithoutAWorkFolderABatchWritesItsOutputsAndNothingElse) {
+    const ScratchFolder scratch;
+    fs::create_directories(scratch.File("disks"));
+    tavello::testing::MakeDiskette(scratch.File("disks/few.img"), 360,
+                                   {DisketteFile("A.COM", 600), DisketteFile("B.EXE", 900)});
+    tavello::testing::MakeDiskette(scratch.File("disks/two.img"), 720, {DisketteFile("C.TXT")});
+    ASSERT_TRUE(MakeTooManyNames(scratch.File("disks/big.img")));
+    WriteBytes(scratch.File("c.csv"),
+               "image,name,master\r\ndisks/few.img,few,n\r\ndisks/big.img,big,n\r\n"
+               "disks/gone.img,gone,n\r\ndisks/two.img,two,y\r\n");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::set<std::string> written;
+        const char* failed = "2 failed";  // the big image and, in the catalogue, the gone one
+    } cases[] = {
+        {"labels and a report",
+         {"c.csv", "-o", "out.pdf", "--report", "r.csv"},
+         {"out.pdf", "r.csv"}},
+        {"the labels' default name", {"c.csv"}, {"labels.pdf"}},
+        {"one row at a time", {"c.csv", "-j", "1", "-o", "out.txt"}, {"out.txt"}},
+        {"sheets of their own and a JSON report",
+         {"c.csv", "-o", "out.svg", "--report", "r.json"},
+         {"out.svg", "r.json"}},
+        {"a folder of images for a catalogue", {"disks", "-o", "all.pdf"}, {"all.pdf"}, "1 failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::set<std::string> before = Entries(scratch.path());
+        std::vector<std::string> args = {TVL_EXECUTABLE, "batch"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const tavello::testing::CapturedRun run =
+            tavello::testing::RunCaptured(args, scratch.path(), "", 120);
+        EXPECT_EQ(run.exit.code, 1) << run.err;
+        EXPECT_NE(run.err.find(c.failed), std::string::npos) << run.err;
+        EXPECT_EQ(NewEntries(before, Entries(scratch.path())), c.written);
+        for (const std::string& written : c.written) fs::remove(scratch.File(written));
+    }
+}
+
+// An output that is a device is written straight into: nothing is made beside it, in /dev,
+// neither a work folder nor a temporary file, and a work folder asked for is where it was asked.
+TEST(BatchCommandTest, ADeviceOutputMakesNothingBesideIt) {
+    const ScratchFolder scratch;
+    tavello::testing::MakeDiskette(scratch.File("one.img"), 360, {DisketteFile("A.COM", 600)});
+    tavello::testing::MakeDiskette(scratch.File("two.img"), 720, {DisketteFile("B.COM", 900)});
+    WriteBytes(scratch.File("c.csv"), "image,name,master\r\none.img,one,n\r\ntwo.img,two,n\r\n");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        std::set<std::string> written;  // in the scratch folder
+    } cases[] = {
+        {"text labels to a full device", {"-o", "/dev/full", "--format", "text"}, 1, {}},
+        {"a PDF to the null device", {"-o", "/dev/null", "--format", "pdf"}, 0, {}},
+        {"the report to the null device",
+         {"-o", "out.txt", "--report", "/dev/null"},
+         0,
+         {"out.txt"}},
+        {"a work folder asked for beside a device output",
+         {"-o", "/dev/full", "--format", "text", "--work", "w"},
+         1,
+         {"w", "w/0002-one.img", "w/0003-two.img"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::set<std::string> dev_before;
+        for (const fs::directory_entry& entry : fs::directory_iterator("/dev"))
+            dev_before.insert(entry.path().filename().string());
+        const std::set<std::string> before = Entries(scratch.path());
+        std::vector<std::string> args = {TVL_EXECUTABLE, "batch", "c.csv"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const tavello::testing::CapturedRun run =
+            tavello::testing::RunCaptured(args, scratch.path(), "", 120);
+        EXPECT_EQ(run.exit.code, c.status) << run.err;
+        std::set<std::string> dev_after;
+        for (const fs::directory_entry& entry : fs::directory_iterator("/dev"))
+            dev_after.insert(entry.path().filename().string());
+        EXPECT_EQ(NewEntries(dev_before, dev_after), std::set<std::string>());
+        std::set<std::string> written = NewEntries(before, Entries(scratch.path()));
+        // The work folder's rows hold their work files.
+        std::erase_if(written, [](const std::string& path) { return path.ends_with(".ZQW"); });
+        EXPECT_EQ(written, c.written);
+        for (const std::string& path : c.written) fs::remove_all(scratch.File(path));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // `tvl batch CATALOG.csv`: the suite on a whole collection of diskette images, each row of the
-// catalogue in a work folder of its own, tavello run in this process on the row's keys, every
-// label in one output in catalogue order.
+// catalogue on work files of its own (in memory, or in a folder under the work folder when one
+// is asked for), tavello run in this process on the row's keys, every label in one output in
+// catalogue order.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -18,23 +19,21 @@ struct BatchOptions {
     std::string catalog;
     std::string output = "labels.pdf";
     std::string report;  // "" for none
-    std::string work;    // "" for the output's path with ".work" in place of its extension
+    std::string work;    // the folder that keeps the rows' work files; "" to hold them in memory
     int jobs = 0;        // rows at once; 0 for one per processor
     std::string drive = "A:";
     bool hidden = false;
     LabelOptions label;
 };
 
-// The work folder of the output: "labels.pdf" -> "labels.work".
-std::string DefaultWorkFolder(const std::string& output);
-
 struct RowOutcome {
     ReportRow report;
     std::vector<Label> labels;  // the row's labels, laid out; none when it failed
 };
 
-// One catalogue row, start to end, in `folder` (made when missing). Never throws; a failure
-// is the report's status. Safe to run for different rows in parallel.
+// One catalogue row, start to end, in `folder` (made when missing), or with its work files held
+// in memory when `folder` is "". Never throws; a failure is the report's status. Safe to run
+// for different rows in parallel.
 RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const std::string& folder,
                   const BatchOptions& options);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/screen.hpp"
+#include "dos/dos_disk.hpp"
 #include "dos/label_record.hpp"
 #include "platform/work_folder.hpp"
 #include "shared/failure.hpp"
@@ -47,5 +48,7 @@ TavelloRun RunTavelloInFolder(const std::string& folder, std::string keys, conso
 TavelloRun RunTavelloInFolder(const std::string& folder, std::string keys);
 // The same on a folder a caller keeps open across its stages.
 TavelloRun RunTavelloInFolder(platform::WorkFolder& folder, std::string keys);
+// The same on work files of any disk (a row's, held in memory).
+TavelloRun RunTavelloOnDisk(dos::DosDisk& disk, std::string keys);
 
 }  // namespace tvl

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "dos/held_disk.hpp"
 #include "platform/work_folder.hpp"
 #include "shared/failure.hpp"
 
@@ -20,5 +21,7 @@ Status RemoveOldLabelFiles(platform::WorkFolder& folder);
 // Done when NAMEDISK.ZQW in `folder` holds a record; else a kTavello failure whose message
 // says, from the files tavello left, how its run ended.
 Status LabelRecordLeft(const std::string& folder);
+// The same of the work files a row holds in memory.
+Status LabelRecordLeft(const dos::HeldDisk& disk);
 
 }  // namespace tvl
