@@ -87,6 +87,9 @@ std::string ImagePath(std::string_view base, const CatalogRow& row) {
 struct Inputs {
     std::vector<std::size_t> rows;  // the rows that name an image, in catalogue order
     std::vector<platform::FileIdentity> identities;
+    // 1 where the image is a member of an archive: its identity is the archive's, which the
+    // archive's other members share.
+    std::vector<char> members;
 };
 
 // The images identified by one item of work: a short catalogue's are identified on this thread.
@@ -100,6 +103,7 @@ Inputs IdentifyInputs(const std::string& catalog_path, std::string_view base,
     for (std::size_t i = 0; i < catalog.rows.size(); ++i)
         if (!catalog.rows[i].image.empty()) inputs.rows.push_back(i);
     inputs.identities.resize(1 + inputs.rows.size());
+    inputs.members.resize(1 + inputs.rows.size());
     inputs.identities[0] = platform::IdentifyFile(catalog_path);
     const std::size_t count = inputs.rows.size();
     const std::size_t items = count / kImagesAnItem;
@@ -107,8 +111,9 @@ Inputs IdentifyInputs(const std::string& catalog_path, std::string_view base,
         const std::size_t end =
             item + 1 == std::max<std::size_t>(1, items) ? count : (item + 1) * kImagesAnItem;
         for (std::size_t k = item * kImagesAnItem; k < end; ++k) {
-            inputs.identities[1 + k] =
-                platform::IdentifyFile(ImagePath(base, catalog.rows[inputs.rows[k]]));
+            SourceFile image = IdentifySource(ImagePath(base, catalog.rows[inputs.rows[k]]));
+            inputs.identities[1 + k] = std::move(image.file);
+            inputs.members[1 + k] = image.member ? 1 : 0;
         }
         return true;
     };
@@ -136,7 +141,7 @@ void RefuseSameImages(const Inputs& inputs, Catalog& catalog) {
     for (std::size_t k = 0; k < inputs.rows.size(); ++k) {
         CatalogRow& row = catalog.rows[inputs.rows[k]];
         const platform::FileIdentity& image = inputs.identities[1 + k];
-        if (!row.error.empty() || !image.exists) continue;
+        if (!row.error.empty() || !image.exists || inputs.members[1 + k] != 0) continue;
         const auto [first, inserted] =
             first_line.emplace(DeviceInode{image.device, image.inode}, row.line);
         if (!inserted)
@@ -334,7 +339,8 @@ int RunBatch(const BatchOptions& options) {
         const auto named = [&](std::size_t i) {
             if (i == 0) return "the catalogue " + options.catalog;
             const CatalogRow& row = catalog.rows[inputs.rows[i - 1]];
-            return "the image " + ImagePath(base, row) + " of line " + std::to_string(row.line);
+            return (inputs.members[i] != 0 ? "the archive holding the image " : "the image ") +
+                   ImagePath(base, row) + " of line " + std::to_string(row.line);
         };
         return CheckOutputs(inputs.identities, named, outputs);
     }();

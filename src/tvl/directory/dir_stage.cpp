@@ -145,6 +145,15 @@ Result<DirListing> ReadDiskette(const DirOptions& options) {
     return ReadImageFile(options.source, options);
 }
 
+SourceFile IdentifySource(const std::string& source) {
+    SourceFile file{platform::IdentifyFile(source)};
+    // A path that is no file is a member wherever ReadDiskette would read it as one.
+    std::string archive, member;
+    if (!file.file.exists && SplitMemberPath(source, archive, member))
+        file = {platform::IdentifyFile(archive), true};
+    return file;
+}
+
 Status WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,
                               const DirListing& listing) {
     platform::WorkFolder work(folder);

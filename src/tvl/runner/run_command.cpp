@@ -52,7 +52,11 @@ int RunSuite(const SuiteOptions& options) {
     // The label's file is checked before anything runs, so that a whole session is never
     // typed for an output that cannot be written.
     std::vector<RolePath> inputs = WorkFileInputs(folder);
-    inputs.insert(inputs.begin(), {"the diskette", options.source});
+    const SourceFile source = IdentifySource(options.source);
+    RolePath diskette(source.member ? "the archive holding the diskette" : "the diskette",
+                      options.source);
+    diskette.read_from = source.file;
+    inputs.insert(inputs.begin(), std::move(diskette));
     if (const Status clear = CheckOutputs(inputs, {{"the label", options.output}}); !clear) {
         Complain(clear.message());
         return 2;

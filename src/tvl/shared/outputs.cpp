@@ -35,7 +35,8 @@ std::vector<RolePath> WorkFileInputs(const std::string& folder) {
 std::vector<platform::FileIdentity> IdentifyAll(const std::vector<RolePath>& paths) {
     std::vector<platform::FileIdentity> files;
     files.reserve(paths.size());
-    for (const RolePath& path : paths) files.push_back(platform::IdentifyFile(path.path));
+    for (const RolePath& path : paths)
+        files.push_back(path.read_from ? *path.read_from : platform::IdentifyFile(path.path));
     return files;
 }
 

@@ -370,5 +370,79 @@ INSTANTIATE_TEST_SUITE_P(Targets, OutputTargetTest, ::testing::ValuesIn(Cases())
                                                                " " + param.param.target.what);
                          });
 
+// An image read through an archive is read from the archive's file: an output of either command
+// that would replace that file, named as it is or through a link, is refused before anything
+// runs and the folder stays as it was. A compressed or ImageDisk image is its own file.
+TEST(ArchiveInputs, NoOutputReplacesTheFileAnImageIsReadFrom) {
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* keys;   // for tavello, when the command is tvl SOURCE
+        const char* words;  // the refusal, before ": an output never replaces what is read"
+    } cases[] = {
+        {"the report",
+         {"batch", "c.csv", "-o", "l.pdf", "--report", "set.zip"},
+         "",
+         "the report set.zip is the archive holding the image set.zip/two.img of line 2"},
+        {"the labels",
+         {"batch", "c.csv", "-o", "set.zip", "--format", "pdf"},
+         "",
+         "the labels set.zip is the archive holding the image set.zip/two.img of line 2"},
+        {"the labels through a link to the archive",
+         {"batch", "c.csv", "-o", "link.zip", "--format", "pdf"},
+         "",
+         "the labels link.zip is the archive holding the image set.zip/two.img of line 2"},
+        {"the archive a row names through a link",
+         {"batch", "linked.csv", "-o", "set.zip", "--format", "pdf"},
+         "",
+         "the labels set.zip is the archive holding the image link.zip/two.img of line 2"},
+        {"the work folder",
+         {"batch", "c.csv", "-o", "l.pdf", "--work", "set.zip"},
+         "",
+         "the work folder set.zip is the archive holding the image set.zip/two.img of line 2"},
+        {"the label of tvl SOURCE",
+         {"set.zip/two.img", "-o", "set.zip", "--format", "pdf"},
+         "xT\rn\r",
+         "the label set.zip is the archive holding the diskette set.zip/two.img"},
+        {"an archive of the folder a batch walks",
+         {"batch", "col", "-o", "col/set.zip", "--format", "pdf"},
+         "",
+         "the labels col/set.zip is the archive holding the image col/set.zip/two.img of line 2"},
+        {"a compressed image",
+         {"batch", "gz.csv", "-o", "two.img.gz", "--format", "pdf"},
+         "",
+         "the labels two.img.gz is the image two.img.gz of line 2"},
+        {"an ImageDisk image",
+         {"two.imd", "-o", "two.imd", "--format", "pdf"},
+         "xT\rn\r",
+         "two.imd is both the label and the diskette"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchFolder scratch;
+        const std::string dir = scratch.File("in");
+        fs::create_directories(dir + "/col");
+        tavello::testing::MakeDiskette(dir + "/two.img", 360, {DisketteFile("ZORK.COM", 700)});
+        const ShellResult made =
+            RunShell("cd " + Quote(dir) +
+                     " && zip -q set.zip two.img && cp set.zip col/ && ln -s set.zip link.zip && "
+                     "gzip -k two.img && dsktrans -otype imd two.img two.imd >/dev/null 2>&1");
+        ASSERT_EQ(made.status, 0) << made.err;
+        WriteBytes(dir + "/c.csv", "image,name,master\nset.zip/two.img,Two,n\n");
+        WriteBytes(dir + "/linked.csv", "image,name,master\nlink.zip/two.img,Two,n\n");
+        WriteBytes(dir + "/gz.csv", "image,name,master\ntwo.img.gz,Two,n\n");
+        const auto before = Fingerprints(dir, {});
+        const auto col_before = Fingerprints(dir + "/col", {});
+        const tavello::testing::CapturedRun run =
+            RunProgram(TVL_EXECUTABLE, c.args, dir, c.keys, 60);
+        EXPECT_EQ(run.exit.code, 2) << run.err;
+        EXPECT_NE(run.err.find(std::string(c.words) + ": an output never replaces what is read"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(Fingerprints(dir, {}), before);
+        EXPECT_EQ(Fingerprints(dir + "/col", {}), col_before);
+    }
+}
+
 }  // namespace
 }  // namespace tvl

@@ -23,6 +23,7 @@
 #include "directory/fat_volume.hpp"
 #include "directory/image_reader.hpp"
 #include "directory/work_files.hpp"
+#include "platform/output_file.hpp"
 #include "platform/work_folder.hpp"
 #include "shared/failure.hpp"
 
@@ -73,6 +74,14 @@ Result<DirListing> ReadDiskette(const DirOptions& options);
 
 // The same for image bytes already open (tests and the fuzzer give bytes in memory).
 Result<DirListing> ReadDisketteImage(ImageReader& image, bool hidden);
+
+// The file ReadDiskette reads a source from: the file of its own name, or for a member of an
+// archive ("set.zip/two.img") the archive that holds it. An output replaces neither.
+struct SourceFile {
+    platform::FileIdentity file;
+    bool member = false;  // `file` is the archive holding the source
+};
+SourceFile IdentifySource(const std::string& source);
 
 // Writes the three work files into `folder`, each replacing the old one whole. The old
 // TEMPLIB.ZQW is removed first and the new one written last, so a failure midway leaves no

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -28,6 +29,9 @@ struct RolePath {
     std::string path;
     bool folder = false;  // an output that is a folder (the batch's work folder)
     std::string after;    // said after the path
+    // The file the path is read from, when known already and not the file of its name: the
+    // archive holding a member.
+    std::optional<platform::FileIdentity> read_from;
 };
 
 // "" and "-" name standard output, not a file.
@@ -36,7 +40,8 @@ inline bool IsStandardOutput(const std::string& path) { return path.empty() || p
 // The work files of `folder` as inputs: the five names of the suite, in any case.
 std::vector<RolePath> WorkFileInputs(const std::string& folder);
 
-// The file each path is (platform::IdentifyFile), as the check below compares them.
+// The file each path is (its `read_from`, else platform::IdentifyFile), as the check below
+// compares them.
 std::vector<platform::FileIdentity> IdentifyAll(const std::vector<RolePath>& paths);
 
 // Done when the outputs can be written as asked; else a failure saying why not: an output that
