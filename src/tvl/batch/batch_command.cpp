@@ -315,7 +315,7 @@ int RunBatch(const BatchOptions& options) {
     const Result<LabelPlan> plan = PlanLabels(options.label, options.output);
     if (!plan) {
         Complain(plan.message());
-        return 2;
+        return ExitStatus(plan.failure());
     }
     Result<LoadedCatalog> loaded = LoadCatalog(options.catalog);
     if (!loaded) {

@@ -1,7 +1,6 @@
 // libcsv's functions as the tvl executable has them: each calls the library through tvl-csv.so,
 // loaded on the first call. The batch and the catalogue call libcsv as ever; every program but
 // tvl links the library itself. No linker defers a library's loading, hence these few lines.
-#include <mutex>
 #include <stdexcept>
 
 #include "csv/csv_module.hpp"
@@ -9,18 +8,13 @@
 
 namespace {
 
-// A tvl without its module cannot read a catalogue, and says which file it is missing.
+// A tvl without its module cannot read a catalogue, and says which file it is missing. libcsv's
+// functions have no way to fail but their own, so the failure leaves them as an exception.
 const tvl::CsvModuleEntry& Csv() {
-    static std::once_flag once;
-    static tvl::SuiteModuleLoad load;
-    std::call_once(once, [] {
-        const std::vector<std::string> places =
-            tvl::OwnSuiteModulePlaces(tvl::kCsvModuleFile, load.error);
-        if (!places.empty())
-            load = tvl::LoadSuiteModule(places, tvl::kCsvModuleFile, tvl::kCsvModuleSymbol);
-    });
-    if (load.entry == nullptr) throw std::runtime_error("cannot read CSV: " + load.error);
-    return *static_cast<const tvl::CsvModuleEntry*>(load.entry);
+    const tvl::Result<const tvl::CsvModuleEntry*> module =
+        tvl::SuiteModule<tvl::CsvModuleEntry>(tvl::kCsvModuleFile, tvl::kCsvModuleSymbol);
+    if (!module) throw std::runtime_error("cannot read CSV: " + module.message());
+    return **module;
 }
 
 }  // namespace

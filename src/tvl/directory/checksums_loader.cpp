@@ -1,7 +1,6 @@
 // The Checksums of the tvl executable: the sums come from tvl-sums.so, loaded with its libraries
 // when the first image is summed. Every other program links checksums.cpp itself.
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 
 #include "directory/checksums.hpp"
@@ -12,35 +11,27 @@ namespace tvl {
 
 namespace {
 
-// The module, loaded once per process.
-const SuiteModuleLoad& SumsModuleLoad() {
-    static std::once_flag once;
-    static SuiteModuleLoad load;
-    std::call_once(once, [] {
-        const std::vector<std::string> places = OwnSuiteModulePlaces(kSumsModuleFile, load.error);
-        if (!places.empty()) load = LoadSuiteModule(places, kSumsModuleFile, kSumsModuleSymbol);
-    });
-    return load;
+Result<const SumsModuleEntry*> SumsModule() {
+    return SuiteModule<SumsModuleEntry>(kSumsModuleFile, kSumsModuleSymbol);
 }
 
-// Its entry; a caller that did not ask ChecksumsReady first gets the same reason thrown.
-const SumsModuleEntry& SumsModule() {
-    const SuiteModuleLoad& load = SumsModuleLoad();
-    if (load.entry == nullptr) throw std::runtime_error("cannot take checksums: " + load.error);
-    return *static_cast<const SumsModuleEntry*>(load.entry);
+// The summer of a Checksums, made only once ChecksumsReady has said the module is there.
+std::unique_ptr<ImageSummer> StartSummer() {
+    const Result<const SumsModuleEntry*> module = SumsModule();
+    if (!module) throw std::logic_error("checksums taken without asking ChecksumsReady first");
+    return (*module)->start();
 }
 
 }  // namespace
 
 Status ChecksumsReady() {
-    const SuiteModuleLoad& load = SumsModuleLoad();
-    if (load.entry == nullptr)
-        return Failure{FailureKind::kUnreadable, "cannot take checksums: " + load.error};
+    const Result<const SumsModuleEntry*> module = SumsModule();
+    if (!module) return Failure{module.kind(), "cannot take checksums: " + module.message()};
     return Done();
 }
 
 struct Checksums::State {
-    std::unique_ptr<ImageSummer> summer = SumsModule().start();
+    std::unique_ptr<ImageSummer> summer = StartSummer();
 };
 
 Checksums::Checksums() : state_(std::make_unique<State>()) {}

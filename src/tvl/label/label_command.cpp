@@ -340,7 +340,12 @@ int RunLabelCommand(const std::string& folder, const std::string& output,
     const std::string_view stock(options.stock);
     if (stock == "list" || stock.rfind("list ", 0) == 0) {
         const std::string word = stock.size() > 5 ? std::string(stock.substr(5)) : list_word;
-        return WriteResult("tvl label", StockList(word)) ? 0 : 1;
+        const Result<std::string> list = StockList(word);
+        if (!list) {
+            Report(list.message());
+            return 1;
+        }
+        return WriteResult("tvl label", *list) ? 0 : 1;
     }
     if (!list_word.empty()) {
         Report("\"" + list_word + "\" is not an option: a WORD goes only after --stock list");
@@ -350,7 +355,7 @@ int RunLabelCommand(const std::string& folder, const std::string& output,
     const Result<LabelPlan> plan = PlanLabels(options, output);
     if (!plan) {
         Report(plan.message());
-        return 2;
+        return ExitStatus(plan.failure());
     }
     const std::string where = folder.empty() ? "." : folder;
     std::error_code ec;

@@ -93,11 +93,11 @@ namespace {
 std::string CheckRequest(const RenderOptions& options, const DrawModuleEntry*& entry) {
     if (const Status skip = CheckSkip(options.stock, options.skip); !skip) return skip.message();
     // The drawing libraries load with the module, on the first drawing and not before.
-    const DrawModuleLoad& module = DrawModule();
-    if (module.entry == nullptr)
-        return "cannot draw labels: " + module.error + " (PDF, SVG, PNG and PostScript need " +
+    const Result<const DrawModuleEntry*> module = DrawModule();
+    if (!module)
+        return "cannot draw labels: " + module.message() + " (PDF, SVG, PNG and PostScript need " +
                kDrawModuleFile + "; text labels do not)";
-    entry = module.entry;
+    entry = *module;
     return {};
 }
 

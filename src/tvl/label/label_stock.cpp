@@ -155,7 +155,9 @@ bool ParseSize(std::string_view text, double& width, double& height) {
 
 // A name that is neither built in nor a size: a product of the database, if it has one.
 Result<LabelStock> ChooseProduct(std::string_view name, const std::string& folder) {
-    const StockDatabase database = ReadStockDatabase(folder);
+    const Result<StockDatabase> read = ReadStockDatabase(folder);
+    if (!read) return read.failure();
+    const StockDatabase& database = *read;
     const DatabaseProduct* product = database.found ? FindProduct(database, name) : nullptr;
     if (product != nullptr && product->shape.empty()) return product->stock;
     if (product != nullptr)
@@ -205,14 +207,16 @@ Result<LabelStock> ChooseStock(std::string_view name_or_size, const std::string&
     return stock;
 }
 
-std::string StockList(std::string_view word, const std::string& database_folder) {
+Result<std::string> StockList(std::string_view word, const std::string& database_folder) {
     std::string out;
     for (const LabelStock& s : BuiltInStocks())
         out += s.name + "\n    " + s.description + "\n" + Measures(s);
     out += "WxH\n    one label of W x H millimetres a page, for example 70x52\n";
 
     const std::string folder = database_folder.empty() ? StockDatabaseFolder() : database_folder;
-    const StockDatabase database = ReadStockDatabase(folder);
+    const Result<StockDatabase> read = ReadStockDatabase(folder);
+    if (!read) return read.failure();
+    const StockDatabase& database = *read;
     if (!database.found)
         return out + "\nNo label products: " + DatabaseMissing(ShownText(folder)) + ".\n";
     const std::string wanted = Lower(word);

@@ -235,7 +235,7 @@ bool PlaceOnSheet(Template& t, const std::map<std::string, Paper>& papers) {
 
 }  // namespace
 
-StockDatabase ReadStockDatabase(const std::string& folder) {
+Result<StockDatabase> ReadStockDatabase(const std::string& folder) {
     StockDatabase database;
     std::map<std::string, Paper> papers;
     FileReader paper_reader;

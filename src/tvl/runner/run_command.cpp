@@ -47,7 +47,7 @@ int RunSuite(const SuiteOptions& options) {
     const Result<LabelPlan> plan = PlanLabels(options.label, options.output);
     if (!plan) {
         Complain(plan.message());
-        return 2;
+        return ExitStatus(plan.failure());
     }
     // The label's file is checked before anything runs, so that a whole session is never
     // typed for an output that cannot be written.

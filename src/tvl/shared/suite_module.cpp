@@ -15,42 +15,43 @@ std::vector<std::string> SuiteModulePlaces(const std::string& executable_folder,
             (folder / TVL_MODULES_FROM_BIN / file).lexically_normal().string()};
 }
 
-SuiteModuleLoad LoadSuiteModule(const std::vector<std::string>& places, const char* file,
-                                const char* symbol) {
-    SuiteModuleLoad load;
+Result<const void*> LoadSuiteModule(const std::vector<std::string>& places, const char* file,
+                                    const char* symbol) {
+    const auto not_installed = [](std::string message) {
+        return Failure{FailureKind::kNotInstalled, std::move(message)};
+    };
     for (const std::string& place : places) {
         std::error_code ec;
         if (!std::filesystem::exists(place, ec)) continue;
         const platform::LoadedModule module = platform::LoadModule(place);
-        if (!module.handle) {
-            load.error = module.error;
-            return load;
-        }
-        const void* entry = platform::ModuleSymbol(module, symbol, load.error);
-        if (entry == nullptr) return load;
+        if (!module.handle) return not_installed(module.error);
+        std::string error;
+        const void* entry = platform::ModuleSymbol(module, symbol, error);
+        if (entry == nullptr) return not_installed(error);
         const char* version = *static_cast<const char* const*>(entry);
-        if (version == nullptr || std::string_view(version) != TAVELLO_VERSION) {
-            load.error = place + " belongs to tvl " + (version != nullptr ? version : "(unknown)") +
-                         ", not to this tvl " + TAVELLO_VERSION;
-            return load;
-        }
-        load.entry = entry;
-        return load;
+        if (version == nullptr || std::string_view(version) != TAVELLO_VERSION)
+            return not_installed(place + " belongs to tvl " +
+                                 (version != nullptr ? version : "(unknown)") +
+                                 ", not to this tvl " + TAVELLO_VERSION);
+        return entry;
     }
-    load.error = std::string(file) + " is not";
+    std::string error = std::string(file) + " is not";
     for (std::size_t i = 0; i < places.size(); ++i)
-        load.error += std::string(i == 0 ? " in " : " nor in ") +
-                      std::filesystem::path(places[i]).parent_path().string();
-    return load;
+        error += std::string(i == 0 ? " in " : " nor in ") +
+                 std::filesystem::path(places[i]).parent_path().string();
+    return not_installed(std::move(error));
 }
 
-std::vector<std::string> OwnSuiteModulePlaces(const std::string& file, std::string& error) {
+Result<const void*> LoadOwnSuiteModule(const char* file, const char* symbol) {
     const std::string executable = platform::OwnExecutablePath();
-    if (executable.empty()) {
-        error = "the folder of the running program cannot be told (no /proc/self/exe)";
-        return {};
-    }
-    return SuiteModulePlaces(std::filesystem::path(executable).parent_path().string(), file);
+    if (executable.empty())
+        return Failure{
+            FailureKind::kNotInstalled,
+            std::string("cannot find ") + file +
+                ": the folder of the running program cannot be told (no /proc/self/exe)"};
+    return LoadSuiteModule(
+        SuiteModulePlaces(std::filesystem::path(executable).parent_path().string(), file), file,
+        symbol);
 }
 
 }  // namespace tvl

@@ -18,10 +18,10 @@ namespace {
 using namespace tavello::testing;
 
 const ArchiveModuleEntry& Module() {
-    static const SuiteModuleLoad kLoad =
+    static const Result<const void*> kLoad =
         LoadSuiteModule({TVL_ARCHIVE_MODULE}, kArchiveModuleFile, kArchiveModuleSymbol);
-    EXPECT_NE(kLoad.entry, nullptr) << kLoad.error;
-    return *static_cast<const ArchiveModuleEntry*>(kLoad.entry);
+    EXPECT_TRUE(kLoad) << kLoad.message();
+    return *static_cast<const ArchiveModuleEntry*>(*kLoad);
 }
 
 // The names of the members, or the failure that ended the walk after them, each member left

@@ -267,10 +267,10 @@ TEST_F(LabelCommandTest, ATerminalDeviceTakesTextButNoDrawnOutput) {
 TEST_F(LabelCommandTest, ListsTheStocks) {
     const Result result = Tvl({"--stock", "list"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, StockList());
+    EXPECT_EQ(result.out, *StockList());
     const Result word = Tvl({"--stock", "list", "diskette"});
     EXPECT_EQ(word.status, 0);
-    EXPECT_EQ(word.out, StockList("diskette"));
+    EXPECT_EQ(word.out, *StockList("diskette"));
     EXPECT_EQ(Tvl({"--stock", "list diskette"}).out, word.out);
     EXPECT_LT(word.out.size(), result.out.size());
 }

@@ -61,9 +61,10 @@ TEST(DrawModulePlaces, BesideTheExecutableThenTheInstalledFolder) {
 
 TEST(LoadDrawModule, LoadsTheBuiltModuleAndDrawsThroughIt) {
     // The first place is missing, so the second is taken.
-    const DrawModuleLoad load = LoadDrawModule({"/nonexistent/tvl-draw.so", TVL_DRAW_MODULE});
-    ASSERT_NE(load.entry, nullptr) << load.error;
-    const RenderedLabels drawn = load.entry->draw(SampleLabels(), PdfOptions());
+    const Result<const DrawModuleEntry*> load =
+        LoadDrawModule({"/nonexistent/tvl-draw.so", TVL_DRAW_MODULE});
+    ASSERT_TRUE(load) << load.message();
+    const RenderedLabels drawn = (*load)->draw(SampleLabels(), PdfOptions());
     ASSERT_EQ(drawn.error, "");
     ASSERT_EQ(drawn.documents.size(), 1u);
     EXPECT_EQ(drawn.documents[0].rfind("%PDF-", 0), 0u);
@@ -90,11 +91,12 @@ TEST(LoadDrawModule, SaysWhatIsWrongWithAMissingBrokenOrForeignModule) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const DrawModuleLoad load = LoadDrawModule(c.places);
-        EXPECT_EQ(load.entry, nullptr);
-        EXPECT_EQ(load.error.find('\n'), std::string::npos) << load.error;
+        const Result<const DrawModuleEntry*> load = LoadDrawModule(c.places);
+        ASSERT_FALSE(load);
+        EXPECT_EQ(load.kind(), FailureKind::kNotInstalled);
+        EXPECT_EQ(load.message().find('\n'), std::string::npos) << load.message();
         for (const std::string& part : c.in_message)
-            EXPECT_NE(load.error.find(part), std::string::npos) << load.error;
+            EXPECT_NE(load.message().find(part), std::string::npos) << load.message();
     }
 }
 

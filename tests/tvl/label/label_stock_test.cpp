@@ -68,7 +68,7 @@ TEST(ChooseStock, RefusesWhatIsNeitherNameNorSize) {
 }
 
 TEST(StockList, ShowsEveryStockWithItsMeasures) {
-    const std::string list = StockList();
+    const std::string list = *StockList();
     for (const LabelStock& stock : BuiltInStocks()) {
         EXPECT_NE(list.find(stock.name + "\n"), std::string::npos) << stock.name;
         EXPECT_NE(list.find(stock.description), std::string::npos) << stock.name;

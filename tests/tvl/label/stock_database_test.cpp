@@ -64,7 +64,7 @@ void ExpectSamePlaces(const LabelStock& product, const LabelStock& built_in) {
 }
 
 TEST(InstalledDatabase, DisketteProductsHaveThePlacesOfTheBuiltInStocks) {
-    const StockDatabase database = ReadStockDatabase(kStockDatabaseFolder);
+    const StockDatabase database = *ReadStockDatabase(kStockDatabaseFolder);
     ASSERT_TRUE(database.found) << "the label template database is missing: tools/deps installs "
                                 << kStockDatabasePackage;
     EXPECT_TRUE(database.warnings.empty()) << database.warnings.front();
@@ -107,7 +107,7 @@ TEST(InstalledDatabase, RoundAndCdLabelsAreRefusedWithTheReason) {
 }
 
 TEST(InstalledDatabase, StockListShowsTheProductsThatHoldTheWord) {
-    const std::string list = StockList("DISKETTE", kStockDatabaseFolder);
+    const std::string list = *StockList("DISKETTE", kStockDatabaseFolder);
     EXPECT_NE(list.find("disk35-letter\n"), std::string::npos);
     EXPECT_NE(list.find("\nAvery 5196\n    Diskette Labels\n    label 69.8 x 69.8 mm, sheet "
                         "215.9 x 279.4 mm, 3 across x 3 down"),
@@ -157,7 +157,7 @@ TEST_F(OwnDatabase, TwoGridsInterleaveInReadingOrderAndAliasesOfAliasesResolve) 
   <Template brand="Acme" part="Lost" equiv="Nothing"/>
   <Template brand="Acme" part="Bad" size="A4"><Label-rectangle width="x" height="1in"/></Template>
 </Glabels-templates>)");
-    const StockDatabase database = ReadStockDatabase(Folder());
+    const StockDatabase database = *ReadStockDatabase(Folder());
     ASSERT_TRUE(database.found);
     EXPECT_EQ(database.warnings.size(), 2u);  // "Bad" and "Lost"
 
@@ -195,7 +195,7 @@ TEST_F(OwnDatabase, AFileThatDoesNotReadIsToldAndTheOthersStillCount) {
     <Label-rectangle width="50mm" height="30mm"><Layout nx="1" ny="1" x0="5mm" y0="5mm"/>
     </Label-rectangle>
   </Template></Glabels-templates>)");
-    const StockDatabase database = ReadStockDatabase(Folder());
+    const StockDatabase database = *ReadStockDatabase(Folder());
     ASSERT_EQ(database.warnings.size(), 1u);
     EXPECT_NE(database.warnings.front().find("broken-templates.xml:1: "), std::string::npos)
         << database.warnings.front();
@@ -229,7 +229,7 @@ TEST_F(OwnDatabase, AGridPastTheMostLabelsASheetHoldsIsLeftOut) {
                      c.layouts + "</Label-rectangle></Template>\n";
     }
     Write("grid-templates.xml", templates + "</Glabels-templates>");
-    const StockDatabase database = ReadStockDatabase(Folder());
+    const StockDatabase database = *ReadStockDatabase(Folder());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.part);
         const Result<LabelStock> stock = ChooseStock(std::string("Acme ") + c.part, Folder());
@@ -263,7 +263,7 @@ TEST(MissingDatabase, BuiltInStocksStillWorkAndAProductSaysWhatToInstall) {
                                      "brings it)"),
               std::string::npos)
         << product.message();
-    const std::string list = StockList("", nowhere);
+    const std::string list = *StockList("", nowhere);
     EXPECT_NE(list.find("disk525-cont\n"), std::string::npos);
     EXPECT_NE(list.find("glabels-data"), std::string::npos);
 }

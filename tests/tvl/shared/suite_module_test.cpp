@@ -33,15 +33,30 @@ TEST(SuiteModules, ACommandWhoseModuleIsMissingFailsNamingIt) {
         std::vector<std::string> args;
         const char* module;  // nullptr: the command needs none
         const char* beside;  // a module put beside tvl first
+        const char* says;    // the start of the message: the command's own words for it
     } cases[] = {
-        {"a raw image", {"dir", "disk.img", "-C", "work"}, nullptr, nullptr},
-        {"an archive", {"dir", "disk.zip", "-C", "work"}, "tvl-archive.so", nullptr},
-        {"a catalogue", {"batch", "catalog.csv", "-o", "-"}, "tvl-csv.so", nullptr},
+        {"a raw image", {"dir", "disk.img", "-C", "work"}, nullptr, nullptr, nullptr},
+        {"an archive",
+         {"dir", "disk.zip", "-C", "work"},
+         "tvl-archive.so",
+         nullptr,
+         "tvl dir: disk.zip: "},
+        {"a catalogue", {"batch", "catalog.csv", "-o", "-"}, "tvl-csv.so", nullptr, "tvl"},
         {"the checksums of a report",
          {"batch", "catalog.csv", "-o", "-", "--report", "report.csv"},
          "tvl-sums.so",
-         "tvl-csv.so"},
-        {"the label products", {"label", "--stock", "list"}, "tvl-stock.so", nullptr},
+         "tvl-csv.so",
+         "tvl batch: "},
+        {"the label products",
+         {"label", "--stock", "list"},
+         "tvl-stock.so",
+         nullptr,
+         "tvl label: cannot read the label products: "},
+        {"a label product",
+         {"label", "--stock", "Avery 5196", "-o", "labels.pdf"},
+         "tvl-stock.so",
+         nullptr,
+         "tvl label: cannot read the label products: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -56,7 +71,8 @@ TEST(SuiteModules, ACommandWhoseModuleIsMissingFailsNamingIt) {
             EXPECT_EQ(run.exit.code, 0) << run.err;
             continue;
         }
-        EXPECT_NE(run.exit.code, 0) << run.out;
+        EXPECT_EQ(run.exit.code, 1) << run.out;
+        EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << run.err;
         EXPECT_NE(run.err.find(std::string(c.module) + " is not in " + scratch.File("bin")),
                   std::string::npos)
             << run.err;

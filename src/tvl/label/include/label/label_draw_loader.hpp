@@ -7,23 +7,19 @@
 #include <vector>
 
 #include "label/label_draw_module.hpp"
+#include "shared/failure.hpp"
 
 namespace tvl {
-
-struct DrawModuleLoad {
-    const DrawModuleEntry* entry = nullptr;
-    std::string error;  // when there is no entry: why, naming the file
-};
 
 // The files looked for, in order, for an executable in `executable_folder`.
 std::vector<std::string> DrawModulePlaces(const std::string& executable_folder);
 
 // Loads the first of `places` that exists; a file that is there but does not load, or is not
-// the module of this version, is an error and the later places are not tried.
-DrawModuleLoad LoadDrawModule(const std::vector<std::string>& places);
+// the module of this version, fails and the later places are not tried.
+Result<const DrawModuleEntry*> LoadDrawModule(const std::vector<std::string>& places);
 
 // The module of the running executable, loaded on the first call; later calls, from any
 // thread, get the same answer.
-const DrawModuleLoad& DrawModule();
+Result<const DrawModuleEntry*> DrawModule();
 
 }  // namespace tvl

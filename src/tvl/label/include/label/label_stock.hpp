@@ -74,7 +74,8 @@ std::string CustomMediaName(double width_mm, double height_mm);
 
 // The table that --stock list prints: the built-in stocks, then the products of the database
 // whose brand, part or description holds `word` (any case; every product for an empty word).
-std::string StockList(std::string_view word = "", const std::string& database_folder = "");
+// Fails when the database's reader cannot be loaded.
+Result<std::string> StockList(std::string_view word = "", const std::string& database_folder = "");
 
 // Whether `skip` places of a sheet can be used already; the failure says how many it has.
 Status CheckSkip(const LabelStock& stock, int skip);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "label/label_stock.hpp"
+#include "shared/failure.hpp"
 
 namespace tvl {
 
@@ -31,8 +32,9 @@ struct StockDatabase {
     std::vector<std::string> warnings;      // files or templates that could not be read
 };
 
-// Reads every *-templates.xml of `folder` with paper-sizes.xml.
-StockDatabase ReadStockDatabase(const std::string& folder);
+// Reads every *-templates.xml of `folder` with paper-sizes.xml. A folder without the database
+// is a database not found; the failure is tvl's own, a reader that cannot be loaded.
+Result<StockDatabase> ReadStockDatabase(const std::string& folder);
 
 // A length of the database in millimetres: "2.75in", "70mm", "1cm", "1pc", "12pt", or a bare
 // number of points; nullopt when it is none of those.

@@ -14,7 +14,7 @@ inline constexpr const char* kStockModuleSymbol = "tvl_stock_module";
 
 struct StockModuleEntry {
     const char* version;
-    StockDatabase (*read)(const std::string& folder);
+    Result<StockDatabase> (*read)(const std::string& folder);
 };
 
 }  // namespace tvl

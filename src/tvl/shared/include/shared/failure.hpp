@@ -20,6 +20,10 @@ enum class FailureKind {
     kTavello,       // tavello ended without writing a label record
     kCannotWrite,   // an output or a work file could not be written
     kUsage,         // an option or an argument that cannot be used
+    // A part that tvl runs on is missing or broken, not anything the user gave: a module of the
+    // suite, the label font, the print command. Reinstalling mends it.
+    kNotInstalled,
+    kCannotPrint,  // the printing system did not take the job: no printer, no scheduler, a refusal
 };
 
 struct Failure {
@@ -59,5 +63,11 @@ class [[nodiscard]] Result {
 // A step that gives nothing back but may fail.
 using Status = Result<std::monostate>;
 inline Status Done() { return std::monostate{}; }
+
+// The exit status of a command that ends on `failure`: 2 for a command line that is wrong,
+// 1 for everything else.
+inline int ExitStatus(const Failure& failure) {
+    return failure.kind == FailureKind::kUsage ? 2 : 1;
+}
 
 }  // namespace tvl

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/failure.hpp"
+
 namespace tvl {
 
 // The files looked for, in order, for the module `file` of an executable in
@@ -13,18 +15,23 @@ namespace tvl {
 std::vector<std::string> SuiteModulePlaces(const std::string& executable_folder,
                                            const std::string& file);
 
-struct SuiteModuleLoad {
-    const void* entry = nullptr;  // the module's entry object, whose first member is its version
-    std::string error;            // when there is no entry: why, naming the file
-};
+// Loads the first of `places` that exists and finds `symbol` in it: the module's entry object,
+// whose first member is its version. A file that is there but does not load, or is not of this
+// version, fails and later places are not tried; every failure names the file.
+Result<const void*> LoadSuiteModule(const std::vector<std::string>& places, const char* file,
+                                    const char* symbol);
 
-// Loads the first of `places` that exists and finds `symbol` in it; a file that is there but
-// does not load, or is not of this version, is an error and later places are not tried.
-SuiteModuleLoad LoadSuiteModule(const std::vector<std::string>& places, const char* file,
-                                const char* symbol);
+// The same for the running executable, whose folder the system tells.
+Result<const void*> LoadOwnSuiteModule(const char* file, const char* symbol);
 
-// The places of `file` for the running executable; empty with `error` set when the system
-// does not say where the executable is.
-std::vector<std::string> OwnSuiteModulePlaces(const std::string& file, std::string& error);
+// The entry of the module `file` of the running executable, loaded on the first call; later
+// calls, from any thread, get the same answer. Each module has an entry type of its own, so the
+// one load of each lives in its instantiation.
+template <class Entry>
+Result<const Entry*> SuiteModule(const char* file, const char* symbol) {
+    static const Result<const void*> kLoad = LoadOwnSuiteModule(file, symbol);
+    if (!kLoad) return kLoad.failure();
+    return static_cast<const Entry*>(*kLoad);
+}
 
 }  // namespace tvl
