@@ -60,18 +60,18 @@ int main() {
         options.stock = *tvl::ChooseStock(stock);
         const Clock::time_point drawn_at = Clock::now();
         // The drawing code linked in: loading the module is once a run, not once a label.
-        const tvl::RenderedLabels pdf = tvl::DrawLabels(labels, options);
+        const tvl::Result<tvl::LabelDocuments> pdf = tvl::DrawLabels(labels, options);
         const Clock::duration drawing = Clock::now() - drawn_at;
-        if (!pdf.error.empty()) {
-            std::fprintf(stderr, "label_bench: %s\n", pdf.error.c_str());
+        if (!pdf) {
+            std::fprintf(stderr, "label_bench: %s\n", pdf.message().c_str());
             return 1;
         }
         std::printf(
             "label: %d labels in one PDF on %s (%d pages): %.0f ms, %zu bytes "
             "(%.0f us and %zu bytes a label; layout %.1f ms of it)\n",
             kLabels, stock, tvl::SheetCount(options.stock, 0, labels.size()),
-            Milliseconds(drawing + layout), pdf.documents.front().size(),
-            1000 * Milliseconds(drawing + layout) / kLabels, pdf.documents.front().size() / kLabels,
+            Milliseconds(drawing + layout), pdf->front().size(),
+            1000 * Milliseconds(drawing + layout) / kLabels, pdf->front().size() / kLabels,
             Milliseconds(layout));
     }
 
@@ -90,28 +90,32 @@ int main() {
         for (const bool fed : {false, true}) {
             if (fed && threads == 1) continue;
             const Clock::time_point drawn_at = Clock::now();
-            tvl::RenderedLabels pdf;
+            tvl::Result<tvl::LabelDocuments> pdf = tvl::LabelDocuments{};
             if (fed) {
-                tvl::LabelDrawing* drawing = tvl::BeginDrawing(options, pdf.error);
-                for (std::size_t n = 0; drawing != nullptr && n < many.size(); ++n)
-                    tvl::AddToDrawing(drawing, {many[n]});
-                if (drawing != nullptr) pdf = tvl::FinishDrawing(drawing);
+                const tvl::Result<tvl::LabelDrawing*> drawing = tvl::BeginDrawing(options);
+                if (drawing) {
+                    // A failed label shows in what FinishDrawing gives.
+                    for (std::size_t n = 0; n < many.size(); ++n)
+                        (void)tvl::AddToDrawing(*drawing, {many[n]});
+                    pdf = tvl::FinishDrawing(*drawing);
+                } else {
+                    pdf = drawing.failure();
+                }
             } else {
                 pdf = tvl::DrawLabels(many, options);
             }
             const Clock::duration drawing = Clock::now() - drawn_at;
-            if (!pdf.error.empty()) {
-                std::fprintf(stderr, "label_bench: %s\n", pdf.error.c_str());
+            if (!pdf) {
+                std::fprintf(stderr, "label_bench: %s\n", pdf.message().c_str());
                 return 1;
             }
-            if (first.empty()) first = pdf.documents.front();
+            if (first.empty()) first = pdf->front();
             std::printf(
                 "label: %zu labels in one PDF on disk35-letter, %d thread%s%s: %.0f ms (%.1f us "
                 "a label), %zu bytes, %s bytes as on one thread\n",
                 many.size(), threads, threads == 1 ? "" : "s", fed ? ", a label at a time" : "",
                 Milliseconds(drawing), 1000 * Milliseconds(drawing) / double(many.size()),
-                pdf.documents.front().size(),
-                pdf.documents.front() == first ? "the same" : "NOT the same");
+                pdf->front().size(), pdf->front() == first ? "the same" : "NOT the same");
         }
     }
 

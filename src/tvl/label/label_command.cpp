@@ -284,37 +284,36 @@ Status LabelOutput::Add(const std::vector<Label>& labels) {
                 return true;
             };
         }
-        if (std::string error = parts_->sheets.Begin(render); !error.empty())
-            return *(failure_ = Failure{FailureKind::kCannotWrite, std::move(error)});
+        if (Status begun = parts_->sheets.Begin(render); !begun)
+            return *(failure_ = begun.failure());
     }
-    if (std::string error = parts_->sheets.Add(labels); !error.empty())
-        return *(failure_ = Failure{FailureKind::kCannotWrite, std::move(error)});
+    if (Status added = parts_->sheets.Add(labels); !added) return *(failure_ = added.failure());
     return Done();
 }
 
 Status LabelOutput::Finish() {
     if (failure_) return *failure_;
-    if (labels_ == 0) return Failure{FailureKind::kCannotWrite, "there are no labels to draw"};
+    if (labels_ == 0) return Failure{FailureKind::kUsage, "there are no labels to draw"};
     if (!IsDrawn(plan_.format)) return WriteOutput(path_, {parts_->text});
-    RenderedLabels rendered = parts_->sheets.Finish();
-    if (!rendered.error.empty()) return Failure{FailureKind::kCannotWrite, rendered.error};
+    Result<LabelDocuments> rendered = parts_->sheets.Finish();
+    if (!rendered) return rendered.failure();
     if (parts_->pdf_file) {
         if (Status written = parts_->pdf_file->Commit(); !written) return written;
     } else if (!plan_.print || !IsStandardOutput(path_)) {
         // A PDF held for the printer goes to a stream output too; SVG and PNG come a file a
         // sheet.
         const std::vector<std::string> documents =
-            plan_.print ? std::vector<std::string>{parts_->pdf} : std::move(rendered.documents);
+            plan_.print ? std::vector<std::string>{parts_->pdf} : std::move(*rendered);
         const bool sheet_files =
             plan_.format == LabelFormat::kSvg || plan_.format == LabelFormat::kPng;
         if (Status written = WriteOutput(path_, documents, sheet_files, run_files_); !written)
             return written;
     }
     if (!plan_.print) return Done();
-    const PrintResult printed = PrintPdf({plan_.printer, title_, plan_.render.stock.media},
-                                         parts_->pdf, parts_->pdf_file ? path_ : "");
-    if (!printed.error.empty()) return Failure{FailureKind::kCannotWrite, printed.error};
-    job_id_ = printed.job_id;
+    const Result<std::string> printed = PrintPdf({plan_.printer, title_, plan_.render.stock.media},
+                                                 parts_->pdf, parts_->pdf_file ? path_ : "");
+    if (!printed) return printed.failure();
+    job_id_ = *printed;
     return Done();
 }
 

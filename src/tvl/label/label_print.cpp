@@ -28,43 +28,33 @@ std::vector<std::string> PrintCommand(const PrintJob& job, const std::string& fi
     return argv;
 }
 
-PrintResult PrintPdf(const PrintJob& job, const std::string& pdf, const std::string& file) {
-    PrintResult result;
+Result<std::string> PrintPdf(const PrintJob& job, const std::string& pdf, const std::string& file) {
+    const auto refused = [](std::string why) {
+        return Failure{FailureKind::kCannotPrint, "cannot print: " + std::move(why)};
+    };
     std::vector<std::string> argv = PrintCommand(job, pdf.empty() ? file : "");
     argv.front() = platform::FindProgram("lp");
-    if (argv.front().empty()) {
-        result.error = "cannot print: lp is not installed (Debian package cups-client)";
-        return result;
-    }
+    if (argv.front().empty())
+        return Failure{FailureKind::kNotInstalled,
+                       "cannot print: lp is not installed (Debian package cups-client)"};
     // lp returns once the scheduler holds the whole job; a scheduler that hangs is given up on.
     constexpr double kSeconds = 300;
     const platform::CapturedRun run = platform::RunCaptured(argv, ".", pdf, kSeconds);
-    if (!run.error.empty()) {
-        result.error = "cannot print: " + run.error;
-        return result;
-    }
-    if (run.timed_out) {
-        result.error = "cannot print: lp did not finish within 5 minutes";
-        return result;
-    }
+    if (!run.error.empty()) return refused(run.error);
+    if (run.timed_out) return refused("lp did not finish within 5 minutes");
     const std::string said = LpSays(run.err);
     if (run.exit.signaled || run.exit.code != 0) {
         if (said.find("No default destination") != std::string::npos)
-            result.error =
-                "cannot print: there is no default printer; give --print=PRINTER "
-                "(lpstat -p lists the printers)";
-        else
-            result.error = "cannot print: " + (said.empty() ? "lp failed" : said);
-        return result;
+            return refused(
+                "there is no default printer; give --print=PRINTER (lpstat -p lists the "
+                "printers)");
+        return refused(said.empty() ? "lp failed" : said);
     }
     static const std::regex kRequest("request id is (\\S+)");
     std::smatch match;
-    if (!std::regex_search(run.out, match, kRequest)) {
-        result.error = "cannot print: lp gave no job id (" + LpSays(run.out) + ")";
-        return result;
-    }
-    result.job_id = match[1];
-    return result;
+    if (!std::regex_search(run.out, match, kRequest))
+        return refused("lp gave no job id (" + LpSays(run.out) + ")");
+    return std::string(match[1]);
 }
 
 }  // namespace tvl

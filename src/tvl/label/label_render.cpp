@@ -89,49 +89,49 @@ Status CheckPlacement(const LabelStock& stock, double offset_x, double offset_y,
 
 namespace {
 
-// "" or why the request cannot be drawn; `entry` the module that draws it.
-std::string CheckRequest(const RenderOptions& options, const DrawModuleEntry*& entry) {
-    if (const Status skip = CheckSkip(options.stock, options.skip); !skip) return skip.message();
+// The module that draws the request, once the request is checked.
+Result<const DrawModuleEntry*> CheckRequest(const RenderOptions& options) {
+    if (const Status skip = CheckSkip(options.stock, options.skip); !skip) return skip.failure();
     // The drawing libraries load with the module, on the first drawing and not before.
-    const Result<const DrawModuleEntry*> module = DrawModule();
+    Result<const DrawModuleEntry*> module = DrawModule();
     if (!module)
-        return "cannot draw labels: " + module.message() + " (PDF, SVG, PNG and PostScript need " +
-               kDrawModuleFile + "; text labels do not)";
-    entry = *module;
-    return {};
+        return Failure{module.kind(), "cannot draw labels: " + module.message() +
+                                          " (PDF, SVG, PNG and PostScript need " + kDrawModuleFile +
+                                          "; text labels do not)"};
+    return module;
 }
 
 }  // namespace
 
-RenderedLabels RenderLabels(const std::vector<Label>& labels, const RenderOptions& options) {
-    RenderedLabels result;
-    if (labels.empty()) {
-        result.error = "there are no labels to draw";
-        return result;
-    }
-    const DrawModuleEntry* entry = nullptr;
-    if (result.error = CheckRequest(options, entry); !result.error.empty()) return result;
-    return entry->draw(labels, options);
+Result<LabelDocuments> RenderLabels(const std::vector<Label>& labels,
+                                    const RenderOptions& options) {
+    if (labels.empty()) return Failure{FailureKind::kUsage, "there are no labels to draw"};
+    const Result<const DrawModuleEntry*> module = CheckRequest(options);
+    if (!module) return module.failure();
+    return (*module)->draw(labels, options);
 }
 
 LabelSheets::~LabelSheets() {
-    if (drawing_ != nullptr) module_->finish(drawing_);
+    if (drawing_ != nullptr) (void)module_->finish(drawing_);
 }
 
-std::string LabelSheets::Begin(const RenderOptions& options) {
-    if (std::string error = CheckRequest(options, module_); !error.empty()) return error;
-    std::string error;
-    drawing_ = module_->begin(options, error);
-    return error;
+Status LabelSheets::Begin(const RenderOptions& options) {
+    const Result<const DrawModuleEntry*> module = CheckRequest(options);
+    if (!module) return module.failure();
+    module_ = *module;
+    const Result<LabelDrawing*> drawing = module_->begin(options);
+    if (!drawing) return drawing.failure();
+    drawing_ = *drawing;
+    return Done();
 }
 
-std::string LabelSheets::Add(const std::vector<Label>& labels) {
-    if (drawing_ == nullptr) return "the drawing was not begun";
+Status LabelSheets::Add(const std::vector<Label>& labels) {
+    if (drawing_ == nullptr) return Failure{FailureKind::kUsage, "the drawing was not begun"};
     return module_->add(drawing_, labels);
 }
 
-RenderedLabels LabelSheets::Finish() {
-    if (drawing_ == nullptr) return {{}, "the drawing was not begun"};
+Result<LabelDocuments> LabelSheets::Finish() {
+    if (drawing_ == nullptr) return Failure{FailureKind::kUsage, "the drawing was not begun"};
     LabelDrawing* drawing = drawing_;
     drawing_ = nullptr;
     return module_->finish(drawing);

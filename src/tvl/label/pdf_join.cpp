@@ -13,7 +13,9 @@ namespace {
 // The joined document's own page tree and catalogue: numbered first, written last.
 constexpr std::size_t kPagesObject = 1;
 constexpr std::size_t kCatalogObject = 2;
-constexpr const char* kCannotJoin = "a chunk of the labels' PDF cannot be joined";
+Failure CannotJoin() {
+    return {FailureKind::kBadContent, "a chunk of the labels' PDF cannot be joined"};
+}
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
@@ -204,21 +206,22 @@ PdfJoiner::PdfJoiner(std::function<bool(std::string_view)> out) : out_(std::move
     offsets_.resize(kCatalogObject);  // filled when the two are written
 }
 
-std::string PdfJoiner::Write(std::string_view bytes) {
-    if (!out_(bytes)) return "the joined labels could not be written";
+Status PdfJoiner::Write(std::string_view bytes) {
+    if (!out_(bytes))
+        return Failure{FailureKind::kCannotWrite, "the joined labels could not be written"};
     written_ += bytes.size();
-    return {};
+    return Done();
 }
 
-std::string PdfJoiner::Add(std::string_view document) {
+Status PdfJoiner::Add(std::string_view document) {
     const std::optional<Table> table = ReadTable(document);
-    if (!table || table->offsets.empty()) return kCannotJoin;
+    if (!table || table->offsets.empty()) return CannotJoin();
     const std::optional<std::string_view> catalog = ObjectBody(document, *table, table->root);
-    if (!catalog) return kCannotJoin;
+    if (!catalog) return CannotJoin();
     const std::optional<std::size_t> tree = KeyReference(*catalog, "/Pages");
-    if (!tree) return kCannotJoin;
+    if (!tree) return CannotJoin();
     const std::optional<std::string_view> pages = ObjectBody(document, *table, *tree);
-    if (!pages) return kCannotJoin;
+    if (!pages) return CannotJoin();
 
     // The catalogue and page tree give way to the joined document's own; only the first
     // document's information dictionary is kept.
@@ -236,44 +239,44 @@ std::string PdfJoiner::Add(std::string_view document) {
     const std::size_t kids = pages->find("/Kids");
     const std::size_t open = kids == std::string_view::npos ? kids : pages->find('[', kids);
     const std::size_t close = open == std::string_view::npos ? open : pages->find(']', open);
-    if (close == std::string_view::npos) return kCannotJoin;
+    if (close == std::string_view::npos) return CannotJoin();
     std::vector<std::size_t> order;
     for (std::size_t at = open + 1; at < close;) {
         SkipSpace(*pages, at);
         if (at >= close) break;
         const std::optional<std::size_t> page = Reference(*pages, at);
-        if (!page || !kept(*page) || !numbers.contains(*page)) return kCannotJoin;
+        if (!page || !kept(*page) || !numbers.contains(*page)) return CannotJoin();
         const std::optional<std::string_view> body = ObjectBody(document, *table, *page);
-        if (!body || body->find("/Type /Pages") != std::string_view::npos) return kCannotJoin;
+        if (!body || body->find("/Type /Pages") != std::string_view::npos) return CannotJoin();
         order.push_back(numbers[*page]);
     }
-    if (order.empty()) return kCannotJoin;
+    if (order.empty()) return CannotJoin();
 
     if (documents_ == 0) {
         // The header: the version line and the line that marks the file as binary.
         const std::size_t first = table->starts.front();
-        if (document.compare(0, 5, "%PDF-") != 0) return kCannotJoin;
-        if (std::string error = Write(document.substr(0, first)); !error.empty()) return error;
+        if (document.compare(0, 5, "%PDF-") != 0) return CannotJoin();
+        if (Status written = Write(document.substr(0, first)); !written) return written;
         if (table->info) info_ = numbers[*table->info];
     }
     for (const auto& [number, offset] : table->offsets) {
         if (!kept(number)) continue;
         const std::optional<std::string_view> body = ObjectBody(document, *table, number);
-        if (!body) return kCannotJoin;
+        if (!body) return CannotJoin();
         const std::optional<std::string> renumbered = Renumbered(*body, numbers);
-        if (!renumbered) return kCannotJoin;
+        if (!renumbered) return CannotJoin();
         offsets_.push_back(written_);
         const std::string object =
             std::to_string(numbers[number]) + " 0 obj" + *renumbered + "endobj\n";
-        if (std::string error = Write(object); !error.empty()) return error;
+        if (Status written = Write(object); !written) return written;
     }
     pages_.insert(pages_.end(), order.begin(), order.end());
     ++documents_;
-    return {};
+    return Done();
 }
 
-std::string PdfJoiner::Finish() {
-    if (documents_ == 0) return "there are no labels to draw";
+Status PdfJoiner::Finish() {
+    if (documents_ == 0) return Failure{FailureKind::kUsage, "there are no labels to draw"};
     std::string tail;
     offsets_[kPagesObject - 1] = written_;
     tail += std::to_string(kPagesObject) + " 0 obj\n<< /Type /Pages\n   /Kids [";

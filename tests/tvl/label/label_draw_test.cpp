@@ -63,10 +63,11 @@ class LabelDrawTest : public ::testing::Test {
     }
 
     static std::string Render(const std::vector<Label>& labels, const RenderOptions& options) {
-        const RenderedLabels rendered = DrawLabels(labels, options);
-        EXPECT_EQ(rendered.error, "");
-        EXPECT_EQ(rendered.documents.size(), 1u);
-        return rendered.documents.empty() ? std::string() : rendered.documents.front();
+        const Result<LabelDocuments> rendered = DrawLabels(labels, options);
+        EXPECT_TRUE(rendered) << rendered.message();
+        if (!rendered) return {};
+        EXPECT_EQ(rendered->size(), 1u);
+        return rendered->empty() ? std::string() : rendered->front();
     }
 
     // A folder of its own, so that runs side by side never share one.
@@ -356,12 +357,12 @@ TEST_F(LabelDrawTest, SameLabelsGiveTheSameBytesAndTheDateComesFromTheEpoch) {
 TEST_F(LabelDrawTest, SvgIsOneSoundDocumentPerSheet) {
     RenderOptions options = Options(LabelFormat::kSvg);
     options.skip = 8;  // the first label on sheet 1, the other two on sheet 2
-    const RenderedLabels rendered = DrawLabels(ThreeLabels(), options);
-    ASSERT_EQ(rendered.error, "");
-    ASSERT_EQ(rendered.documents.size(), 2u);
-    for (std::size_t i = 0; i < rendered.documents.size(); ++i) {
+    const Result<LabelDocuments> rendered = DrawLabels(ThreeLabels(), options);
+    ASSERT_TRUE(rendered) << rendered.message();
+    ASSERT_EQ(rendered->size(), 2u);
+    for (std::size_t i = 0; i < rendered->size(); ++i) {
         SCOPED_TRACE("sheet " + std::to_string(i + 1));
-        const std::string& svg = rendered.documents[i];
+        const std::string& svg = (*rendered)[i];
         EXPECT_NE(svg.find("width=\"612pt\" height=\"792pt\""), std::string::npos);
         const std::string path = Save("sheet.svg", svg);
         const std::string png = (folder_ / "svg.png").string();
@@ -468,8 +469,8 @@ TEST_F(LabelDrawTest, DrawnADisketteAtATimeTheSheetsAreTheSameAsDrawnWhole) {
         RenderOptions options = Options(format);
         options.skip = 5;  // the pieces cross onto a second sheet
         options.png_dpi = 50;
-        const RenderedLabels whole = DrawLabels(all, options);
-        ASSERT_EQ(whole.error, "");
+        const Result<LabelDocuments> whole = DrawLabels(all, options);
+        ASSERT_TRUE(whole) << whole.message();
 
         std::string streamed;
         if (format == LabelFormat::kPdf)
@@ -477,19 +478,18 @@ TEST_F(LabelDrawTest, DrawnADisketteAtATimeTheSheetsAreTheSameAsDrawnWhole) {
                 streamed.append(bytes);
                 return true;
             };
-        std::string error;
-        LabelDrawing* drawing = BeginDrawing(options, error);
-        ASSERT_NE(drawing, nullptr) << error;
-        EXPECT_EQ(AddToDrawing(drawing, three), "");
-        for (int n = 0; n < 4; ++n) EXPECT_EQ(AddToDrawing(drawing, one), "");
-        const RenderedLabels pieces = FinishDrawing(drawing);
-        ASSERT_EQ(pieces.error, "");
+        const Result<LabelDrawing*> drawing = BeginDrawing(options);
+        ASSERT_TRUE(drawing) << drawing.message();
+        EXPECT_TRUE(AddToDrawing(*drawing, three));
+        for (int n = 0; n < 4; ++n) EXPECT_TRUE(AddToDrawing(*drawing, one));
+        const Result<LabelDocuments> pieces = FinishDrawing(*drawing);
+        ASSERT_TRUE(pieces) << pieces.message();
         if (format == LabelFormat::kPdf) {
-            EXPECT_TRUE(pieces.documents.empty());  // every byte went to the sink
-            EXPECT_EQ(streamed, whole.documents.front());
+            EXPECT_TRUE(pieces->empty());  // every byte went to the sink
+            EXPECT_EQ(streamed, whole->front());
         } else {
-            EXPECT_EQ(pieces.documents, whole.documents);
-            EXPECT_EQ(pieces.documents.size(), 2u);
+            EXPECT_EQ(*pieces, *whole);
+            EXPECT_EQ(pieces->size(), 2u);
         }
     }
 }
@@ -516,7 +516,7 @@ TEST_F(LabelDrawTest, ALongRunIsOneDocumentWhateverTheThreads) {
         streamed.append(bytes);
         return true;
     };
-    EXPECT_EQ(DrawLabels(labels, options).error, "");
+    EXPECT_TRUE(DrawLabels(labels, options));
     EXPECT_EQ(streamed, one);
     options.sink = nullptr;
 
@@ -558,14 +558,13 @@ TEST_F(LabelDrawTest, ALongRunFedADisketteAtATimeIsTheSameWhateverTheThreads) {
             streamed.append(bytes);
             return true;
         };
-        std::string error;
-        LabelDrawing* drawing = BeginDrawing(options, error);
-        ASSERT_NE(drawing, nullptr) << error;
+        const Result<LabelDrawing*> drawing = BeginDrawing(options);
+        ASSERT_TRUE(drawing) << drawing.message();
         for (const std::vector<Label>& labels : diskettes)
-            EXPECT_EQ(AddToDrawing(drawing, labels), "");
-        const RenderedLabels fed = FinishDrawing(drawing);
-        EXPECT_EQ(fed.error, "");
-        EXPECT_TRUE(fed.documents.empty());
+            EXPECT_TRUE(AddToDrawing(*drawing, labels));
+        const Result<LabelDocuments> fed = FinishDrawing(*drawing);
+        ASSERT_TRUE(fed) << fed.message();
+        EXPECT_TRUE(fed->empty());
         EXPECT_EQ(streamed.size(), whole.size());
         EXPECT_TRUE(streamed == whole);
     }
@@ -584,14 +583,16 @@ TEST_F(LabelDrawTest, AFailedWriteEndsALongRunWhateverTheThreads) {
             ++writes;
             return false;
         };
-        std::string error;
-        LabelDrawing* drawing = BeginDrawing(options, error);
-        ASSERT_NE(drawing, nullptr) << error;
-        std::string added;
-        for (int n = 0; n < 1500 && added.empty(); ++n) added = AddToDrawing(drawing, one);
+        const Result<LabelDrawing*> drawing = BeginDrawing(options);
+        ASSERT_TRUE(drawing) << drawing.message();
+        Status added = Done();
+        for (int n = 0; n < 1500 && added; ++n) added = AddToDrawing(*drawing, one);
         // The second chunk is joined, and the first written, before the sixth begins.
-        EXPECT_NE(added, "");
-        EXPECT_EQ(FinishDrawing(drawing).error, added);
+        ASSERT_FALSE(added);
+        EXPECT_EQ(added.kind(), FailureKind::kCannotWrite);
+        const Result<LabelDocuments> finished = FinishDrawing(*drawing);
+        ASSERT_FALSE(finished);
+        EXPECT_EQ(finished.message(), added.message());
         EXPECT_EQ(writes, 1);
     }
 }
@@ -599,11 +600,18 @@ TEST_F(LabelDrawTest, AFailedWriteEndsALongRunWhateverTheThreads) {
 TEST_F(LabelDrawTest, RefusesARequestThatWasNotChecked) {
     RenderOptions options = Options(LabelFormat::kPdf);
     options.skip = 9;
-    const RenderedLabels past = DrawLabels(ThreeLabels(), options);
-    EXPECT_NE(past.error, "");
-    EXPECT_TRUE(past.documents.empty());
+    const Result<LabelDocuments> past = DrawLabels(ThreeLabels(), options);
+    ASSERT_FALSE(past);
+    EXPECT_EQ(past.kind(), FailureKind::kUsage);
     options.skip = 0;
-    EXPECT_NE(DrawLabels({}, options).error, "");
+    const Result<LabelDocuments> none = DrawLabels({}, options);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.kind(), FailureKind::kUsage);
+    options.format = LabelFormat::kPs;
+    options.sink = [](std::string_view) { return true; };
+    const Result<LabelDrawing*> to_sink = BeginDrawing(options);
+    ASSERT_FALSE(to_sink);
+    EXPECT_EQ(to_sink.kind(), FailureKind::kUsage);
 }
 
 }  // namespace

@@ -44,10 +44,12 @@ std::vector<Label> SampleLabels() {
 TEST(RenderLabels, RefusesASkipPastTheSheetAndAnEmptyDocument) {
     RenderOptions options = PdfOptions();
     options.skip = 9;
-    EXPECT_NE(RenderLabels(SampleLabels(), options).error.find("holds 9 labels, so skip 0 to 8"),
-              std::string::npos);
+    const Result<LabelDocuments> past = RenderLabels(SampleLabels(), options);
+    ASSERT_FALSE(past);
+    EXPECT_EQ(past.kind(), FailureKind::kUsage);
+    EXPECT_NE(past.message().find("holds 9 labels, so skip 0 to 8"), std::string::npos);
     options.skip = 0;
-    EXPECT_EQ(RenderLabels({}, options).error, "there are no labels to draw");
+    EXPECT_EQ(RenderLabels({}, options).message(), "there are no labels to draw");
 }
 
 TEST(DrawModulePlaces, BesideTheExecutableThenTheInstalledFolder) {
@@ -64,10 +66,10 @@ TEST(LoadDrawModule, LoadsTheBuiltModuleAndDrawsThroughIt) {
     const Result<const DrawModuleEntry*> load =
         LoadDrawModule({"/nonexistent/tvl-draw.so", TVL_DRAW_MODULE});
     ASSERT_TRUE(load) << load.message();
-    const RenderedLabels drawn = (*load)->draw(SampleLabels(), PdfOptions());
-    ASSERT_EQ(drawn.error, "");
-    ASSERT_EQ(drawn.documents.size(), 1u);
-    EXPECT_EQ(drawn.documents[0].rfind("%PDF-", 0), 0u);
+    const Result<LabelDocuments> drawn = (*load)->draw(SampleLabels(), PdfOptions());
+    ASSERT_TRUE(drawn) << drawn.message();
+    ASSERT_EQ(drawn->size(), 1u);
+    EXPECT_EQ(drawn->front().rfind("%PDF-", 0), 0u);
 }
 
 TEST(LoadDrawModule, SaysWhatIsWrongWithAMissingBrokenOrForeignModule) {

@@ -24,9 +24,10 @@ using testing::Record;
 std::string Drawn(const std::string& name, const char* stock = "disk35-letter") {
     RenderOptions options;
     options.stock = *ChooseStock(stock);
-    const RenderedLabels drawn = DrawLabels(LayOutLabels(Record(name, 3, {}), Names(3)), options);
-    EXPECT_EQ(drawn.error, "");
-    return drawn.documents.empty() ? std::string() : drawn.documents.front();
+    const Result<LabelDocuments> drawn =
+        DrawLabels(LayOutLabels(Record(name, 3, {}), Names(3)), options);
+    EXPECT_TRUE(drawn) << drawn.message();
+    return !drawn || drawn->empty() ? std::string() : drawn->front();
 }
 
 std::string RunTool(const std::vector<std::string>& argv) {
@@ -46,9 +47,9 @@ TEST(PdfJoinTest, PagesFollowInOrderInOneSoundDocument) {
         return true;
     });
     // Pages of two sizes: each page keeps its own.
-    for (const char* name : {"FIRST", "SECOND"}) ASSERT_EQ(joiner.Add(Drawn(name)), "");
-    ASSERT_EQ(joiner.Add(Drawn("THIRD", "disk525-cont")), "");
-    ASSERT_EQ(joiner.Finish(), "");
+    for (const char* name : {"FIRST", "SECOND"}) ASSERT_TRUE(joiner.Add(Drawn(name)));
+    ASSERT_TRUE(joiner.Add(Drawn("THIRD", "disk525-cont")));
+    ASSERT_TRUE(joiner.Finish());
     const std::string path = scratch.path() + "/joined.pdf";
     std::ofstream(path, std::ios::binary) << joined;
 
@@ -89,12 +90,16 @@ TEST(PdfJoinTest, RefusesWhatIsNotAWholeDocumentOfTheDrawing) {
             written += bytes.size();
             return true;
         });
-        EXPECT_NE(joiner.Add(c.bytes), "");
+        const Status joined = joiner.Add(c.bytes);
+        ASSERT_FALSE(joined);
+        EXPECT_EQ(joined.kind(), FailureKind::kBadContent);
         EXPECT_EQ(written, 0u);
     }
     // An output that fails stops the joining with a message.
     PdfJoiner failing([](std::string_view) { return false; });
-    EXPECT_NE(failing.Add(good), "");
+    const Status joined = failing.Add(good);
+    ASSERT_FALSE(joined);
+    EXPECT_EQ(joined.kind(), FailureKind::kCannotWrite);
 }
 
 }  // namespace

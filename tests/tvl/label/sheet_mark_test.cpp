@@ -28,9 +28,10 @@ std::vector<std::string> Drawn(LabelFormat format, int labels) {
     const std::vector<Label> laid = LayOutLabels(testing::Record("GAMES", 3), testing::Names(3));
     std::vector<Label> many;
     for (int i = 0; i < labels; ++i) many.push_back(laid.front());
-    RenderedLabels rendered = DrawLabels(many, options);
-    EXPECT_EQ(rendered.error, "");
-    return std::move(rendered.documents);
+    Result<LabelDocuments> rendered = DrawLabels(many, options);
+    EXPECT_TRUE(rendered) << rendered.message();
+    if (!rendered) return {};
+    return std::move(*rendered);
 }
 
 std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {

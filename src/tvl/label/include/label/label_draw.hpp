@@ -14,18 +14,18 @@ namespace tvl {
 // a long run are drawn, and can be let go, as they come.
 struct LabelDrawing;
 
-// Begins a drawing; nullptr with `error` set when the font is missing or the request was not
-// checked. PostScript cannot go to options.sink.
-LabelDrawing* BeginDrawing(const RenderOptions& options, std::string& error);
-// Draws `labels` on the next places; "" or what failed.
-std::string AddToDrawing(LabelDrawing* drawing, const std::vector<Label>& labels);
-// Ends the last sheet and frees the drawing: the documents (none for a PDF sent to the sink),
-// or an error when no label was added.
-RenderedLabels FinishDrawing(LabelDrawing* drawing);
+// Begins a drawing, which FinishDrawing frees; fails when the font is missing (kNotInstalled)
+// or the request was not checked (kUsage). PostScript cannot go to options.sink.
+Result<LabelDrawing*> BeginDrawing(const RenderOptions& options);
+// Draws `labels` on the next places.
+Status AddToDrawing(LabelDrawing* drawing, const std::vector<Label>& labels);
+// Ends the last sheet and frees the drawing: the documents (none for a PDF sent to the sink);
+// a failure when no label was added.
+Result<LabelDocuments> FinishDrawing(LabelDrawing* drawing);
 
 // RenderLabels without its checks of the request: `labels` not empty, `options.skip` a place
-// on the sheet (a request that breaks them gets an error, not a drawing). Not for use from
+// on the sheet (a request that breaks them fails, kUsage, and draws nothing). Not for use from
 // two threads at once.
-RenderedLabels DrawLabels(const std::vector<Label>& labels, const RenderOptions& options);
+Result<LabelDocuments> DrawLabels(const std::vector<Label>& labels, const RenderOptions& options);
 
 }  // namespace tvl

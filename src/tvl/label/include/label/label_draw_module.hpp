@@ -17,10 +17,10 @@ struct LabelDrawing;
 
 struct DrawModuleEntry {
     const char* version;
-    RenderedLabels (*draw)(const std::vector<Label>& labels, const RenderOptions& options);
-    LabelDrawing* (*begin)(const RenderOptions& options, std::string& error);
-    std::string (*add)(LabelDrawing* drawing, const std::vector<Label>& labels);
-    RenderedLabels (*finish)(LabelDrawing* drawing);
+    Result<LabelDocuments> (*draw)(const std::vector<Label>& labels, const RenderOptions& options);
+    Result<LabelDrawing*> (*begin)(const RenderOptions& options);
+    Status (*add)(LabelDrawing* drawing, const std::vector<Label>& labels);
+    Result<LabelDocuments> (*finish)(LabelDrawing* drawing);
 };
 
 }  // namespace tvl

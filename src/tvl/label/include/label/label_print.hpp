@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/failure.hpp"
+
 namespace tvl {
 
 struct PrintJob {
@@ -16,13 +18,10 @@ struct PrintJob {
 // The lp command line for `job`; the document comes from `file`, or standard input when "".
 std::vector<std::string> PrintCommand(const PrintJob& job, const std::string& file = "");
 
-struct PrintResult {
-    std::string job_id;  // "lab-12" on success
-    std::string error;   // else what went wrong, in a line
-};
-
 // Sends the PDF (`pdf` bytes, or the file `file` when `pdf` is empty) and waits for lp to
-// take it. No lp, no default printer, a printer that refuses: an error that says which.
-PrintResult PrintPdf(const PrintJob& job, const std::string& pdf, const std::string& file = "");
+// take it: the job's id ("lab-12"). No lp is kNotInstalled; no print service, no default
+// printer, a printer that refuses are kCannotPrint, each with a message that says which.
+Result<std::string> PrintPdf(const PrintJob& job, const std::string& pdf,
+                             const std::string& file = "");
 
 }  // namespace tvl

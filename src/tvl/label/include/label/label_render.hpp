@@ -50,15 +50,13 @@ struct RenderOptions {
     std::function<bool(std::string_view)> sink;
 };
 
-struct RenderedLabels {
-    // PDF and PostScript: one document holding every sheet. SVG and PNG: one per sheet.
-    std::vector<std::string> documents;
-    std::string error;  // set when nothing could be drawn
-};
+// The drawn labels: PDF and PostScript one document holding every sheet, SVG and PNG one per
+// sheet; none for a PDF that went to options.sink.
+using LabelDocuments = std::vector<std::string>;
 
-// Draws `labels` in order onto the sheets. Without the module, or with a broken one, an error
-// that says so. Not for use from two threads at once.
-RenderedLabels RenderLabels(const std::vector<Label>& labels, const RenderOptions& options);
+// Draws `labels` in order onto the sheets. Without the module, or with a broken one, a failure
+// (kNotInstalled) that says so. Not for use from two threads at once.
+Result<LabelDocuments> RenderLabels(const std::vector<Label>& labels, const RenderOptions& options);
 
 struct DrawModuleEntry;
 struct LabelDrawing;
@@ -71,11 +69,11 @@ class LabelSheets {
     LabelSheets& operator=(const LabelSheets&) = delete;
     ~LabelSheets();
 
-    // "" or why nothing can be drawn (the checks of RenderLabels, the module, the font).
-    std::string Begin(const RenderOptions& options);
-    std::string Add(const std::vector<Label>& labels);
-    // The documents, as RenderLabels gives them; an error when no label was added.
-    RenderedLabels Finish();
+    // Fails when nothing can be drawn (the checks of RenderLabels, the module, the font).
+    Status Begin(const RenderOptions& options);
+    Status Add(const std::vector<Label>& labels);
+    // The documents, as RenderLabels gives them; a failure when no label was added.
+    Result<LabelDocuments> Finish();
 
   private:
     const DrawModuleEntry* module_ = nullptr;

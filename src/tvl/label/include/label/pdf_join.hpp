@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/failure.hpp"
+
 namespace tvl {
 
 // Joins documents that are each written whole in the plain form cairo writes: every object
@@ -22,13 +24,14 @@ class PdfJoiner {
     // `out` takes the joined bytes as they are made; false from it stops the joining.
     explicit PdfJoiner(std::function<bool(std::string_view)> out);
 
-    // Appends the pages of `document`; "" or why it cannot be joined.
-    std::string Add(std::string_view document);
-    // Writes the page tree, the catalogue and the cross-reference table; "" or what failed.
-    std::string Finish();
+    // Appends the pages of `document`; a document not in the form above is kBadContent, an
+    // output that fails kCannotWrite.
+    Status Add(std::string_view document);
+    // Writes the page tree, the catalogue and the cross-reference table.
+    Status Finish();
 
   private:
-    std::string Write(std::string_view bytes);
+    Status Write(std::string_view bytes);
 
     std::function<bool(std::string_view)> out_;
     std::size_t written_ = 0;           // bytes given to out_

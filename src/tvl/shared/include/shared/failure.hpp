@@ -15,7 +15,7 @@ enum class FailureKind {
     kNotADiskette,  // a pipe, a character device, a socket, a folder that is no mount point
     kOtherFormat,   // an image format with headers of its own, or a compressed file
     kNotFat,        // not a FAT diskette image
-    kBadContent,    // a work file that holds what tavello never writes
+    kBadContent,    // a work file that holds what tavello never writes; a drawn PDF not whole
     kRefused,       // a catalogue row, or answers, that tavello would refuse
     kTavello,       // tavello ended without writing a label record
     kCannotWrite,   // an output or a work file could not be written
