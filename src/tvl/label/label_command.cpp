@@ -96,12 +96,17 @@ class StreamedFile {
 // of this run.
 Status WriteOutput(const std::string& path, const std::vector<std::string>& documents,
                    bool sheet_files = false, const RunFiles& run_files = {}) {
-    if (IsStandardOutput(path)) {
+    // A device or a named pipe takes one document, as standard output does: the sheets after
+    // the first would be files made beside it, in the device's folder.
+    const bool stream = IsStandardOutput(path) ||
+                        platform::InspectOutput(path).kind == platform::OutputKind::kStream;
+    if (stream) {
         if (documents.size() > 1)
             return Failure{FailureKind::kUsage,
                            "the labels take " + std::to_string(documents.size()) +
                                " sheets, one file each in this format: give -o FILE"};
-        return Written(platform::WriteOutput("-", documents.front()));
+        return Written(
+            platform::WriteOutput(IsStandardOutput(path) ? "-" : path, documents.front()));
     }
     const std::vector<std::string> paths = OutputPaths(path, documents.size());
     for (std::size_t i = 0; i < documents.size(); ++i)
