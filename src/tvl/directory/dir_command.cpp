@@ -7,6 +7,7 @@
 #include "directory/dir_stage.hpp"
 #include "platform/write_all.hpp"
 #include "shared/messages.hpp"
+#include "shared/outputs.hpp"
 
 namespace tvl {
 
@@ -26,6 +27,14 @@ int RunDir(const DirArguments& args) {
     const std::string drive = NormalizeDrive(args.drive);
     if (drive.empty()) {
         Complain("--drive " + args.drive + ": not a drive letter such as A: or B:");
+        return 2;
+    }
+    const SourceFile source = IdentifySource(args.source);
+    RolePath diskette(source.member ? "the archive holding the diskette" : "the diskette",
+                      args.source);
+    diskette.read_from = source.file;
+    if (const Status spare = CheckWorkFilesSpare(args.folder, diskette); !spare) {
+        Complain(spare.message());
         return 2;
     }
     const Result<DirListing> read =

@@ -56,6 +56,10 @@ int RunSuite(const SuiteOptions& options) {
     RolePath diskette(source.member ? "the archive holding the diskette" : "the diskette",
                       options.source);
     diskette.read_from = source.file;
+    if (const Status spare = CheckWorkFilesSpare(folder, diskette); !spare) {
+        Complain(spare.message());
+        return 2;
+    }
     inputs.insert(inputs.begin(), std::move(diskette));
     if (const Status clear = CheckOutputs(inputs, {{"the label", options.output}}); !clear) {
         Complain(clear.message());

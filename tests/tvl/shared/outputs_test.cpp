@@ -444,5 +444,65 @@ TEST(ArchiveInputs, NoOutputReplacesTheFileAnImageIsReadFrom) {
     }
 }
 
+// The directory stage and tavello write their work files where they run: a diskette image that
+// bears one of those names there is an input, never overwritten by its own name list.
+TEST(WorkFileInputs, ADisketteNamedAsAWorkFileIsNeverWrittenOver) {
+    const struct {
+        const char* what;
+        const char* image;  // the diskette's file in the folder
+        std::vector<std::string> args;
+        const char* keys;
+        const char* words;  // the refusal, before ": an output never replaces what is read"
+    } cases[] = {
+        {"tvl dir of TEMPLIB.ZQW",
+         "TEMPLIB.ZQW",
+         {"dir", "TEMPLIB.ZQW"},
+         "",
+         "the work file ./TEMPLIB.ZQW is the diskette TEMPLIB.ZQW"},
+        {"tvl dir of a work file's name in small letters",
+         "tempstat.zqw",
+         {"dir", "tempstat.zqw"},
+         "",
+         "the work file ./tempstat.zqw is the diskette tempstat.zqw"},
+        {"tvl dir -C naming the image's folder",
+         "DISKLTR.ZQW",
+         {"dir", "DISKLTR.ZQW", "-C", "../in"},
+         "",
+         "the work file ../in/DISKLTR.ZQW is the diskette DISKLTR.ZQW"},
+        {"tvl SOURCE of the file tavello writes the label record to",
+         "NAMEDISK.ZQW",
+         {"NAMEDISK.ZQW", "-o", "l.pdf"},
+         "xN\rn\r",
+         "the work file ./NAMEDISK.ZQW is the diskette NAMEDISK.ZQW"},
+        {"tvl SOURCE through an archive named as a work file",
+         "TEMPFILE.ZQW",
+         {"TEMPFILE.ZQW/two.img", "-o", "l.pdf"},
+         "xA\rn\r",
+         "the work file ./TEMPFILE.ZQW is the archive holding the diskette TEMPFILE.ZQW/two.img"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchFolder scratch;
+        const std::string dir = scratch.File("in");
+        fs::create_directories(dir);
+        tavello::testing::MakeDiskette(dir + "/two.img", 360, {DisketteFile("ZORK.COM", 700)});
+        const bool archive = std::string(c.args.front()).find('/') != std::string::npos &&
+                             std::string(c.args.front()).rfind("..", 0) != 0;
+        const ShellResult made =
+            RunShell("cd " + Quote(dir) + " && " +
+                     (archive ? "zip -q " + Quote(c.image) + " two.img && rm two.img"
+                              : "mv two.img " + Quote(c.image)));
+        ASSERT_EQ(made.status, 0) << made.err;
+        const auto before = Fingerprints(dir, {});
+        const tavello::testing::CapturedRun run =
+            RunProgram(TVL_EXECUTABLE, c.args, dir, c.keys, 60);
+        EXPECT_EQ(run.exit.code, 2) << run.err;
+        EXPECT_NE(run.err.find(std::string(c.words) + ": an output never replaces what is read"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(Fingerprints(dir, {}), before);
+    }
+}
+
 }  // namespace
 }  // namespace tvl
