@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "platform/read_all.hpp"
+#include "platform/signals.hpp"
 #include "platform/write_all.hpp"
 
 namespace platform {
@@ -134,6 +135,8 @@ CapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string&
         return run;
     }
 
+    // A signal that ends this process ends the child too, until it is reaped.
+    const int marked = MarkChildForEnding(pid);
     int to_child = in[1];
     ::fcntl(to_child, F_SETFL, ::fcntl(to_child, F_GETFL) | O_NONBLOCK);
     std::size_t written = 0;
@@ -188,6 +191,12 @@ CapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string&
     CloseFd(to_child);
     CloseFd(from_out);
     CloseFd(from_err);
+    // Waited for without being reaped, so that its pid is not another's when it is unmarked.
+    siginfo_t ended = {};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 &&
+           errno == EINTR) {
+    }
+    UnmarkChild(marked);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {

@@ -28,6 +28,7 @@ constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, S
 constexpr int kMaxSignal = 65;
 // One file at a time per thread that writes: enough for a batch on every processor.
 constexpr int kRemovalSlots = 64;
+constexpr int kChildSlots = 64;
 constexpr std::size_t kRemovalPathBytes = 4096;
 constexpr int kSlotFree = 0;
 constexpr int kSlotArmed = 1;
@@ -77,6 +78,8 @@ struct SignalState {
     // go, so that a thread that sees it set while the handlers are held marks without the lock.
     std::atomic<bool> end_for_files = false;
     bool end_installed[kMaxSignal] = {};
+    // Children that a signal ending the process ends first; 0 for a free slot.
+    std::atomic<int> child_pids[kChildSlots] = {};
     // Files that a signal ending the process removes first (a temporary file being written).
     char removal_paths[kRemovalSlots][kRemovalPathBytes] = {};
 };
@@ -152,6 +155,8 @@ extern "C" void OnCrash(int signal) {
     }
     for (int slot = 0; slot < kRemovalSlots; ++slot)
         if (g_signals.removal_armed[slot] == kSlotArmed) unlink(g_signals.removal_paths[slot]);
+    for (const std::atomic<int>& child : g_signals.child_pids)
+        if (const int pid = child.load(); pid > 0) kill(pid, SIGTERM);
     // SA_RESETHAND already put the default action back; raising again ends the program even
     // when the signal came from kill() rather than from a faulting instruction.
     struct sigaction dfl = {};
@@ -432,6 +437,18 @@ void RemoveMarkedFilesOnTermination() {
         sigaction(signal, &action, &previous);
         if (previous.sa_handler == SIG_IGN) sigaction(signal, &previous, nullptr);
     }
+}
+
+int MarkChildForEnding(int pid) {
+    for (int slot = 0; slot < kChildSlots; ++slot) {
+        int free = 0;
+        if (g_signals.child_pids[slot].compare_exchange_strong(free, pid)) return slot;
+    }
+    return -1;
+}
+
+void UnmarkChild(int slot) {
+    if (slot >= 0 && slot < kChildSlots) g_signals.child_pids[slot].store(0);
 }
 
 void IgnoreFileSizeSignal() {

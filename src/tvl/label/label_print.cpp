@@ -9,12 +9,28 @@ namespace tvl {
 
 namespace {
 
-// lp's own message, without its "lp: " and "Error - " and its line end.
-std::string LpSays(std::string text) {
+// lp's own message, without the name it was run by ("lp: ", "/usr/bin/lp: "), its "Error - "
+// and its line end.
+std::string LpSays(std::string text, const std::string& program) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    for (const std::string prefix : {"lp: ", "Error - ", "error - "})
+    for (const std::string& prefix : {program + ": ", std::string("lp: ")}) {
+        if (text.rfind(prefix, 0) == 0) {
+            text.erase(0, prefix.size());
+            break;
+        }
+    }
+    for (const std::string prefix : {"Error - ", "error - "})
         if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
     return text;
+}
+
+// Whether the print service runs, as lpstat -r tells: without it, lp says only that the
+// printer does not exist. When lpstat cannot tell, lp's own words stand.
+bool SchedulerRunning() {
+    const std::string lpstat = platform::FindProgram("lpstat");
+    if (lpstat.empty()) return true;
+    const platform::CapturedRun run = platform::RunCaptured({lpstat, "-r"}, ".", "", 30);
+    return !run.error.empty() || run.out.find("not running") == std::string::npos;
 }
 
 }  // namespace
@@ -42,8 +58,10 @@ Result<std::string> PrintPdf(const PrintJob& job, const std::string& pdf, const 
     const platform::CapturedRun run = platform::RunCaptured(argv, ".", pdf, kSeconds);
     if (!run.error.empty()) return refused(run.error);
     if (run.timed_out) return refused("lp did not finish within 5 minutes");
-    const std::string said = LpSays(run.err);
+    const std::string said = LpSays(run.err, argv.front());
     if (run.exit.signaled || run.exit.code != 0) {
+        if (!SchedulerRunning())
+            return refused("no print service is running (CUPS's scheduler, cupsd, is not started)");
         if (said.find("No default destination") != std::string::npos)
             return refused(
                 "there is no default printer; give --print=PRINTER (lpstat -p lists the "
@@ -53,7 +71,7 @@ Result<std::string> PrintPdf(const PrintJob& job, const std::string& pdf, const 
     static const std::regex kRequest("request id is (\\S+)");
     std::smatch match;
     if (!std::regex_search(run.out, match, kRequest))
-        return refused("lp gave no job id (" + LpSays(run.out) + ")");
+        return refused("lp gave no job id (" + LpSays(run.out, argv.front()) + ")");
     return std::string(match[1]);
 }
 

@@ -160,9 +160,14 @@ Result<LabelStock> ChooseProduct(std::string_view name, const std::string& folde
     const StockDatabase& database = *read;
     const DatabaseProduct* product = database.found ? FindProduct(database, name) : nullptr;
     if (product != nullptr && product->shape.empty()) return product->stock;
-    if (product != nullptr)
-        return Failure{FailureKind::kUsage, product->stock.name + " is a " + product->shape +
+    if (product != nullptr) {
+        // "an elliptical", "a round", "a CD" label.
+        const bool vowel =
+            std::string_view("aeiou").find(product->shape.front()) != std::string_view::npos;
+        return Failure{FailureKind::kUsage, product->stock.name + (vowel ? " is an " : " is a ") +
+                                                product->shape +
                                                 " label: only rectangular labels are drawn"};
+    }
     std::string message = "unknown stock \"" + std::string(name) +
                           "\": give a name from --stock list, a label product such as "
                           "\"Avery 5196\", or a size WxH in millimetres (for example 70x52)";

@@ -5,10 +5,18 @@
 #include "label/label_print.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "label_samples.hpp"
+#include "platform/child_process.hpp"
 #include "support/cups_scheduler.hpp"
 
 namespace tvl {
@@ -35,9 +43,10 @@ class PrintTest : public ::testing::Test {
     }
 
     Result Tvl(std::vector<std::string> args, const std::string& path = "",
-               const std::string& keys = "") {
+               const std::string& keys = "", const std::vector<std::string>& env = {}) {
         std::vector<std::string> argv = {"-u", "SOURCE_DATE_EPOCH"};
         if (!path.empty()) argv.push_back("PATH=" + path);
+        argv.insert(argv.end(), env.begin(), env.end());
         argv.push_back(TVL_EXECUTABLE);
         argv.insert(argv.end(), args.begin(), args.end());
         const platform::CapturedRun run = RunProgram("/usr/bin/env", argv, work_.path(), keys);
@@ -108,6 +117,92 @@ TEST_F(PrintTest, ARefusedJobOrNoLpFailsWithItsReason) {
     EXPECT_NE(no_lp.err.find("cannot print: lp is not installed (Debian package cups-client)"),
               std::string::npos)
         << no_lp.err;
+}
+
+// lp's failures in tvl's words: lp's name and its "Error - " left out, and no scheduler said
+// as such, not as a printer that does not exist.
+TEST_F(PrintTest, LpsFailuresAreToldInAPlainLine) {
+    ASSERT_EQ(cups_.AddQueue("closed", false), "");
+    const std::string no_cups = "CUPS_SERVER=" + work_.File("no-scheduler.sock");
+    const struct {
+        const char* what;
+        const char* print;
+        std::vector<std::string> env;
+        const char* says;
+    } cases[] = {
+        {"a printer that is not there",
+         "--print=nowhere",
+         {},
+         "tvl label: cannot print: The printer or class does not exist.\n"},
+        {"a queue that takes no jobs",
+         "--print=closed",
+         {},
+         "tvl label: cannot print: Destination \"closed\" is not accepting jobs.\n"},
+        {"no scheduler, a printer named",
+         "--print=labels",
+         {no_cups},
+         "tvl label: cannot print: no print service is running (CUPS's scheduler, cupsd, is not "
+         "started)\n"},
+        {"no scheduler, the default printer",
+         "--print",
+         {no_cups},
+         "tvl label: cannot print: no print service is running (CUPS's scheduler, cupsd, is not "
+         "started)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result run = Tvl({"label", c.print}, "", "", c.env);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.says);
+    }
+}
+
+// A print cut short by a signal ends lp with tvl, so that a job half handed over is never
+// printed later. The lp here records that it started and how it ended.
+TEST_F(PrintTest, ASignalThatEndsTvlEndsLp) {
+    std::filesystem::create_directories(work_.File("bin"));
+    work_.Put("bin/lp",
+              "#!/bin/sh\n"
+              "trap 'echo ended >> \"$LP_RECORD\"; kill $sleeper; exit 143' TERM\n"
+              "sleep 60 & sleeper=$!\n"
+              "echo \"started $$\" >> \"$LP_RECORD\"\n"
+              "wait $sleeper\n");
+    std::filesystem::permissions(work_.File("bin/lp"), std::filesystem::perms::owner_all);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string record = work_.File("lp-" + std::to_string(signal) + ".txt");
+        int pid = 0;
+        ASSERT_EQ(
+            platform::StartChild({"/usr/bin/env", "PATH=" + work_.File("bin") + ":/usr/bin:/bin",
+                                  "LP_RECORD=" + record, TVL_EXECUTABLE, "label", "--print=labels"},
+                                 work_.path(), {-1, -1, -1}, pid),
+            0);
+        const auto holds = [&](const char* word) {
+            std::ifstream in(record);
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            return text.find(word) != std::string::npos;
+        };
+        const auto wait_for = [&](const char* word) {
+            for (int tries = 0; tries < 200 && !holds(word); ++tries)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return holds(word);
+        };
+        ASSERT_TRUE(wait_for("started"));
+        ::kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        const bool ended = wait_for("ended");
+        EXPECT_TRUE(ended);
+        if (!ended) {
+            // The lp that outlived tvl is ended here, by the pid it gave.
+            std::ifstream in(record);
+            std::string word;
+            int lp = 0;
+            in >> word >> lp;
+            if (lp > 0) ::kill(lp, SIGTERM);
+        }
+    }
 }
 
 TEST_F(PrintTest, TheSuiteAndTheBatchPrintWhatTheyWrite) {

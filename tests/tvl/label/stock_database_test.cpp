@@ -97,13 +97,22 @@ TEST(InstalledDatabase, DisketteProductsHaveThePlacesOfTheBuiltInStocks) {
     EXPECT_GT(hama->PerSheet(), 1);
 }
 
-TEST(InstalledDatabase, RoundAndCdLabelsAreRefusedWithTheReason) {
-    const Result<LabelStock> cd = ChooseStock("Avery L7676", kStockDatabaseFolder);
-    EXPECT_FALSE(cd);
-    EXPECT_EQ(cd.message(), "Avery L7676 is a CD label: only rectangular labels are drawn");
-    const Result<LabelStock> round = ChooseStock("Avery 5294", kStockDatabaseFolder);
-    EXPECT_FALSE(round);
-    EXPECT_NE(round.message().find("is a round label"), std::string::npos) << round.message();
+TEST(InstalledDatabase, RoundEllipticalAndCdLabelsAreRefusedWithTheReason) {
+    const struct {
+        const char* product;
+        const char* message;
+    } cases[] = {
+        {"Avery L7676", "Avery L7676 is a CD label: only rectangular labels are drawn"},
+        {"Avery 5294", "Avery 5294 is a round label: only rectangular labels are drawn"},
+        {"JAC F-68102", "JAC F-68102 is an elliptical label: only rectangular labels are drawn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.product);
+        const Result<LabelStock> stock = ChooseStock(c.product, kStockDatabaseFolder);
+        ASSERT_FALSE(stock);
+        EXPECT_EQ(stock.kind(), FailureKind::kUsage);
+        EXPECT_EQ(stock.message(), c.message);
+    }
 }
 
 TEST(InstalledDatabase, StockListShowsTheProductsThatHoldTheWord) {

@@ -86,6 +86,12 @@ class RemovalSignalsBlocked {
     RemovalSignalsBlocked& operator=(const RemovalSignalsBlocked&) = delete;
 };
 
+// A child that a signal ending the process through the handler above ends first, with SIGTERM,
+// so that none outlives the program waiting for it (lp still handing over a print job).
+// Returns the slot to unmark before the child is reaped, -1 when none was free.
+int MarkChildForEnding(int pid);
+void UnmarkChild(int slot);
+
 // A file-size limit then fails the write (EFBIG) instead of ending the process.
 void IgnoreFileSizeSignal();
 
