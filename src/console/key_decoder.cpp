@@ -126,6 +126,8 @@ Result KeyDecoder::Decode(std::string_view pending, bool final) {
         return DecodeEscape(pending, final);
     }
     if (byte == 0x00) return terminal ? Key(1, KeyRead::Extended(scan::kCtrlAt)) : Ignored(1);
+    // The raw terminal sends the suspend key as its byte; it never becomes a key of the program.
+    if (byte == key::kSuspend && terminal) return {Kind::kSuspend, 1, {}};
     if (byte < 0x80) return Key(1, KeyRead::Char(byte));
     return DecodeUtf8(pending, final);
 }

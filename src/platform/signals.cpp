@@ -287,7 +287,11 @@ void DisarmCrashRestore() {
     UpdateEndHandlers(g_signals.end_for_files);
 }
 
-void StopLikeSigtstp() {
+namespace {
+
+// SIGTSTP sent by `send` with its default action, which stops this process too.
+template <typename Send>
+void StopBySigtstp(Send send) {
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
@@ -298,9 +302,19 @@ void StopLikeSigtstp() {
     sigaddset(&set, SIGTSTP);
     sigset_t old;
     sigprocmask(SIG_UNBLOCK, &set, &old);
-    raise(SIGTSTP);  // the program stands still here until it is continued
+    send();  // the program stands still here until it is continued
     sigprocmask(SIG_SETMASK, &old, nullptr);
     sigaction(SIGTSTP, &mine, nullptr);
+}
+
+}  // namespace
+
+void StopLikeSigtstp() {
+    StopBySigtstp([] { raise(SIGTSTP); });
+}
+
+void StopJobLikeSigtstp() {
+    StopBySigtstp([] { kill(0, SIGTSTP); });
 }
 
 void RaiseWithDefaultAction(int signal) {

@@ -181,9 +181,8 @@ class SystemTerminal final : public Terminal {
     }
 
     // Deals with every signal that has arrived: a termination signal throws; a stop, a
-    // continue or a new size redraws the whole screen.
-    void HandleSignals() {
-        bool redraw = false;
+    // continue or a new size redraws the whole screen, and so does `redraw`.
+    void HandleSignals(bool redraw = false) {
         while (const int signal = NextSignal()) {
             Act(signal);
             redraw = true;
@@ -191,6 +190,17 @@ class SystemTerminal final : public Terminal {
         if (!redraw) return;
         WaitUntilLargeEnough();
         RedrawAll();
+    }
+
+    // Ctrl+Z, which the raw terminal sends as a byte: what SIGTSTP does, but for the whole
+    // job, to which the terminal itself would have sent the signal. Continued, the screen is
+    // drawn again (once, with the SIGCONT that continued the job).
+    void SuspendJob() {
+        GiveBack();
+        system_.StopJob();
+        system_.SetRawModes();
+        writer_.Forget();
+        HandleSignals(true);
     }
 
     // Appends the bytes already waiting, without blocking; false when there were none.
@@ -353,6 +363,7 @@ console::KeyRead TerminalKeyboard::ReadKey() {
             const console::KeyDecoder::Result result = DecodeWaiting();
             pending_.Consume(result.consumed);
             if (result.kind == console::KeyDecoder::Result::Kind::kKey) return result.key;
+            if (result.kind == console::KeyDecoder::Result::Kind::kSuspend) terminal_.SuspendJob();
         }
         // Input arrived but made no key (an ignored sequence), or a signal was dealt with:
         // the program's loop asks again.

@@ -113,6 +113,7 @@ class PosixSystem final : public TerminalSystem {
 
     int TakeSignal() override { return TakePendingSignal(); }
     void StopLikeSigtstp() override { platform::StopLikeSigtstp(); }
+    void StopJob() override { platform::StopJobLikeSigtstp(); }
     void EndBySignal(int signal) override { RaiseWithDefaultAction(signal); }
 
   private:

@@ -67,6 +67,7 @@ TEST(KeyDecoder, CharacterKeys) {
         {"Backspace as BS", "\x08", "C8"},
         {"Tab", "\t", "C9"},
         {"Ctrl+C is a key", "\x03", "C3"},
+        {"Ctrl+Z from a pipe is the code 26, for the fields to refuse", "\x1a", "C26"},
         {"lone Esc", "\x1b", "C27"},
         {"Esc then a letter", "\x1bx", "C27 C120"},
         {"two Esc", "\x1b\x1b", "C27 C27"},
@@ -111,6 +112,8 @@ std::string DecodeTyped(const std::vector<std::string>& pieces) {
             }
             if (result.kind == KeyDecoder::Result::Kind::kKey)
                 keys += (keys.empty() ? "" : " ") + tavello::KeyName(result.key);
+            if (result.kind == KeyDecoder::Result::Kind::kSuspend)
+                keys += (keys.empty() ? "" : " ") + std::string("STOP");
             pending.erase(0, result.consumed);
         }
     };
@@ -167,6 +170,12 @@ TEST(KeyDecoder, KeysTypedIntoATerminal) {
         {"UTF-8 cut off by the wait", {"\xc3", "a"}, "N C97"},
         {"a PC character still maps", {"\xc3\xa9"}, "C130"},
         {"printable ASCII and Tab", {"a\tZ"}, "C97 C9 C90"},
+        {"Ctrl+Z stops the job and is no key",
+         {"a\x1a"
+          "b"},
+         "C97 STOP C98"},
+        {"ESC and Ctrl+Z together: Esc, then the stop", {"\x1b\x1a"}, "C27 STOP"},
+        {"Ctrl+Z typed twice stops twice", {"\x1a\x1a"}, "STOP STOP"},
     };
     for (const TypedCase& c : cases) EXPECT_EQ(DecodeTyped(c.pieces), c.keys) << c.name;
 }

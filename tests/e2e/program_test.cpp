@@ -17,6 +17,7 @@
 #include "support/disk_images.hpp"
 #include "support/pane_run.hpp"
 #include "support/scripted_run.hpp"
+#include "support/shell_job.hpp"
 #include "support/tmux_session.hpp"
 
 namespace tavello::testing {
@@ -323,6 +324,41 @@ TEST_P(SuspendAtScreen, StopRestoresTheTerminalAndContinueRedrawsEverything) {
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, SuspendAtScreen, ::testing::ValuesIn(ScreenCases()),
                          [](const auto& test_info) { return TestName(test_info.param.screen); });
+
+// tavello as a job of a shell with job control: Ctrl+Z stops it as it stops every full-screen
+// program, twenty times over, and after each `fg` the screen is back and typing goes on. The
+// key never becomes a character of the field: the name typed at the end is the name written.
+TEST(ProgramInTerminal, CtrlZStopsTheJobAndFgGoesOn) {
+    REQUIRE_TMUX();
+    SampleFolder folder;
+    const std::unique_ptr<TmuxSession> shell = ShellInPane(folder.path(), 80, 25);
+    TmuxSession& tmux = *shell;
+    ASSERT_TRUE(tmux.started()) << tmux.error();
+    ASSERT_TRUE(tmux.WaitForText("shell>")) << tmux.Capture();
+    tmux.SendText(Quote(TAVELLO_BINARY));
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitForText("Hit any key", 10)) << tmux.Capture();
+    tmux.SendText("x");
+    ASSERT_NO_FATAL_FAILURE(StopAndContinueRounds(tmux, 20, [&](int) { tmux.SendKeys({"C-z"}); }));
+    tmux.SendText("games");
+    tmux.SendKeys({"C-z"});
+    ASSERT_TRUE(tmux.WaitForText("Stopped")) << tmux.Capture();
+    ASSERT_TRUE(WaitUntil([&] { return ShellPromptLast(tmux); })) << tmux.Capture();
+    tmux.SendText("fg");
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitForText("games" + Bar(12))) << tmux.Capture();
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitForText("IS THIS A MASTER DISK")) << tmux.Capture();
+    tmux.SendText("n");
+    ASSERT_TRUE(tmux.WaitForText("COMMENTS:")) << tmux.Capture();
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(WaitUntil([&] { return ShellPromptLast(tmux); }, 10)) << tmux.Capture();
+    tmux.SendText("echo \"status $?\"");
+    tmux.SendKeys({"Enter"});
+    EXPECT_TRUE(tmux.WaitForText("status 0")) << tmux.Capture();
+    EXPECT_EQ(folder.Read("NAMEDISK.ZQW").substr(0, 48),
+              "\"GAMES              \",\" 23\",179200,183296,\"2S\"\r\n");
+}
 
 TEST(ProgramInTerminal, SmallTerminalWaitsForResizeThenRunsOn) {
     REQUIRE_TMUX();

@@ -6,7 +6,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "support/disk_images.hpp"
+#include "support/shell_job.hpp"
 #include "support/tmux_session.hpp"
 
 namespace tavello::testing {
@@ -210,26 +210,24 @@ TEST(SuiteInTerminal, TerminationSignalReachesTavelloAndEndsTheRunnerTheSameWay)
 namespace tavello::testing {
 namespace {
 
-// The line of the screen that holds `text`, "" when none does.
-std::string LineWith(const std::vector<std::string>& lines, const std::string& text) {
-    for (const std::string& line : lines)
-        if (line.find(text) != std::string::npos) return line;
-    return {};
-}
+// The job of `tvl SOURCE` in a shell with job control, stopped twenty times over and continued
+// with `fg`: by the key a user presses, or as a signal (tavello reads its keys raw), to tvl
+// alone or to the whole job as `kill -TSTP %1` sends it. tvl and tavello stop and go on as one
+// job, so after every `fg` tavello has the terminal back and a key typed lands in its field.
+struct StopCase {
+    const char* what;
+    bool key;  // Ctrl+Z typed; else SIGTSTP, to tvl and to its job by turns
+};
 
-// The job of `tvl SOURCE` stopped in a shell with job control (tavello reads its keys raw, so
-// the stop comes as a signal: to tvl alone, or to the whole job as `kill -TSTP %1` sends it),
-// then `fg`, twenty times over: tvl and tavello stop and go on as one job, so after every
-// `fg` tavello has the terminal back and a key typed lands in its field.
-TEST(SuiteInTerminal, StopAndContinueTakeTvlAndTavelloTogether) {
+class SuiteStop : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(SuiteStop, TakesTvlAndTavelloTogether) {
     REQUIRE_TMUX();
     const ScratchFolder scratch;
     MakeDiskette(scratch.File("games.img"), 360, Names(3));
     fs::create_directories(scratch.File("work"));
-    TmuxSession tmux(80, 30,
-                     "cd " + Quote(scratch.path()) +
-                         " && env PS1='shell> ' TERM=xterm-256color LANG=C.UTF-8 bash --norc "
-                         "--noprofile -i");
+    const std::unique_ptr<TmuxSession> shell = ShellInPane(scratch.path(), 80, 30);
+    TmuxSession& tmux = *shell;
     ASSERT_TRUE(tmux.started()) << tmux.error();
     ASSERT_TRUE(tmux.WaitForText("shell>")) << tmux.Capture();
     tmux.SendText("sh -c 'echo $$ > pid; exec " + std::string(TVL_BINARY) + " games.img -C work'");
@@ -239,42 +237,14 @@ TEST(SuiteInTerminal, StopAndContinueTakeTvlAndTavelloTogether) {
     ASSERT_TRUE(tmux.WaitForText("DISKETTE NAME:")) << tmux.Capture();
     const pid_t tvl = std::atoi(ReadBytes(scratch.File("pid")).c_str());
     ASSERT_GT(tvl, 0);
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        // tvl leads its job's process group.
-        ASSERT_EQ(::kill(round % 2 == 0 ? tvl : -tvl, SIGTSTP), 0);
-        ASSERT_TRUE(tmux.WaitForText("Stopped")) << tmux.Capture();
-        // The shell's prompt on the last line written: the job is stopped and the shell reads.
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::vector<std::string> lines = tmux.Lines();
-            for (auto line = lines.rbegin(); line != lines.rend(); ++line)
-                if (!line->empty()) return *line == "shell>";
-            return false;
-        })) << tmux.Capture();
-        tmux.SendText("fg");
-        tmux.SendKeys({"Enter"});
-        const std::string key(1, static_cast<char>('a' + round));
-        ASSERT_TRUE(tmux.WaitFor([](const std::string& screen) {
-            return screen.find("Stopped") == std::string::npos &&
-                   screen.find("DISKETTE NAME:") != std::string::npos;
-        })) << tmux.Capture();
-        tmux.SendText(key);
-        // The key stands first in the field, after the prompt and its blanks.
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::string line = LineWith(tmux.Lines(), "DISKETTE NAME:");
-            const std::size_t field = line.find_first_not_of(' ', line.find(':') + 1);
-            return field != std::string::npos &&
-                   std::toupper(static_cast<unsigned char>(line[field])) ==
-                       std::toupper(static_cast<unsigned char>(key[0]));
-        })) << tmux.Capture();
-        tmux.SendKeys({"BSpace"});
-        // Taken back before the next stop, so that no key waits in the terminal meanwhile.
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::string line = LineWith(tmux.Lines(), "DISKETTE NAME:");
-            const std::size_t field = line.find_first_not_of(' ', line.find(':') + 1);
-            return field != std::string::npos && line.compare(field, 3, "\u25a0") == 0;
-        })) << tmux.Capture();
-    }
+    ASSERT_NO_FATAL_FAILURE(StopAndContinueRounds(tmux, 20, [&](int round) {
+        if (GetParam().key) {
+            tmux.SendKeys({"C-z"});
+        } else {
+            // tvl leads its job's process group.
+            ASSERT_EQ(::kill(round % 2 == 0 ? tvl : -tvl, SIGTSTP), 0);
+        }
+    }));
     tmux.SendText("games");
     tmux.SendKeys({"Enter"});
     ASSERT_TRUE(tmux.WaitForText("IS THIS A MASTER DISK")) << tmux.Capture();
@@ -287,6 +257,13 @@ TEST(SuiteInTerminal, StopAndContinueTakeTvlAndTavelloTogether) {
     tmux.SendKeys({"Enter"});
     EXPECT_TRUE(tmux.WaitForText("status 0")) << tmux.Capture();
 }
+
+INSTANTIATE_TEST_SUITE_P(SuiteInTerminal, SuiteStop,
+                         ::testing::Values(StopCase{"the Ctrl+Z key", true},
+                                           StopCase{"SIGTSTP to tvl or to its job", false}),
+                         [](const auto& test_info) {
+                             return std::string(test_info.param.key ? "CtrlZ" : "Sigtstp");
+                         });
 
 }  // namespace
 }  // namespace tavello::testing

@@ -306,6 +306,30 @@ TEST_F(TerminalTest, StopGivesTheTerminalBackAndContinueRedraws) {
     EXPECT_NE(after.find("screen text", redraw), std::string::npos);
 }
 
+// Ctrl+Z, which the raw terminal sends as a byte, stops the whole job as the stop above stops
+// the program: the terminal given back first, and the screen drawn again on continuing. It is
+// no key: those typed before and after it are read in their order.
+TEST_F(TerminalTest, CtrlZStopsTheJobAndIsNoKey) {
+    screen.Locate(3, 3);
+    screen.Print("screen text");
+    system.Input(0.2, "ab\x1a");
+    system.Input(0.5, "c");
+    auto terminal = Open();
+    const std::size_t started = system.output().size();
+    const Typed typed = ReadAll(*terminal);
+    EXPECT_EQ(typed.keys, "C97 C98 C99");
+    // Raw again on returning from the stop, and again for the SIGCONT that continued it.
+    EXPECT_EQ(system.calls(), (std::vector<std::string>{"attach", "raw", "write", "saved",
+                                                        "stop job", "raw", "raw", "write"}));
+    const std::string after = system.OutputFrom(started);
+    const auto shown = after.find("\x1b[?25h");
+    const auto redraw = after.find("\x1b[2J");
+    ASSERT_NE(shown, std::string::npos);
+    ASSERT_NE(redraw, std::string::npos);
+    EXPECT_LT(shown, redraw);
+    EXPECT_NE(after.find("screen text", redraw), std::string::npos);
+}
+
 TEST_F(TerminalTest, ContinueAloneSetsRawAgainAndRedraws) {
     system.Signal(0.2, SIGCONT);
     auto terminal = Open();

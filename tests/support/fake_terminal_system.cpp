@@ -138,6 +138,11 @@ void FakeTerminalSystem::StopLikeSigtstp() {
     signals_.push_back(SIGCONT);
 }
 
+void FakeTerminalSystem::StopJob() {
+    Log("stop job");
+    signals_.push_back(SIGCONT);
+}
+
 void FakeTerminalSystem::EndBySignal(int signal) { Log("end " + std::to_string(signal)); }
 
 }  // namespace tavello::testing

@@ -30,7 +30,8 @@ class FakeTerminalSystem : public platform::TerminalSystem {
     // Seconds since the fake was made.
     double Elapsed() const { return clock_.Now() - origin_; }
     const std::string& output() const { return output_; }
-    // attach, raw, saved, stop, detach, end <signal>; "write" for each run of written bytes.
+    // attach, raw, saved, stop, stop job, detach, end <signal>; "write" for each run of written
+    // bytes.
     const std::vector<std::string>& calls() const { return calls_; }
     // What the terminal wrote from byte `from` on.
     std::string OutputFrom(std::size_t from) const { return output_.substr(from); }
@@ -47,6 +48,7 @@ class FakeTerminalSystem : public platform::TerminalSystem {
     long WriteOutput(std::string_view bytes) override;
     int TakeSignal() override;
     void StopLikeSigtstp() override;
+    void StopJob() override;
     void EndBySignal(int signal) override;
 
     // What Attach may fail with, for the test of that path.

@@ -17,7 +17,8 @@ namespace console {
 enum class KeySource {
     kPiped,     // LF is Enter, NUL and characters the PC has no code for are dropped
     kTerminal,  // LF is Ctrl+J, NUL is Ctrl+@ (0, 3), ESC with a letter or digit is an Alt
-                // key, a character the PC has no code for is a key with no use
+                // key, a character the PC has no code for is a key with no use, and Ctrl+Z
+                // stops the job as it does in every program of a Unix terminal
 };
 
 class KeyDecoder {
@@ -29,6 +30,7 @@ class KeyDecoder {
             kKey,       // `key` was decoded from the first `consumed` bytes
             kIgnored,   // the first `consumed` bytes form nothing the program knows; drop them
             kNeedMore,  // the bytes so far begin a longer sequence; wait for more
+            kSuspend,   // the terminal's Ctrl+Z: no key, the job is to stop (`consumed` 1)
         };
         Kind kind = Kind::kNeedMore;
         std::size_t consumed = 0;

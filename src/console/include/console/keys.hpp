@@ -28,6 +28,7 @@ inline constexpr std::uint8_t kBreak = 3;
 inline constexpr std::uint8_t kBackspace = 8;
 inline constexpr std::uint8_t kTab = 9;
 inline constexpr std::uint8_t kEnter = 13;
+inline constexpr std::uint8_t kSuspend = 26;  // Ctrl+Z
 inline constexpr std::uint8_t kEsc = 27;
 }  // namespace key
 

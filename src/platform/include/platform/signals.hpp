@@ -46,6 +46,9 @@ void DisarmCrashRestore();
 // Stops the program as SIGTSTP does without a handler, and returns once it is continued; the
 // handler of SIGTSTP, if any, is in place again afterwards.
 void StopLikeSigtstp();
+// The same for the program's whole process group, the job a shell runs it in (a parent that
+// runs it, such as tvl, stops with it): what the terminal's suspend key sends.
+void StopJobLikeSigtstp();
 
 // Dies of `signal` with its default action (the caller has put everything back): removes any
 // handler of it, unblocks it and raises it. Returns only when the default action does not end

@@ -53,6 +53,9 @@ class TerminalSystem {
     virtual int TakeSignal() = 0;
     // Stops the program as SIGTSTP does without a handler; returns once it is continued.
     virtual void StopLikeSigtstp() = 0;
+    // Stops the program's whole job as the suspend key of a terminal not in raw mode does;
+    // returns once it is continued.
+    virtual void StopJob() = 0;
     // Ends the program by `signal` with its default action (after Detach).
     virtual void EndBySignal(int signal) = 0;
 };
