@@ -29,11 +29,9 @@ int RunDir(const DirArguments& args) {
         Complain("--drive " + args.drive + ": not a drive letter such as A: or B:");
         return 2;
     }
-    const SourceFile source = IdentifySource(args.source);
-    RolePath diskette(source.member ? "the archive holding the diskette" : "the diskette",
-                      args.source);
-    diskette.read_from = source.file;
-    if (const Status spare = CheckWorkFilesSpare(args.folder, diskette); !spare) {
+    if (const Status spare =
+            CheckWorkFilesSpare(WorkFileInputs(args.folder), DisketteInput(args.source));
+        !spare) {
         Complain(spare.message());
         return 2;
     }

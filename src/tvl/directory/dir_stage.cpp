@@ -154,6 +154,13 @@ SourceFile IdentifySource(const std::string& source) {
     return file;
 }
 
+RolePath DisketteInput(const std::string& source) {
+    const SourceFile file = IdentifySource(source);
+    RolePath diskette(file.member ? "the archive holding the diskette" : "the diskette", source);
+    diskette.read_from = file.file;
+    return diskette;
+}
+
 Status WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,
                               const DirListing& listing) {
     platform::WorkFolder work(folder);

@@ -52,11 +52,8 @@ int RunSuite(const SuiteOptions& options) {
     // The label's file is checked before anything runs, so that a whole session is never
     // typed for an output that cannot be written.
     std::vector<RolePath> inputs = WorkFileInputs(folder);
-    const SourceFile source = IdentifySource(options.source);
-    RolePath diskette(source.member ? "the archive holding the diskette" : "the diskette",
-                      options.source);
-    diskette.read_from = source.file;
-    if (const Status spare = CheckWorkFilesSpare(folder, diskette); !spare) {
+    RolePath diskette = DisketteInput(options.source);
+    if (const Status spare = CheckWorkFilesSpare(inputs, diskette); !spare) {
         Complain(spare.message());
         return 2;
     }

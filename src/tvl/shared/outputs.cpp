@@ -32,11 +32,11 @@ std::vector<RolePath> WorkFileInputs(const std::string& folder) {
     return inputs;
 }
 
-Status CheckWorkFilesSpare(const std::string& folder, const RolePath& diskette) {
+Status CheckWorkFilesSpare(const std::vector<RolePath>& work_files, const RolePath& diskette) {
     const platform::FileIdentity read =
         diskette.read_from ? *diskette.read_from : platform::IdentifyFile(diskette.path);
     if (!read.exists) return Done();
-    for (const RolePath& work_file : WorkFileInputs(folder)) {
+    for (const RolePath& work_file : work_files) {
         if (platform::SameFile(read, platform::IdentifyFile(work_file.path)))
             return Failure{FailureKind::kUsage, Named(work_file) + " is " + Named(diskette) +
                                                     kNeverReplaced + " or run in another folder"};

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -18,25 +19,27 @@ namespace fs = std::filesystem;
 // Whether the file holds anything before its end-of-file byte other than zero filler.
 enum class FileState { kAbsent, kEmpty, kHolding };
 
-FileState StateOf(const std::string& path) {
-    if (path.empty()) return FileState::kAbsent;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return FileState::kAbsent;
-    char c = 0;
-    while (in.get(c)) {
+// The bytes up to the end-of-file byte: zero filler alone, or more.
+template <class Bytes>
+FileState StateOfBytes(Bytes begin, Bytes end) {
+    for (; begin != end; ++begin) {
+        const char c = *begin;
         if (c == static_cast<char>(dos::kEndOfFileByte)) break;
         if (c != '\0') return FileState::kHolding;
     }
     return FileState::kEmpty;
 }
 
+FileState StateOf(const std::string& path) {
+    if (path.empty()) return FileState::kAbsent;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return FileState::kAbsent;
+    return StateOfBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 FileState StateOf(const std::string* bytes) {
     if (bytes == nullptr) return FileState::kAbsent;
-    for (const char c : *bytes) {
-        if (c == static_cast<char>(dos::kEndOfFileByte)) break;
-        if (c != '\0') return FileState::kHolding;
-    }
-    return FileState::kEmpty;
+    return StateOfBytes(bytes->begin(), bytes->end());
 }
 
 // How tavello's run ended, from the states of the files it left.

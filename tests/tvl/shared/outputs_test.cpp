@@ -373,6 +373,22 @@ INSTANTIATE_TEST_SUITE_P(Targets, OutputTargetTest, ::testing::ValuesIn(Cases())
 // An image read through an archive is read from the archive's file: an output of either command
 // that would replace that file, named as it is or through a link, is refused before anything
 // runs and the folder stays as it was. A compressed or ImageDisk image is its own file.
+// tvl run in the first of `folders` is refused with status 2, saying `words` before the reason,
+// and every file of each folder is as it was.
+void ExpectRefusedLeavingAsItWas(const std::vector<std::string>& args, const char* keys,
+                                 const char* words, const std::vector<std::string>& folders) {
+    std::vector<std::map<std::string, std::string>> before;
+    for (const std::string& folder : folders) before.push_back(Fingerprints(folder, {}));
+    const tavello::testing::CapturedRun run =
+        RunProgram(TVL_EXECUTABLE, args, folders.front(), keys, 60);
+    EXPECT_EQ(run.exit.code, 2) << run.err;
+    EXPECT_NE(run.err.find(std::string(words) + ": an output never replaces what is read"),
+              std::string::npos)
+        << run.err;
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        EXPECT_EQ(Fingerprints(folders[i], {}), before[i]) << folders[i];
+}
+
 TEST(ArchiveInputs, NoOutputReplacesTheFileAnImageIsReadFrom) {
     const struct {
         const char* what;
@@ -431,16 +447,7 @@ TEST(ArchiveInputs, NoOutputReplacesTheFileAnImageIsReadFrom) {
         WriteBytes(dir + "/c.csv", "image,name,master\nset.zip/two.img,Two,n\n");
         WriteBytes(dir + "/linked.csv", "image,name,master\nlink.zip/two.img,Two,n\n");
         WriteBytes(dir + "/gz.csv", "image,name,master\ntwo.img.gz,Two,n\n");
-        const auto before = Fingerprints(dir, {});
-        const auto col_before = Fingerprints(dir + "/col", {});
-        const tavello::testing::CapturedRun run =
-            RunProgram(TVL_EXECUTABLE, c.args, dir, c.keys, 60);
-        EXPECT_EQ(run.exit.code, 2) << run.err;
-        EXPECT_NE(run.err.find(std::string(c.words) + ": an output never replaces what is read"),
-                  std::string::npos)
-            << run.err;
-        EXPECT_EQ(Fingerprints(dir, {}), before);
-        EXPECT_EQ(Fingerprints(dir + "/col", {}), col_before);
+        ExpectRefusedLeavingAsItWas(c.args, c.keys, c.words, {dir, dir + "/col"});
     }
 }
 
@@ -493,14 +500,7 @@ TEST(WorkFileInputs, ADisketteNamedAsAWorkFileIsNeverWrittenOver) {
                      (archive ? "zip -q " + Quote(c.image) + " two.img && rm two.img"
                               : "mv two.img " + Quote(c.image)));
         ASSERT_EQ(made.status, 0) << made.err;
-        const auto before = Fingerprints(dir, {});
-        const tavello::testing::CapturedRun run =
-            RunProgram(TVL_EXECUTABLE, c.args, dir, c.keys, 60);
-        EXPECT_EQ(run.exit.code, 2) << run.err;
-        EXPECT_NE(run.err.find(std::string(c.words) + ": an output never replaces what is read"),
-                  std::string::npos)
-            << run.err;
-        EXPECT_EQ(Fingerprints(dir, {}), before);
+        ExpectRefusedLeavingAsItWas(c.args, c.keys, c.words, {dir});
     }
 }
 

@@ -26,6 +26,7 @@
 #include "platform/output_file.hpp"
 #include "platform/work_folder.hpp"
 #include "shared/failure.hpp"
+#include "shared/outputs.hpp"
 
 namespace tvl {
 
@@ -82,6 +83,10 @@ struct SourceFile {
     bool member = false;  // `file` is the archive holding the source
 };
 SourceFile IdentifySource(const std::string& source);
+
+// The source as an input of an output check: "the diskette", or "the archive holding the
+// diskette" for a member, known by the file it is read from.
+RolePath DisketteInput(const std::string& source);
 
 // Writes the three work files into `folder`, each replacing the old one whole. The old
 // TEMPLIB.ZQW is removed first and the new one written last, so a failure midway leaves no
