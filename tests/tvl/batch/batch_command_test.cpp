@@ -675,16 +675,21 @@ TEST(BatchCommandTest, TerminationAtAnyMomentLeavesNoTemporaryFile) {
     }
 
     std::mt19937 random(20);
-    std::uniform_real_distribution<double> moment(0, whole * 1.2);
+    std::uniform_real_distribution<double> share(0, 1.2);
     int ended_by_signal = 0;
     for (int round = 0; round < 100; ++round) {
         const int signal = round % 2 == 0 ? SIGTERM : SIGHUP;
+        const bool whole_jobs = round % 5 != 1 && round % 5 != 3;
         args[4] = round % 5 == 1 ? "1" : round % 5 == 3 ? "4" : "16";
         const pid_t pid = spawn();
-        std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
+        const double moment = share(random) * whole;
+        std::this_thread::sleep_for(std::chrono::duration<double>(moment));
         ::kill(pid, signal);
         ::waitpid(pid, &status, 0);
         if (WIFSIGNALED(status)) ++ended_by_signal;
+        // A run of the measured kind that ended before its moment was quicker than the span:
+        // the kills after it are spread over the quicker run, as the machine's load eases.
+        if (WIFEXITED(status) && whole_jobs) whole = std::min(whole, moment);
         const std::vector<std::string> left = HiddenEntries(scratch.File("out"));
         ASSERT_TRUE(left.empty()) << "round " << round << ": " << left.size() << " left, "
                                   << left.front();
