@@ -29,9 +29,7 @@ int RunDir(const DirArguments& args) {
         Complain("--drive " + args.drive + ": not a drive letter such as A: or B:");
         return 2;
     }
-    if (const Status spare =
-            CheckWorkFilesSpare(WorkFileInputs(args.folder), DisketteInput(args.source));
-        !spare) {
+    if (const Status spare = CheckWorkFilesSpare(args.folder, DisketteInput(args.source)); !spare) {
         Complain(spare.message());
         return 2;
     }

@@ -53,7 +53,7 @@ int RunSuite(const SuiteOptions& options) {
     // typed for an output that cannot be written.
     std::vector<RolePath> inputs = WorkFileInputs(folder);
     RolePath diskette = DisketteInput(options.source);
-    if (const Status spare = CheckWorkFilesSpare(inputs, diskette); !spare) {
+    if (const Status spare = CheckWorkFilesSpare(folder, diskette); !spare) {
         Complain(spare.message());
         return 2;
     }

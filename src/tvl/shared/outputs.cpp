@@ -4,8 +4,8 @@
 #include <string>
 
 #include "dos/work_files.hpp"
-#include "platform/dos_names.hpp"
 #include "platform/output_file.hpp"
+#include "platform/work_folder.hpp"
 
 namespace tvl {
 
@@ -22,24 +22,34 @@ constexpr const char* kNeverReplaced =
 
 std::vector<RolePath> WorkFileInputs(const std::string& folder) {
     std::vector<RolePath> inputs;
+    platform::WorkFolder work(folder);  // listed once for the five names
     for (const std::string_view name : dos::kWorkFiles) {
-        std::vector<std::string> entries = platform::DosNameEntries(folder, name);
+        std::vector<platform::DosEntry> entries = work.Find(name);
         // A file tavello is yet to write is as much an input as one already there.
-        if (entries.empty()) entries.emplace_back(name);
-        for (const std::string& entry : entries)
-            inputs.emplace_back("the work file", (fs::path(folder) / entry).string());
+        if (entries.empty())
+            inputs.emplace_back("the work file", (fs::path(folder) / name).string());
+        for (const platform::DosEntry& entry : entries)
+            inputs.emplace_back("the work file", (fs::path(folder) / entry.name).string());
     }
     return inputs;
 }
 
-Status CheckWorkFilesSpare(const std::vector<RolePath>& work_files, const RolePath& diskette) {
+Status CheckWorkFilesSpare(const std::string& folder, const RolePath& diskette) {
     const platform::FileIdentity read =
         diskette.read_from ? *diskette.read_from : platform::IdentifyFile(diskette.path);
     if (!read.exists) return Done();
-    for (const RolePath& work_file : work_files) {
-        if (platform::SameFile(read, platform::IdentifyFile(work_file.path)))
-            return Failure{FailureKind::kUsage, Named(work_file) + " is " + Named(diskette) +
-                                                    kNeverReplaced + " or run in another folder"};
+    // Only a regular file there now can be the diskette: the folder is listed once and no
+    // path of a work file yet to be written is resolved.
+    platform::WorkFolder work(folder);
+    for (const std::string_view name : dos::kWorkFiles) {
+        for (const platform::DosEntry& entry : work.Find(name)) {
+            if (!entry.file) continue;
+            const RolePath work_file("the work file", (fs::path(folder) / entry.name).string());
+            if (platform::SameFile(read, platform::IdentifyFile(work_file.path)))
+                return Failure{FailureKind::kUsage, Named(work_file) + " is " + Named(diskette) +
+                                                        kNeverReplaced +
+                                                        " or run in another folder"};
+        }
     }
     return Done();
 }

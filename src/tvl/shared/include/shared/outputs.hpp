@@ -40,11 +40,11 @@ inline bool IsStandardOutput(const std::string& path) { return path.empty() || p
 // The work files of `folder` as inputs: the five names of the suite, in any case.
 std::vector<RolePath> WorkFileInputs(const std::string& folder);
 
-// Done when none of `work_files` (WorkFileInputs of the folder a run writes them in) is the
-// file `diskette` is read from; else the failure that says so. The directory stage and
-// tavello write those names in place, so a diskette image named TEMPLIB.ZQW in the folder
-// would be replaced by its own name list.
-Status CheckWorkFilesSpare(const std::vector<RolePath>& work_files, const RolePath& diskette);
+// Done when none of the work files of `folder` (the five names, in any case) is the file
+// `diskette` is read from; else the failure that says so. The directory stage and tavello
+// write those names in place, so a diskette image named TEMPLIB.ZQW in the folder would be
+// replaced by its own name list.
+Status CheckWorkFilesSpare(const std::string& folder, const RolePath& diskette);
 
 // The file each path is (its `read_from`, else platform::IdentifyFile), as the check below
 // compares them.
