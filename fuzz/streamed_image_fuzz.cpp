@@ -10,9 +10,9 @@
 #include <span>
 #include <string>
 
-#include "directory/checksums.hpp"
 #include "directory/dir_stage.hpp"
-#include "directory/streamed_image.hpp"
+#include "image/checksums.hpp"
+#include "image/streamed_image.hpp"
 
 namespace {
 

@@ -170,4 +170,22 @@ std::string Cp437TextToUtf8(std::string_view pc) {
     return out;
 }
 
+std::string Utf8ToCp437(std::string_view text, bool& lacking) {
+    std::string out;
+    lacking = false;
+    while (!text.empty()) {
+        const Utf8Step step = DecodeUtf8Step(text);
+        if (step.kind != Utf8Step::Kind::kCode) {
+            out += text.front();
+            text.remove_prefix(1);
+            continue;
+        }
+        const auto pc = UnicodeToCp437(step.code);
+        out += pc ? static_cast<char>(*pc) : '_';
+        lacking = lacking || !pc;
+        text.remove_prefix(step.length);
+    }
+    return out;
+}
+
 }  // namespace dos

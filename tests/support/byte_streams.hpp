@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "directory/streamed_image.hpp"
+#include "image/streamed_image.hpp"
 
 namespace tavello::testing {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "directory/collection.hpp"
 #include "dos/cp437.hpp"
+#include "image/collection.hpp"
 
 namespace tvl {
 

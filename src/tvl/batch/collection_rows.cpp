@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "directory/image_source.hpp"
+#include "image/image_source.hpp"
 
 namespace tvl {
 

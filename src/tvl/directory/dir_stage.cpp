@@ -5,11 +5,11 @@
 #include <optional>
 #include <system_error>
 
-#include "directory/fat_volume.hpp"
-#include "directory/image_source.hpp"
 #include "dos/cp437.hpp"
 #include "dos/label_record.hpp"
 #include "dos/work_files.hpp"
+#include "fat/fat_volume.hpp"
+#include "image/image_source.hpp"
 #include "platform/image_file.hpp"
 #include "platform/mounted_folder.hpp"
 #include "platform/output_file.hpp"
@@ -62,7 +62,7 @@ Result<DirListing> ReadFolder(const DirOptions& options) {
         if ((entry.hidden || entry.system) && !options.hidden) continue;
         const std::string& shown = entry.short_name.empty() ? entry.name : entry.short_name;
         bool lacking = false;
-        std::string name = ToPcCharacters(shown, lacking);
+        std::string name = dos::Utf8ToCp437(shown, lacking);
         if (lacking)
             listing.warnings.push_back(
                 "the name \"" + ShownText(shown) +
@@ -87,36 +87,10 @@ Result<DirListing> ReadFolder(const DirOptions& options) {
     }
     stats.free_units = folder.free_blocks;
     stats.total_units = folder.total_blocks;
-    AddNameWarnings(listing);
     return listing;
 }
 
-}  // namespace
-
-Result<DirListing> ReadDisketteImage(ImageReader& image, bool hidden) {
-    const Result<FatVolume> read = ReadFatVolume(image);
-    if (!read) return read.failure();
-    DirListing listing;
-    const FatVolume& volume = *read;
-    listing.format = DescribeVolume(volume);
-    listing.report_format = ShortFormat(volume);
-    listing.volume_bytes = VolumeBytes(volume);
-    listing.volume_label = volume.volume_label;
-    listing.boot_label = volume.boot_label;
-    for (const RootEntry& entry : volume.entries) {
-        if ((entry.hidden || entry.system) && !hidden) continue;
-        listing.names.push_back(entry.name);
-        listing.entries.push_back(entry);
-    }
-    listing.stats.sectors_per_unit = volume.geometry.sectors_per_unit;
-    listing.stats.bytes_per_sector = volume.geometry.bytes_per_sector;
-    listing.stats.free_units = volume.free_units;
-    listing.stats.total_units = volume.total_units;
-    AddNameWarnings(listing);
-    return listing;
-}
-
-Result<DirListing> ReadDiskette(const DirOptions& options) {
+Result<DirListing> ReadSource(const DirOptions& options) {
     const platform::SourceInspection inspection = platform::InspectSource(options.source);
     if (inspection.kind == platform::SourceKind::kMissing ||
         inspection.kind == platform::SourceKind::kUnreadable) {
@@ -143,6 +117,14 @@ Result<DirListing> ReadDiskette(const DirOptions& options) {
         case platform::SourceKind::kBlockDevice: break;
     }
     return ReadImageFile(options.source, options);
+}
+
+}  // namespace
+
+Result<DirListing> ReadDiskette(const DirOptions& options) {
+    Result<DirListing> read = ReadSource(options);
+    if (read) AddNameWarnings(*read);
+    return read;
 }
 
 SourceFile IdentifySource(const std::string& source) {
@@ -215,24 +197,6 @@ Status WriteWorkFilesToFolder(platform::WorkFolder& folder, std::string_view dri
             FailureKind::kCannotWrite,
             path + "/" + outcome.file + ": cannot write it: " + DosErrorWords(outcome.dos_error)};
     return Done();
-}
-
-std::string ToPcCharacters(std::string_view text, bool& lacking) {
-    std::string out;
-    lacking = false;
-    while (!text.empty()) {
-        const dos::Utf8Step step = dos::DecodeUtf8Step(text);
-        if (step.kind != dos::Utf8Step::Kind::kCode) {
-            out += text.front();
-            text.remove_prefix(1);
-            continue;
-        }
-        const auto pc = dos::UnicodeToCp437(step.code);
-        out += pc ? static_cast<char>(*pc) : '_';
-        lacking = lacking || !pc;
-        text.remove_prefix(step.length);
-    }
-    return out;
 }
 
 Result<DirListing> ReadIntoWorkFiles(const DirOptions& options, const std::string& folder,

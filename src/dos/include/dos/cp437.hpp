@@ -39,6 +39,12 @@ bool IsUtf8(std::string_view bytes);
 // PC characters in UTF-8 as the screen shows them: control codes as their pictures, so that
 // no byte of them ever reaches a terminal raw.
 std::string Cp437GlyphsToUtf8(std::string_view pc);
+
+// The PC characters for a name the system gives in UTF-8; bytes that are not UTF-8 are
+// taken to be PC characters already, characters the PC set lacks become '_' (and `lacking`
+// is set).
+std::string Utf8ToCp437(std::string_view text, bool& lacking);
+
 // A text in the PC character set in UTF-8, read as a text file: the bytes below 128 are ASCII
 // and stay as they are (line ends and tabs included), the others are their glyphs.
 std::string Cp437TextToUtf8(std::string_view pc);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "batch/catalog.hpp"
-#include "directory/collection.hpp"
+#include "image/collection.hpp"
 
 namespace tvl {
 

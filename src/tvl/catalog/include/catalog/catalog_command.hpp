@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "batch/catalog.hpp"
-#include "directory/collection.hpp"
+#include "image/collection.hpp"
 
 namespace tvl {
 

@@ -19,10 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "directory/checksums.hpp"
-#include "directory/fat_volume.hpp"
-#include "directory/image_reader.hpp"
 #include "directory/work_files.hpp"
+#include "image/listing.hpp"
 #include "platform/output_file.hpp"
 #include "platform/work_folder.hpp"
 #include "shared/failure.hpp"
@@ -30,51 +28,12 @@
 
 namespace tvl {
 
-struct DirOptions {
-    // A FAT12/FAT16 image file (raw, ImageDisk, TeleDisk or CopyQM, bare or compressed), an
-    // archive holding one, a member of an archive named through it ("set.zip/DISK01.IMA"), a
-    // block device holding a diskette, or the folder where a diskette is mounted.
-    std::string source;
-    // List hidden and system files too.
-    bool hidden = false;
-    // Take the checksums of the image file's bytes (reads the whole of it).
-    bool checksums = false;
-};
-
-struct DirListing {
-    // What was read, for the summary: "FAT12 1.44M diskette", "mounted FAT file system".
-    std::string format;
-    std::string volume_label;        // PC character set; empty when there is none
-    std::vector<std::string> names;  // as TEMPLIB.ZQW lists them: NAME.EXT in the PC
-                                     // character set, in directory order
-    DiskStats stats;                 // the four numbers of TEMPSTAT.ZQW
-    // The root directory's entries behind `names`, with their sizes, dates and attributes
-    // (empty for a mounted folder).
-    std::vector<RootEntry> entries;
-    // The report's format column: "FAT12 1.44M", "FAT12 360K IMD", "FAT12 720K in zip".
-    std::string report_format;
-    std::uint64_t volume_bytes = 0;  // the volume's size as its boot sector gives it
-    std::string boot_label;          // the boot sector's volume label, PC characters, trimmed
-    // Where the sectors came from when not straight from the file: "ImageDisk",
-    // "DISK01.IMA in zip", "gz"; empty for a raw image.
-    std::string origin;
-    // The member read, when the source was an archive named alone.
-    std::string member;
-    ImageSums sums;  // when asked for: the image file's bytes as stored
-    // Things worth telling that did not stop the stage: more than 300 names, a name with
-    // bytes that no work-file item can hold. Each is one line without a trailing newline.
-    std::vector<std::string> warnings;
-};
-
 // Reads the source: never writes to it, never reads more of an image than its boot sector,
 // FAT and root directory, and never blocks on a pipe or a terminal.
 // On failure the message says why, without the source's name: "not a FAT diskette image
 // (bytes per sector 3)", "a named pipe, not a diskette image or drive"; the kind is kMissing,
 // kUnreadable, kNotADiskette, kOtherFormat or kNotFat.
 Result<DirListing> ReadDiskette(const DirOptions& options);
-
-// The same for image bytes already open (tests and the fuzzer give bytes in memory).
-Result<DirListing> ReadDisketteImage(ImageReader& image, bool hidden);
 
 // The file ReadDiskette reads a source from: the file of its own name, or for a member of an
 // archive ("set.zip/two.img") the archive that holds it. An output replaces neither.
@@ -111,11 +70,6 @@ Result<DirListing> ReadIntoWorkFiles(const DirOptions& options, const std::strin
 // 1457664 bytes free". The source as the caller names it, made safe for the terminal as every
 // name in it is (ShownText).
 std::string SummaryLine(std::string_view source, const DirListing& listing);
-
-// The PC characters for a name the system gives in UTF-8; bytes that are not UTF-8 are
-// taken to be PC characters already, characters the PC set lacks become '_' (and `lacking`
-// is set).
-std::string ToPcCharacters(std::string_view text, bool& lacking);
 
 // "A:" from "a", "A:", "b:"; empty when the text is not one drive letter with or without
 // its colon.

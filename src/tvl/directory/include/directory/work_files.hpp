@@ -11,23 +11,13 @@
 #include <vector>
 
 #include "dos/dos_disk.hpp"
+#include "image/listing.hpp"
 
 namespace tvl {
 
 // The item after the last name: tavello reads it and does not count it. '<' and '>' are
 // never part of a DOS file name, so it cannot be taken for one.
 inline constexpr std::string_view kClosingItem = "<END>";
-
-struct DiskStats {
-    std::uint32_t sectors_per_unit = 0;
-    std::uint32_t bytes_per_sector = 0;
-    std::uint64_t free_units = 0;
-    std::uint64_t total_units = 0;
-
-    std::uint64_t UnitBytes() const { return std::uint64_t{sectors_per_unit} * bytes_per_sector; }
-    std::uint64_t FreeBytes() const { return free_units * UnitBytes(); }
-    std::uint64_t TotalBytes() const { return total_units * UnitBytes(); }
-};
 
 // One name as a TEMPLIB.ZQW line that reads back as exactly that name: a plain line, or a
 // quoted field when a comma or a leading blank needs it. Bytes that no item can hold (CR,

@@ -1,0 +1,11 @@
+#include "image/archive_loader.hpp"
+
+#include "shared/suite_module.hpp"
+
+namespace tvl {
+
+Result<const ArchiveModuleEntry*> ArchiveModule() {
+    return SuiteModule<ArchiveModuleEntry>(kArchiveModuleFile, kArchiveModuleSymbol);
+}
+
+}  // namespace tvl

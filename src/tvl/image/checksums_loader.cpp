@@ -1,0 +1,45 @@
+// The Checksums of the tvl executable: the sums come from tvl-sums.so, loaded with its libraries
+// when the first image is summed. Every other program links checksums.cpp itself.
+#include <memory>
+#include <stdexcept>
+
+#include "image/checksums.hpp"
+#include "image/sums_module.hpp"
+#include "shared/suite_module.hpp"
+
+namespace tvl {
+
+namespace {
+
+Result<const SumsModuleEntry*> SumsModule() {
+    return SuiteModule<SumsModuleEntry>(kSumsModuleFile, kSumsModuleSymbol);
+}
+
+// The summer of a Checksums, made only once ChecksumsReady has said the module is there.
+std::unique_ptr<ImageSummer> StartSummer() {
+    const Result<const SumsModuleEntry*> module = SumsModule();
+    if (!module) throw std::logic_error("checksums taken without asking ChecksumsReady first");
+    return (*module)->start();
+}
+
+}  // namespace
+
+Status ChecksumsReady() {
+    const Result<const SumsModuleEntry*> module = SumsModule();
+    if (!module) return Failure{module.kind(), "cannot take checksums: " + module.message()};
+    return Done();
+}
+
+struct Checksums::State {
+    std::unique_ptr<ImageSummer> summer = StartSummer();
+};
+
+Checksums::Checksums() : state_(std::make_unique<State>()) {}
+
+Checksums::~Checksums() = default;
+
+void Checksums::Add(std::span<const std::uint8_t> bytes) { state_->summer->Add(bytes); }
+
+ImageSums Checksums::Finish() const { return state_->summer->Finish(); }
+
+}  // namespace tvl

@@ -1,0 +1,14 @@
+// The archive module tvl-archive.so, loaded once per process on the first archive read.
+#pragma once
+
+#include <string>
+
+#include "image/archive_module.hpp"
+
+namespace tvl {
+
+// The module's entry, or why it cannot be loaded, naming the file. Later calls, from any
+// thread, get the same answer.
+Result<const ArchiveModuleEntry*> ArchiveModule();
+
+}  // namespace tvl

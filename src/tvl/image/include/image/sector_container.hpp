@@ -1,0 +1,25 @@
+// ImageDisk, TeleDisk and CopyQM images decoded to the raw sectors of their diskette by the
+// helper tvl-dsk, a child under limits kept running by each thread that decodes: its decoding
+// library crashes on some damaged images, and a crash there must cost that image alone.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "image/container_formats.hpp"
+#include "shared/failure.hpp"
+
+namespace tvl {
+
+// "IMD", "TD0", "CQM": the container in the report's format column.
+const char* ContainerShortName(SectorContainer kind);
+// "ImageDisk", "TeleDisk", "CopyQM".
+const char* ContainerName(SectorContainer kind);
+
+// The diskette's sectors in logical order, or why there are none (kNotFat, "not a readable
+// CopyQM image (its decoder was stopped by Segmentation fault)"). Each image has 20 seconds
+// and 10 seconds of processor time; after a crash or an overrun the next image has a fresh
+// child, and one that crashes a child that decoded others is decoded once more by a fresh one.
+Result<std::string> DecodeSectors(SectorContainer kind, std::string_view image);
+
+}  // namespace tvl

@@ -1,0 +1,28 @@
+// The checksum module: the Checksums of checksums.cpp behind the ImageSummer tvl calls.
+#include "image/sums_module.hpp"
+
+namespace tvl {
+
+namespace {
+
+class ModuleSummer : public ImageSummer {
+  public:
+    void Add(std::span<const std::uint8_t> bytes) override { sums_.Add(bytes); }
+    ImageSums Finish() const override { return sums_.Finish(); }
+
+  private:
+    Checksums sums_;
+};
+
+std::unique_ptr<ImageSummer> Start() { return std::make_unique<ModuleSummer>(); }
+
+}  // namespace
+
+}  // namespace tvl
+
+extern "C" {
+// The loader looks the entry point up by this name (kSumsModuleSymbol).
+// NOLINTNEXTLINE(readability-identifier-naming)
+__attribute__((visibility("default"))) extern const tvl::SumsModuleEntry tvl_sums_module;
+const tvl::SumsModuleEntry tvl_sums_module = {TAVELLO_VERSION, &tvl::Start};
+}

@@ -1,0 +1,58 @@
+// The name a catalogue row gets: from the volume label, the boot sector's label or the file
+// name, mended where tavello's name field would refuse it, the change said.
+#include "image/collection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tvl {
+namespace {
+
+TEST(CatalogName, FromTheLabelsElseTheFileNameMendedWhereRefused) {
+    const struct {
+        const char* description;
+        std::string volume_label;  // PC characters
+        std::string boot_label;
+        std::string file_name;  // UTF-8
+        std::string name;       // UTF-8
+        std::string mended;     // "" when the name stands as it is
+    } cases[] = {
+        {"the volume label first", "GAMES", "OTHER", "disk1.img", "GAMES", ""},
+        {"the boot label without one", "", "TOOLS", "disk1.img", "TOOLS", ""},
+        {"NO NAME is no boot label", "", "NO NAME", "letters 1987.img", "LETTERS 1987", ""},
+        {"the file name in capitals, its extension dropped", "", "", "kq1.dsk.ima", "KQ1.DSK", ""},
+        {"a PC character of the label, as UTF-8",
+         "\x8E"
+         "RGER",
+         "", "x.img", "\xC3\x84RGER", ""},
+        {"an accented file name", "", "", "caf\xC3\xA9.img", "CAF\xC3\xA9", ""},
+        {"too long", "", "", "averyveryverylongdiskname.img", "AVERYVERYVERYLONG",
+         "the name \"AVERYVERYVERYLONGDISKNAME\" (more than 17 characters) became "
+         "\"AVERYVERYVERYLONG\""},
+        {"a double quote the field refuses", "", "", "say \"hi\".img", "SAY _HI_",
+         "the name \"SAY \"HI\"\" (a character the name field refuses) became \"SAY _HI_\""},
+        {"a control character",
+         "A\x01"
+         "B",
+         "", "x.img", "A_B",
+         "the name \"A\xE2\x98\xBA"
+         "B\" (a character the name field refuses) became \"A_B\""},
+        {"a character no PC has, shown as the file names it", "", "", "disk\xE2\x82\xAC.img",
+         "DISK_",
+         "the name \"DISK\xE2\x82\xAC\" (a character the PC character set lacks) became "
+         "\"DISK_\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        DirListing listing;
+        listing.volume_label = c.volume_label;
+        listing.boot_label = c.boot_label;
+        std::string mended;
+        EXPECT_EQ(CatalogName(listing, c.file_name, mended), c.name);
+        EXPECT_EQ(mended, c.mended);
+    }
+}
+
+}  // namespace
+}  // namespace tvl
