@@ -63,16 +63,19 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// A container's sectors read as a diskette; its checksums stay those of the container.
-Result<DirListing> ReadContainerBytes(SectorContainer kind, std::string_view bytes, bool hidden) {
+// A container's sectors read as a diskette; its checksums stay those of the container, and
+// with `checksums` the sectors are summed too, so that a DAT of raw images knows it.
+Result<DirListing> ReadContainerBytes(SectorContainer kind, std::string_view bytes,
+                                      const DirOptions& options) {
     const Result<std::string> decoded = DecodeSectors(kind, bytes);
     if (!decoded) return decoded.failure();
     MemoryImage sectors(Bytes(*decoded));
-    Result<DirListing> read = ReadDisketteImage(sectors, hidden);
+    Result<DirListing> read = ReadDisketteImage(sectors, options.hidden);
     if (!read) {
         return Failure{read.kind(), std::string("an ") + ContainerName(kind) +
                                         " image whose sectors are " + read.message()};
     }
+    if (options.checksums) read->sector_sums = SumsOf(Bytes(*decoded));
     read->origin = ContainerName(kind);
     read->report_format += std::string(" ") + ContainerShortName(kind);
     return read;
@@ -144,7 +147,9 @@ MemberRead ReadMember(ArchiveReader& reader, const ArchiveMember& member, const 
             result.read = Failure{bytes.kind(), "cannot be read: " + bytes.message()};
             return result;
         }
-        result.read = ReadContainerBytes(container, *bytes, options.hidden);
+        DirOptions container_options = options;
+        container_options.checksums = summed;
+        result.read = ReadContainerBytes(container, *bytes, container_options);
     } else {
         result.read = ReadDisketteImage(image, options.hidden);
     }
@@ -320,8 +325,7 @@ Result<DirListing> ReadImageFile(const std::string& path, const DirOptions& opti
             const long long n = file->ReadAt(0, all, error);
             if (n < 0) return Failure{FailureKind::kUnreadable, "cannot read the image: " + error};
             bytes.resize(static_cast<std::size_t>(n));
-            Result<DirListing> read =
-                ReadContainerBytes(SectorContainerOf(head), bytes, options.hidden);
+            Result<DirListing> read = ReadContainerBytes(SectorContainerOf(head), bytes, options);
             if (read && options.checksums) read->sums = SumsOf(Bytes(bytes));
             return read;
         }

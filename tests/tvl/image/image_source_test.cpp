@@ -2,10 +2,13 @@
 // field's tools (zip, 7z, tar, gzip, xz, bzip2, zstd), as ImageDisk, TeleDisk and CopyQM files
 // made by dsktrans, each listing checked against mdir on the raw original; and the hostile
 // archives and containers a collection may hold.
+#include "image/image_source.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -445,6 +448,46 @@ TEST(ImageSource, ARawImageLoadsOnlyTheLibrariesItUses) {
             EXPECT_EQ(run.err.find(library) != std::string::npos, wanted) << library;
         }
     }
+}
+
+// Summed for a DAT, a container gives two sets of sums: the file as stored, and the raw
+// diskette its sectors decode to, which are those of the raw image it was made from.
+TEST(ImageSource, AContainerIsSummedAsStoredAndAsItsSectorImage) {
+    const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe)
+    const std::string with = std::string(TVL_DSK_FOLDER) + ":" + (path ? path : "");
+    ::setenv("PATH", with.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+    const ScratchFolder scratch;
+    MakeFullDiskette(scratch, "DISK.IMA", 360);
+    Shell(scratch,
+          "(dsktrans -otype imd DISK.IMA disk.imd && dsktrans -otype tele DISK.IMA disk.td0 && "
+          "dsktrans -otype copyqm DISK.IMA disk.cqm) >/dev/null 2>&1");
+    const auto sums_of = [&](const char* file) {
+        const std::string bytes = scratch.Read(file);
+        return tvl::SumsOf({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    };
+    const tvl::ImageSums raw = sums_of("DISK.IMA");
+    for (const char* file : {"disk.imd", "disk.td0", "disk.cqm"}) {
+        SCOPED_TRACE(file);
+        tvl::DirOptions options;
+        options.source = scratch.File(file);
+        options.checksums = true;
+        const tvl::Result<tvl::DirListing> read = tvl::ReadImageFile(options.source, options);
+        ASSERT_TRUE(read.ok()) << read.message();
+        EXPECT_EQ(read->sums.sha1, sums_of(file).sha1);
+        EXPECT_NE(read->sums.sha1, raw.sha1);
+        EXPECT_EQ(read->sector_sums.bytes, raw.bytes);
+        EXPECT_EQ(read->sector_sums.crc32, raw.crc32);
+        EXPECT_EQ(read->sector_sums.md5, raw.md5);
+        EXPECT_EQ(read->sector_sums.sha1, raw.sha1);
+    }
+    // A raw image is its own sector image: it has one set of sums.
+    tvl::DirOptions options;
+    options.source = scratch.File("DISK.IMA");
+    options.checksums = true;
+    const tvl::Result<tvl::DirListing> read = tvl::ReadImageFile(options.source, options);
+    ASSERT_TRUE(read.ok()) << read.message();
+    EXPECT_EQ(read->sums.sha1, raw.sha1);
+    EXPECT_TRUE(read->sector_sums.empty());
 }
 
 }  // namespace

@@ -57,6 +57,9 @@ struct DirListing {
     // The member read, when the source was an archive named alone.
     std::string member;
     ImageSums sums;  // when asked for: the image file's bytes as stored
+    // When asked for and the image is an ImageDisk, TeleDisk or CopyQM file: the raw diskette
+    // its sectors decode to, summed as a raw image of it would be; else empty.
+    ImageSums sector_sums;
     // Things worth telling that did not stop the stage: more than 300 names, a name with
     // bytes that no work-file item can hold. Each is one line without a trailing newline.
     std::vector<std::string> warnings;
