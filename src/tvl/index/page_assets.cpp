@@ -1,0 +1,172 @@
+// The page's style and script. The script finds a diskette by the same rule as `tvl find`
+// (index/name_pattern.hpp): '*' and '?' match a whole name, other text any part of one, "X.*"
+// also a name with no extension, and only ASCII letters fold to capitals.
+#include "index/page_assets.hpp"
+
+namespace tvl::index {
+
+const char* const kPageStyle = R"css(
+body{font:15px/1.4 system-ui,sans-serif;margin:0;background:#f3f0e8;color:#222}
+header{position:sticky;top:0;z-index:1;display:flex;flex-wrap:wrap;gap:.4em 1.2em;
+align-items:center;padding:.6em 1em;background:#23395b;color:#fff}
+h1{font-size:1.2em;margin:0}
+#q{font:inherit;padding:.25em .5em;width:30em;max-width:80vw}
+#count{margin:0}
+main{display:grid;gap:1em;padding:1em}
+article{background:#fff;border:1px solid #ccc;border-radius:6px;padding:.8em 1em;
+content-visibility:auto;contain-intrinsic-size:auto 420px}
+h2{font-size:1.1em;margin:0 0 .3em}
+.m{font-size:.75em;background:#a33;color:#fff;border-radius:3px;padding:0 .4em;margin-left:.6em}
+article img{display:block;max-width:100%;height:auto;border:1px solid #ddd;margin:.4em 0}
+.c{list-style:none;margin:.3em 0;padding:0;font-style:italic}
+.bad{color:#a00;margin:.3em 0}
+dl{display:grid;grid-template-columns:max-content 1fr;gap:0 1em;margin:.3em 0;font-size:.9em}
+dt{color:#666}
+dd{margin:0;overflow-wrap:anywhere}
+.t ul{list-style:none;margin:0;padding-left:1.3em;
+font:.9em/1.35 ui-monospace,"DejaVu Sans Mono",monospace}
+.t>ul{padding-left:.4em}
+.t small{color:#666;margin-left:1.2em}
+li.hit{background:#ffe066}
+)css";
+
+const char* const kPageScript = R"js(
+(function () {
+  "use strict";
+  var form = document.getElementById("search"), box = document.getElementById("q");
+  var count = document.getElementById("count");
+  var disks = document.querySelectorAll("article[data-image]");
+  var noun = disks.length === 1 ? " diskette" : " diskettes";
+  var index = null, marked = [], opened = [], current = null;
+
+  function fold(text) {
+    return text.replace(/[a-z]+/g, function (run) { return run.toUpperCase(); });
+  }
+  function grouped(n) { return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ","); }
+
+  // Each diskette's texts and files, folded, read once from the page itself.
+  function build() {
+    var started = performance.now();
+    index = [];
+    for (var i = 0; i < disks.length; i++) {
+      var disk = disks[i], texts = [], files = [];
+      var name = disk.querySelector("h2 .n");
+      if (name) texts.push(fold(name.textContent));
+      var comments = disk.querySelectorAll(".c li");
+      for (var c = 0; c < comments.length; c++) texts.push(fold(comments[c].textContent));
+      var items = disk.querySelectorAll(".t li");
+      for (var k = 0; k < items.length; k++) {
+        var item = items[k], first = item.firstChild, shown;
+        if (first === null) continue;
+        if (first.nodeType === 3) shown = first.nodeValue;
+        else shown = first.firstChild ? first.firstChild.textContent.replace(/\/$/, "") : "";
+        var names = [fold(shown)];
+        if (item.title) names.push(fold(item.title));
+        files.push({ item: item, names: names });
+      }
+      index.push({ disk: disk, texts: texts, files: files });
+    }
+    count.setAttribute("data-index-ms", (performance.now() - started).toFixed(1));
+  }
+
+  function wildcard(pattern) {
+    var source = pattern.replace(/[.+^${}()|[\]\\]/g, "\\$&")
+                        .replace(/\*/g, "[^]*").replace(/\?/g, ".");
+    return new RegExp("^" + source + "$", "u");
+  }
+  function matcher(query) {
+    var folded = fold(query);
+    if (!/[*?]/.test(folded))
+      return function (text) { return text.indexOf(folded) >= 0; };
+    var whole = wildcard(folded), bare = null;
+    if (folded.slice(-2) === ".*") bare = wildcard(folded.slice(0, -2));
+    return function (text) {
+      return whole.test(text) || (bare !== null && text.indexOf(".") < 0 && bare.test(text));
+    };
+  }
+
+  function openAround(item, disk) {
+    for (var up = item.parentElement; up !== null && up !== disk; up = up.parentElement) {
+      if (up.tagName === "DETAILS" && !up.open) { up.open = true; opened.push(up); }
+    }
+  }
+
+  function filter(query, started) {
+    if (started === undefined) started = performance.now();
+    if (index === null) build();
+    current = query;
+    for (var m = 0; m < marked.length; m++) marked[m].classList.remove("hit");
+    for (var o = 0; o < opened.length; o++) opened[o].open = false;
+    marked = []; opened = [];
+    var test = query === "" ? null : matcher(query), shown = 0;
+    for (var i = 0; i < index.length; i++) {
+      var entry = index[i], show = test === null;
+      if (test !== null) {
+        for (var t = 0; t < entry.texts.length && !show; t++) show = test(entry.texts[t]);
+        for (var f = 0; f < entry.files.length; f++) {
+          var file = entry.files[f];
+          if (test(file.names[0]) || (file.names.length > 1 && test(file.names[1]))) {
+            file.item.classList.add("hit");
+            marked.push(file.item);
+            openAround(file.item, entry.disk);
+            show = true;
+          }
+        }
+      }
+      if (entry.disk.hidden === show) entry.disk.hidden = !show;
+      if (show) shown++;
+    }
+    count.textContent = test === null ? grouped(disks.length) + noun
+                                      : grouped(shown) + " of " + grouped(disks.length) + noun;
+    count.setAttribute("data-filter-ms", (performance.now() - started).toFixed(1));
+    // The time until the filtered page has been drawn, as the user sees it.
+    requestAnimationFrame(function () {
+      setTimeout(function () {
+        count.setAttribute("data-frame-ms", (performance.now() - started).toFixed(1));
+      }, 0);
+    });
+  }
+
+  function queryOfFragment() {
+    var fragment = location.hash;
+    if (fragment.indexOf("#q=") !== 0) return "";
+    var text = fragment.slice(3).replace(/\+/g, " ");
+    try { return decodeURIComponent(text); } catch (e) { return text; }
+  }
+  function keepInFragment(query) {
+    var fragment = query === "" ? "" : "#q=" + encodeURIComponent(query);
+    try {
+      history.replaceState(null, "", fragment === "" ? location.pathname + location.search
+                                                     : fragment);
+    } catch (e) {
+      location.replace(fragment === "" ? "#" : fragment);
+    }
+  }
+
+  form.hidden = false;
+  form.addEventListener("submit", function (event) { event.preventDefault(); });
+  box.addEventListener("input", function (event) {
+    keepInFragment(box.value);
+    filter(box.value, event.timeStamp);
+  });
+  window.addEventListener("hashchange", function () {
+    var query = queryOfFragment();
+    if (query === current) return;
+    box.value = query;
+    filter(query);
+  });
+  document.addEventListener("keydown", function (event) {
+    if (event.key !== "/" || event.ctrlKey || event.metaKey || event.altKey) return;
+    var active = document.activeElement;
+    if (active !== null && (active.tagName === "INPUT" || active.tagName === "TEXTAREA" ||
+                            active.isContentEditable)) return;
+    event.preventDefault();
+    box.focus();
+    box.select();
+  });
+  var first = queryOfFragment();
+  if (first !== "") { box.value = first; filter(first); }
+})();
+)js";
+
+}  // namespace tvl::index
