@@ -161,35 +161,31 @@ Status ReadGeometry(ImageReader& image, FatVolume& v) {
     return Done();
 }
 
-// Where the regions of a volume lie, in sectors and bytes, in 64 bits so that no absurd value
-// can wrap.
-struct VolumeLayout {
-    std::uint64_t bytes_per_sector = 0;
-    std::uint64_t fat_start = 0;   // sector
-    std::uint64_t root_start = 0;  // sector
-    std::uint64_t root_bytes = 0;
-    std::uint64_t units = 0;
-    std::uint64_t fat_bytes = 0;  // the bytes of the FAT entries counted, the two reserved too
-    FatType type = FatType::kFat12;
-};
-
 // The layout, checked against the FAT type and the image's size.
-Result<VolumeLayout> LayOut(const FatGeometry& g, std::uint64_t size) {
-    VolumeLayout l;
+// Sizes are taken in 64 bits so that no absurd value can wrap.
+Result<FatLayout> LayOut(const FatGeometry& g, std::uint64_t size) {
+    FatLayout l;
     const std::uint64_t bps = l.bytes_per_sector = g.bytes_per_sector;
-    l.fat_start = g.reserved_sectors;
-    l.root_start = l.fat_start + std::uint64_t{g.fat_count} * g.sectors_per_fat;
+    l.unit_bytes = bps * g.sectors_per_unit;
+    l.fat_count = g.fat_count;
+    l.fat_offset = std::uint64_t{g.reserved_sectors} * bps;
+    l.fat_copy_bytes = std::uint64_t{g.sectors_per_fat} * bps;
+    const std::uint64_t root_start =
+        g.reserved_sectors + std::uint64_t{g.fat_count} * g.sectors_per_fat;
+    l.root_offset = root_start * bps;
     l.root_bytes = std::uint64_t{g.root_entries} * kDirectoryEntrySize;
     const std::uint64_t root_sectors = (l.root_bytes + bps - 1) / bps;
-    const std::uint64_t data_start = l.root_start + root_sectors;
+    const std::uint64_t data_start = root_start + root_sectors;
+    l.data_offset = data_start * bps;
     if (data_start >= g.total_sectors)
         return NotFat("the root directory ends at sector " + std::to_string(data_start) +
                       ", past the volume's " + std::to_string(g.total_sectors) + " sectors");
-    const std::uint64_t units = l.units = (g.total_sectors - data_start) / g.sectors_per_unit;
+    const std::uint64_t units = (g.total_sectors - data_start) / g.sectors_per_unit;
     if (units == 0) return NotFat("no room for an allocation unit after the root directory");
     if (units > kMaxFat16Units)
         return NotFat(std::to_string(units) + " allocation units, past the " +
                       std::to_string(kMaxFat16Units) + " of FAT16");
+    l.units = static_cast<std::uint32_t>(units);
     l.type = units <= kMaxFat12Units ? FatType::kFat12 : FatType::kFat16;
     const std::uint64_t bits = l.type == FatType::kFat12 ? 12 : 16;
     const std::uint64_t fat_entries = std::uint64_t{g.sectors_per_fat} * bps * 8 / bits;
@@ -201,14 +197,14 @@ Result<VolumeLayout> LayOut(const FatGeometry& g, std::uint64_t size) {
     // The image must hold the reserved sectors, the FAT entries counted and the root
     // directory; a shorter data area is taken as it is (images are often cut after the
     // last used sector).
-    l.fat_bytes = ((units + 2) * bits + 7) / 8;
+    l.fat_entry_bytes = ((units + 2) * bits + 7) / 8;
     const struct {
         std::uint64_t end;
         const char* region;
     } regions[] = {
-        {l.fat_start * bps, "the boot sector"},
-        {l.fat_start * bps + l.fat_bytes, "the FAT"},
-        {l.root_start * bps + l.root_bytes, "the root directory"},
+        {l.fat_offset, "the boot sector"},
+        {l.fat_offset + l.fat_entry_bytes, "the FAT"},
+        {l.root_offset + l.root_bytes, "the root directory"},
     };
     for (const auto& region : regions) {
         if (size < region.end)
@@ -220,11 +216,12 @@ Result<VolumeLayout> LayOut(const FatGeometry& g, std::uint64_t size) {
 }
 
 // The units whose FAT entry is zero, of entries 2 to units + 1.
-Result<std::uint32_t> CountFreeUnits(ImageReader& image, const VolumeLayout& l) {
+Result<std::uint32_t> CountFreeUnits(ImageReader& image, const FatLayout& l) {
     // One byte more than the entries: the last FAT12 entry is read as a pair of bytes.
-    std::vector<std::uint8_t> fat(static_cast<std::size_t>(l.fat_bytes) + 1, 0);
-    if (const Status bad = ReadExact(image, l.fat_start * l.bytes_per_sector,
-                                     std::span(fat.data(), static_cast<std::size_t>(l.fat_bytes)));
+    std::vector<std::uint8_t> fat(static_cast<std::size_t>(l.fat_entry_bytes) + 1, 0);
+    if (const Status bad =
+            ReadExact(image, l.fat_offset,
+                      std::span(fat.data(), static_cast<std::size_t>(l.fat_entry_bytes)));
         !bad)
         return bad.failure();
     std::uint32_t free_units = 0;
@@ -248,14 +245,12 @@ RootEntry Listed(const DirectoryEntry& e) {
 
 // The root directory up to its first never-used entry: its files and folders, and the first
 // volume label among them.
-Status ReadRootEntries(ImageReader& image, const VolumeLayout& l, FatVolume& v) {
+Status ReadRootEntries(ImageReader& image, const FatLayout& l, FatVolume& v) {
     std::vector<std::uint8_t> chunk(kRootChunk);
     for (std::uint64_t done = 0; done < l.root_bytes;) {
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(kRootChunk, l.root_bytes - done));
-        if (Status bad = ReadExact(image, l.root_start * l.bytes_per_sector + done,
-                                   std::span(chunk.data(), n));
-            !bad)
+        if (Status bad = ReadExact(image, l.root_offset + done, std::span(chunk.data(), n)); !bad)
             return bad;
         done += n;
         for (std::size_t at = 0; at + kDirectoryEntrySize <= n; at += kDirectoryEntrySize) {
@@ -279,10 +274,11 @@ Status ReadRootEntries(ImageReader& image, const VolumeLayout& l, FatVolume& v) 
 Result<FatVolume> ReadFatVolume(ImageReader& image) {
     FatVolume v;
     if (const Status read = ReadGeometry(image, v); !read) return read.failure();
-    const Result<VolumeLayout> layout = LayOut(v.geometry, image.Size());
+    const Result<FatLayout> layout = LayOut(v.geometry, image.Size());
     if (!layout) return layout.failure();
+    v.layout = *layout;
     v.type = layout->type;
-    v.total_units = static_cast<std::uint32_t>(layout->units);
+    v.total_units = layout->units;
     const Result<std::uint32_t> free_units = CountFreeUnits(image, *layout);
     if (!free_units) return free_units.failure();
     v.free_units = *free_units;

@@ -40,9 +40,32 @@ struct RootEntry {
     std::uint16_t time = 0;
 };
 
+// Where the regions of a volume lie in its image, in bytes, checked against the image's size
+// when the volume was read: every FAT copy and the root directory are within the image; the
+// data area may be cut short.
+struct FatLayout {
+    FatType type = FatType::kFat12;
+    std::uint64_t bytes_per_sector = 0;
+    std::uint64_t unit_bytes = 0;
+    std::uint32_t units = 0;            // allocation units, numbered 2 to units + 1
+    std::uint32_t fat_count = 0;        // copies of the FAT, one after the other
+    std::uint64_t fat_offset = 0;       // the first copy
+    std::uint64_t fat_copy_bytes = 0;   // the sectors of one copy
+    std::uint64_t fat_entry_bytes = 0;  // the bytes of one copy's entries, the two reserved too
+    std::uint64_t root_offset = 0;
+    std::uint64_t root_bytes = 0;
+    std::uint64_t data_offset = 0;  // allocation unit 2
+};
+
+// The offset of allocation unit `unit` (2 or more) in the image.
+inline std::uint64_t UnitOffset(const FatLayout& layout, std::uint32_t unit) {
+    return layout.data_offset + std::uint64_t{unit - 2} * layout.unit_bytes;
+}
+
 struct FatVolume {
     FatType type = FatType::kFat12;
     FatGeometry geometry;
+    FatLayout layout;
     std::uint32_t total_units = 0;
     std::uint32_t free_units = 0;
     std::string volume_label;        // PC character set, trailing blanks removed
