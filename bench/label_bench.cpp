@@ -22,8 +22,8 @@ double Milliseconds(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-tvl::LabelRecord SampleRecord(int n) {
-    tvl::LabelRecord record;
+tvl::label::LabelRecord SampleRecord(int n) {
+    tvl::label::LabelRecord record;
     record.name = "GAMES " + std::to_string(n);
     record.file_count = 23;
     record.free_bytes = 179200;
@@ -47,20 +47,20 @@ int main() {
     const std::vector<std::string> names = SampleNames();
 
     const Clock::time_point laid_out_at = Clock::now();
-    std::vector<tvl::Label> labels;
+    std::vector<tvl::label::Label> labels;
     for (int n = 0; n < kLabels; ++n) {
-        std::vector<tvl::Label> own = tvl::LayOutLabels(SampleRecord(n), names);
+        std::vector<tvl::label::Label> own = tvl::label::LayOutLabels(SampleRecord(n), names);
         labels.insert(labels.end(), own.begin(), own.end());
     }
     const Clock::duration layout = Clock::now() - laid_out_at;
 
     for (const char* stock : {"disk35-letter", "disk525-cont"}) {
-        tvl::RenderOptions options;
-        options.format = tvl::LabelFormat::kPdf;
-        options.stock = *tvl::ChooseStock(stock);
+        tvl::label::RenderOptions options;
+        options.format = tvl::label::LabelFormat::kPdf;
+        options.stock = *tvl::label::ChooseStock(stock);
         const Clock::time_point drawn_at = Clock::now();
         // The drawing code linked in: loading the module is once a run, not once a label.
-        const tvl::Result<tvl::LabelDocuments> pdf = tvl::DrawLabels(labels, options);
+        const tvl::Result<tvl::label::LabelDocuments> pdf = tvl::label::DrawLabels(labels, options);
         const Clock::duration drawing = Clock::now() - drawn_at;
         if (!pdf) {
             std::fprintf(stderr, "label_bench: %s\n", pdf.message().c_str());
@@ -69,7 +69,7 @@ int main() {
         std::printf(
             "label: %d labels in one PDF on %s (%d pages): %.0f ms, %zu bytes "
             "(%.0f us and %zu bytes a label; layout %.1f ms of it)\n",
-            kLabels, stock, tvl::SheetCount(options.stock, 0, labels.size()),
+            kLabels, stock, tvl::label::SheetCount(options.stock, 0, labels.size()),
             Milliseconds(drawing + layout), pdf->front().size(),
             1000 * Milliseconds(drawing + layout) / kLabels, pdf->front().size() / kLabels,
             Milliseconds(layout));
@@ -78,31 +78,32 @@ int main() {
     // A batch's long run, drawn a chunk of sheets at a time on one thread and on every
     // processor, whole and handed over a label at a time as a batch does: the same bytes, in
     // less time.
-    std::vector<tvl::Label> many;
+    std::vector<tvl::label::Label> many;
     for (int copy = 0; copy < 10; ++copy) many.insert(many.end(), labels.begin(), labels.end());
     const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::string first;
     for (const int threads : {1, processors}) {
-        tvl::RenderOptions options;
-        options.format = tvl::LabelFormat::kPdf;
-        options.stock = *tvl::ChooseStock("disk35-letter");
+        tvl::label::RenderOptions options;
+        options.format = tvl::label::LabelFormat::kPdf;
+        options.stock = *tvl::label::ChooseStock("disk35-letter");
         options.threads = threads;
         for (const bool fed : {false, true}) {
             if (fed && threads == 1) continue;
             const Clock::time_point drawn_at = Clock::now();
-            tvl::Result<tvl::LabelDocuments> pdf = tvl::LabelDocuments{};
+            tvl::Result<tvl::label::LabelDocuments> pdf = tvl::label::LabelDocuments{};
             if (fed) {
-                const tvl::Result<tvl::LabelDrawing*> drawing = tvl::BeginDrawing(options);
+                const tvl::Result<tvl::label::LabelDrawing*> drawing =
+                    tvl::label::BeginDrawing(options);
                 if (drawing) {
                     // A failed label shows in what FinishDrawing gives.
                     for (std::size_t n = 0; n < many.size(); ++n)
-                        (void)tvl::AddToDrawing(*drawing, {many[n]});
-                    pdf = tvl::FinishDrawing(*drawing);
+                        (void)tvl::label::AddToDrawing(*drawing, {many[n]});
+                    pdf = tvl::label::FinishDrawing(*drawing);
                 } else {
                     pdf = drawing.failure();
                 }
             } else {
-                pdf = tvl::DrawLabels(many, options);
+                pdf = tvl::label::DrawLabels(many, options);
             }
             const Clock::duration drawing = Clock::now() - drawn_at;
             if (!pdf) {
@@ -122,7 +123,7 @@ int main() {
     const Clock::time_point text_at = Clock::now();
     std::size_t bytes = 0;
     for (int n = 0; n < kLabels; ++n)
-        bytes += tvl::LabelsAsUtf8(tvl::LayOutLabels(SampleRecord(n), names)).size();
+        bytes += tvl::label::LabelsAsUtf8(tvl::label::LayOutLabels(SampleRecord(n), names)).size();
     const Clock::duration text = Clock::now() - text_at;
     std::printf("label: text label (laid out and framed in UTF-8): %.1f us and %zu bytes a label\n",
                 1000 * Milliseconds(text) / kLabels, bytes / kLabels);

@@ -37,7 +37,7 @@ int RunTvl(int argc, char** argv) {
         void (*add)(CLI::App&, int&);
     };
     const Stage stages[] = {{"dir", tvl::AddDirCommand},
-                            {"label", tvl::AddLabelCommand},
+                            {"label", tvl::label::AddLabelCommand},
                             {"batch", tvl::AddBatchCommand},
                             {"catalog", tvl::AddCatalogCommand}};
     // A command line that starts with a stage's name builds that stage's options alone: a

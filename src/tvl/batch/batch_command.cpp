@@ -179,8 +179,8 @@ Result<LoadedCatalog> LoadCatalog(const std::string& path) {
 }
 
 // A row's stages on work files held in memory: nothing of the row reaches the disk.
-Result<LabelInput> RunStagesHeld(const DirListing& read, std::string keys,
-                                 const BatchOptions& options) {
+Result<label::LabelInput> RunStagesHeld(const DirListing& read, std::string keys,
+                                        const BatchOptions& options) {
     dos::HeldDisk disk;
     const WriteOutcome written =
         WriteWorkFiles(disk, NormalizeDrive(options.drive), read.names, read.stats);
@@ -189,7 +189,7 @@ Result<LabelInput> RunStagesHeld(const DirListing& read, std::string keys,
                        written.file + ": cannot write it: " + DosErrorWords(written.dos_error)};
     if (Status ended = TavelloEnd(RunTavelloOnDisk(disk, std::move(keys))); !ended)
         return ended.failure();
-    Result<LabelInput> label = ReadLabelFiles(disk, "");
+    Result<label::LabelInput> label = label::ReadLabelFiles(disk, "");
     // The files are searched for the reason only when there is no label record to read.
     if (!label) {
         if (Status left = LabelRecordLeft(disk); !left) return left.failure();
@@ -198,8 +198,9 @@ Result<LabelInput> RunStagesHeld(const DirListing& read, std::string keys,
 }
 
 // A row's stages in the folder `folder` (made when missing), where its work files stay.
-Result<LabelInput> RunStagesInFolder(const DirListing& read, std::string keys,
-                                     const std::string& folder, const BatchOptions& options) {
+Result<label::LabelInput> RunStagesInFolder(const DirListing& read, std::string keys,
+                                            const std::string& folder,
+                                            const BatchOptions& options) {
     // A folder made now holds nothing of an earlier batch to clear, nor anything to list.
     // Its parent is made with it only for the first row.
     std::error_code error;
@@ -229,7 +230,7 @@ Result<LabelInput> RunStagesInFolder(const DirListing& read, std::string keys,
             return ended.failure();
     }
     platform::PosixDosDisk disk(work);
-    Result<LabelInput> label = ReadLabelFiles(disk, folder);
+    Result<label::LabelInput> label = label::ReadLabelFiles(disk, folder);
     // The folder is searched for the reason only when there is no label record to read.
     if (!label) {
         if (Status left = LabelRecordLeft(folder); !left) return left.failure();
@@ -281,21 +282,21 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         return outcome;
     }
 
-    const Result<LabelInput> label =
+    const Result<label::LabelInput> label =
         folder.empty() ? RunStagesHeld(*read, std::move(*keys), options)
                        : RunStagesInFolder(*read, std::move(*keys), folder, options);
     if (!label) {
         report.status = label.failure();
         return outcome;
     }
-    const LabelRecord& record = label->record;
+    const label::LabelRecord& record = label->record;
     report.name = dos::Cp437TextToUtf8(record.name);
     report.master = record.master;
     report.files = record.file_count;
     report.free_bytes = record.free_bytes;
     report.used_bytes = record.used_bytes;
     report.sides = record.sides_code;
-    outcome.labels = LayOutLabels(record, label->names);
+    outcome.labels = label::LayOutLabels(record, label->names);
     report.labels = static_cast<int>(outcome.labels.size());
     for (std::size_t i = 0; i < report.comments.size(); ++i)
         report.comments[i] = dos::Cp437TextToUtf8(record.comments[i]);
@@ -312,7 +313,7 @@ int RunBatch(const BatchOptions& options) {
                  ": give a number of rows at once, 1 or more");
         return 2;
     }
-    const Result<LabelPlan> plan = PlanLabels(options.label, options.output);
+    const Result<label::LabelPlan> plan = label::PlanLabels(options.label, options.output);
     if (!plan) {
         Complain(plan.message());
         return ExitStatus(plan.failure());
@@ -360,9 +361,10 @@ int RunBatch(const BatchOptions& options) {
         progress.Note("tvl batch: " + options.catalog + ": " + warning);
 
     // The sheets are drawn on as many threads as the rows run on, as the rows finish.
-    LabelPlan drawn = *plan;
+    label::LabelPlan drawn = *plan;
     drawn.render.threads = static_cast<int>(jobs);
-    LabelOutput out(std::move(drawn), options.output, fs::path(options.catalog).stem().string());
+    label::LabelOutput out(std::move(drawn), options.output,
+                           fs::path(options.catalog).stem().string());
     out.SetRunFiles([&] {
         std::vector<platform::FileIdentity> files =
             IdentifyInputs(options.catalog, base, catalog, jobs).identities;
@@ -438,7 +440,8 @@ int RunBatch(const BatchOptions& options) {
                 "\n");
         if (!told) return 1;
     }
-    if (!out.job_id().empty() && !WriteResult("tvl batch", PrintedLine("tvl batch", out))) return 1;
+    if (!out.job_id().empty() && !WriteResult("tvl batch", label::PrintedLine("tvl batch", out)))
+        return 1;
     return status;
 }
 
@@ -471,7 +474,7 @@ void AddBatchCommand(CLI::App& app, int& status) {
         ->default_str("A:")
         ->type_name("X:");
     batch->add_flag("--hidden", options->hidden, "List hidden and system files too");
-    AddLabelOptions(*batch, options->label);
+    label::AddLabelOptions(*batch, options->label);
     batch->callback([options, &status] { status = RunBatch(*options); });
 }
 

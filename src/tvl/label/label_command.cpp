@@ -17,7 +17,7 @@
 #include "shared/outputs.hpp"
 #include "shared/shown_text.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 namespace {
 
@@ -415,4 +415,4 @@ void AddLabelCommand(CLI::App& app, int& status) {
     });
 }
 
-}  // namespace tvl
+}  // namespace tvl::label

@@ -8,7 +8,7 @@
 #include "draw/label_faces.hpp"
 #include "draw/sheet_document.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 namespace {
 
@@ -68,4 +68,4 @@ Result<LabelDocuments> DrawLabels(const std::vector<Label>& labels, const Render
     return finished;
 }
 
-}  // namespace tvl
+}  // namespace tvl::label

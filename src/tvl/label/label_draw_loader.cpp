@@ -2,7 +2,7 @@
 
 #include "shared/suite_module.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 std::vector<std::string> DrawModulePlaces(const std::string& executable_folder) {
     return SuiteModulePlaces(executable_folder, kDrawModuleFile);
@@ -18,4 +18,4 @@ Result<const DrawModuleEntry*> DrawModule() {
     return SuiteModule<DrawModuleEntry>(kDrawModuleFile, kDrawModuleSymbol);
 }
 
-}  // namespace tvl
+}  // namespace tvl::label

@@ -6,7 +6,8 @@
 extern "C" {
 // The loader looks the entry point up by this name (kDrawModuleSymbol).
 // NOLINTNEXTLINE(readability-identifier-naming)
-__attribute__((visibility("default"))) extern const tvl::DrawModuleEntry tvl_draw_module;
-const tvl::DrawModuleEntry tvl_draw_module = {TAVELLO_VERSION, &tvl::DrawLabels, &tvl::BeginDrawing,
-                                              &tvl::AddToDrawing, &tvl::FinishDrawing};
+__attribute__((visibility("default"))) extern const tvl::label::DrawModuleEntry tvl_draw_module;
+const tvl::label::DrawModuleEntry tvl_draw_module = {
+    TAVELLO_VERSION, &tvl::label::DrawLabels, &tvl::label::BeginDrawing, &tvl::label::AddToDrawing,
+    &tvl::label::FinishDrawing};
 }

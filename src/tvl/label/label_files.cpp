@@ -9,7 +9,7 @@
 #include "dos/work_files.hpp"
 #include "platform/posix_dos_disk.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 namespace {
 
@@ -129,4 +129,4 @@ Result<LabelInput> ReadLabelFolder(const std::string& folder) {
     return ReadLabelFiles(disk, folder.empty() ? std::string(".") : folder);
 }
 
-}  // namespace tvl
+}  // namespace tvl::label

@@ -2,7 +2,7 @@
 
 #include "dos/items.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 namespace {
 
@@ -104,4 +104,4 @@ std::vector<Label> LayOutLabels(const LabelRecord& record, const std::vector<std
     return labels;
 }
 
-}  // namespace tvl
+}  // namespace tvl::label

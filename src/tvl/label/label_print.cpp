@@ -5,7 +5,7 @@
 #include "platform/captured_run.hpp"
 #include "platform/child_process.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 namespace {
 
@@ -75,4 +75,4 @@ Result<std::string> PrintPdf(const PrintJob& job, const std::string& pdf, const 
     return std::string(match[1]);
 }
 
-}  // namespace tvl
+}  // namespace tvl::label

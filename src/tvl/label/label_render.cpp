@@ -4,7 +4,7 @@
 
 #include "label/label_draw_loader.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 // The bound on a sheet's places is that of the sizes drawn.
 static_assert(kMaxPlacesASheet == static_cast<int>(kMaxSheetMm / kMinLabelMm) *
@@ -137,4 +137,4 @@ Result<LabelDocuments> LabelSheets::Finish() {
     return module_->finish(drawing);
 }
 
-}  // namespace tvl
+}  // namespace tvl::label

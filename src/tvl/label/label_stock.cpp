@@ -8,7 +8,7 @@
 #include "label/stock_database.hpp"
 #include "shared/shown_text.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 namespace {
 
@@ -272,4 +272,4 @@ int SheetCount(const LabelStock& stock, int skip, std::size_t labels) {
     return SlotOf(stock, skip, labels - 1).sheet + 1;
 }
 
-}  // namespace tvl
+}  // namespace tvl::label

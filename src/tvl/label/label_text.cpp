@@ -4,7 +4,7 @@
 
 #include "dos/cp437.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::string LabelsAsCp437(const std::vector<Label>& labels) {
     return out;
 }
 
-}  // namespace tvl
+}  // namespace tvl::label

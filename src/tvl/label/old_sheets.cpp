@@ -7,7 +7,7 @@
 
 #include "label/sheet_mark.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 namespace {
 
@@ -69,4 +69,4 @@ Status RemoveOldSheets(const std::string& path, std::size_t sheets, const RunFil
     return Done();
 }
 
-}  // namespace tvl
+}  // namespace tvl::label

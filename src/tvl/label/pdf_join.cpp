@@ -6,7 +6,7 @@
 #include <map>
 #include <optional>
 
-namespace tvl {
+namespace tvl::label {
 
 namespace {
 
@@ -299,4 +299,4 @@ Status PdfJoiner::Finish() {
     return Write(tail);
 }
 
-}  // namespace tvl
+}  // namespace tvl::label

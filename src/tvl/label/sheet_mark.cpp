@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace tvl {
+namespace tvl::label {
 
 namespace {
 
@@ -74,4 +74,4 @@ bool DrawnByTvl(std::string_view head) {
     return rest.starts_with(kSvgMark) && rest.substr(kSvgMark.size()).starts_with("<svg");
 }
 
-}  // namespace tvl
+}  // namespace tvl::label

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
-namespace tvl {
+namespace tvl::label {
 
 namespace {
 
@@ -53,4 +53,4 @@ const DatabaseProduct* FindProduct(const StockDatabase& database, std::string_vi
     return nullptr;
 }
 
-}  // namespace tvl
+}  // namespace tvl::label

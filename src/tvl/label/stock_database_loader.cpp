@@ -4,7 +4,7 @@
 #include "label/stock_module.hpp"
 #include "shared/suite_module.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 Result<StockDatabase> ReadStockDatabase(const std::string& folder) {
     const Result<const StockModuleEntry*> module =
@@ -15,4 +15,4 @@ Result<StockDatabase> ReadStockDatabase(const std::string& folder) {
     return (*module)->read(folder);
 }
 
-}  // namespace tvl
+}  // namespace tvl::label

@@ -14,7 +14,7 @@
 
 #include "label/stock_database.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 namespace {
 
@@ -317,4 +317,4 @@ Result<StockDatabase> ReadStockDatabase(const std::string& folder) {
     return database;
 }
 
-}  // namespace tvl
+}  // namespace tvl::label

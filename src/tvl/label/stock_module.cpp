@@ -4,6 +4,7 @@
 extern "C" {
 // The loader looks the entry point up by this name (kStockModuleSymbol).
 // NOLINTNEXTLINE(readability-identifier-naming)
-__attribute__((visibility("default"))) extern const tvl::StockModuleEntry tvl_stock_module;
-const tvl::StockModuleEntry tvl_stock_module = {TAVELLO_VERSION, &tvl::ReadStockDatabase};
+__attribute__((visibility("default"))) extern const tvl::label::StockModuleEntry tvl_stock_module;
+const tvl::label::StockModuleEntry tvl_stock_module = {TAVELLO_VERSION,
+                                                       &tvl::label::ReadStockDatabase};
 }

@@ -44,7 +44,7 @@ int RunSuite(const SuiteOptions& options) {
         return 2;
     }
     // The label is planned before anything runs, so a bad option costs no tavello session.
-    const Result<LabelPlan> plan = PlanLabels(options.label, options.output);
+    const Result<label::LabelPlan> plan = label::PlanLabels(options.label, options.output);
     if (!plan) {
         Complain(plan.message());
         return ExitStatus(plan.failure());
@@ -101,14 +101,14 @@ int RunSuite(const SuiteOptions& options) {
         return 1;
     }
 
-    const Result<LabelInput> label = ReadLabelFolder(folder);
+    const Result<label::LabelInput> label = label::ReadLabelFolder(folder);
     if (!label) {
         Complain(label.message());
         return 1;
     }
     // Laid out once, for the output and for the count told.
-    const std::vector<Label> labels = LayOutLabels(label->record, label->names);
-    LabelOutput out(*plan, options.output, DiskTitle(label->record));
+    const std::vector<label::Label> labels = label::LayOutLabels(label->record, label->names);
+    label::LabelOutput out(*plan, options.output, label::DiskTitle(label->record));
     out.SetRunFiles([&inputs] { return IdentifyAll(inputs); });
     Status done = out.Add(labels);
     if (done) done = out.Finish();
@@ -116,7 +116,7 @@ int RunSuite(const SuiteOptions& options) {
         Complain(done.message());
         return 1;
     }
-    if (!out.job_id().empty() && !WriteResult("tvl", PrintedLine("tvl", out))) return 1;
+    if (!out.job_id().empty() && !WriteResult("tvl", label::PrintedLine("tvl", out))) return 1;
     if (!options.output.empty() && options.output != "-") {
         return WriteResult("tvl", "tvl: " + std::to_string(labels.size()) +
                                       (labels.size() == 1 ? " label" : " labels") + " written to " +
@@ -139,7 +139,7 @@ void AddRunCommand(CLI::App& app, int& status) {
         ->type_name("FOLDER");
     app.add_option("-o", options->output, "Write the label to FILE, not the terminal")
         ->type_name("FILE");
-    AddLabelOptions(app, options->label);
+    label::AddLabelOptions(app, options->label);
     app.callback([&app, options, &status] {
         if (!app.get_subcommands().empty()) return;
         if (options->source.empty())

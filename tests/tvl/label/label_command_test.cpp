@@ -17,7 +17,7 @@
 #include "support/captured_run.hpp"
 #include "support/disk_images.hpp"
 
-namespace tvl {
+namespace tvl::label {
 namespace {
 
 using testing::Names;
@@ -434,4 +434,4 @@ TEST_F(LabelCommandTest, HostileFilesNeverPutARawControlByteOnTheTerminal) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::label

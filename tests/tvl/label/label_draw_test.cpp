@@ -25,7 +25,7 @@
 #include "support/captured_run.hpp"
 #include "support/disk_images.hpp"
 
-namespace tvl {
+namespace tvl::label {
 namespace {
 
 using testing::Names;
@@ -615,4 +615,4 @@ TEST_F(LabelDrawTest, RefusesARequestThatWasNotChecked) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::label

@@ -12,7 +12,7 @@
 #include "support/disk_images.hpp"
 #include "support/memory_disk.hpp"
 
-namespace tvl {
+namespace tvl::label {
 namespace {
 
 using tavello::testing::MemoryDisk;
@@ -243,4 +243,4 @@ TEST_F(ReadLabelFilesTest, TakesTenMegabyteFilesWithoutTrouble) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::label

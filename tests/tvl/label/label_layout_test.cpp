@@ -6,7 +6,7 @@
 
 #include "label_samples.hpp"
 
-namespace tvl {
+namespace tvl::label {
 namespace {
 
 using testing::Names;
@@ -124,4 +124,4 @@ TEST(LayOutLabels, NumbersStillFitBesideTheWidestHeading) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::label

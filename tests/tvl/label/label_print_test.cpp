@@ -19,7 +19,7 @@
 #include "platform/child_process.hpp"
 #include "support/cups_scheduler.hpp"
 
-namespace tvl {
+namespace tvl::label {
 namespace {
 
 using namespace tavello::testing;
@@ -239,4 +239,4 @@ TEST(PrintCommand, NamesThePrinterTitleMediaAndActualSize) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::label

@@ -16,7 +16,7 @@
 #include "support/captured_run.hpp"
 #include "support/disk_images.hpp"
 
-namespace tvl {
+namespace tvl::label {
 namespace {
 
 namespace fs = std::filesystem;
@@ -203,4 +203,4 @@ TEST_F(DrawingModuleRunTest, OnlyARunThatDrawsLoadsTheDrawingLibraries) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::label

@@ -10,7 +10,7 @@
 #include "dos/record.hpp"
 #include "label/label_layout.hpp"
 
-namespace tvl::testing {
+namespace tvl::label::testing {
 
 // The name padded to 18 characters and the master flag.
 inline std::string DiskName(const std::string& name, bool master) {
@@ -69,4 +69,4 @@ inline std::vector<std::string> Names(int n) {
     return names;
 }
 
-}  // namespace tvl::testing
+}  // namespace tvl::label::testing

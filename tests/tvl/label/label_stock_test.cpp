@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tvl {
+namespace tvl::label {
 namespace {
 
 TEST(LabelStock, EveryBuiltInLabelLiesOnItsSheetWithoutOverlap) {
@@ -122,4 +122,4 @@ TEST(SlotOf, FillsAcrossThenDownThenTheNextSheetAfterTheSkipped) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::label

@@ -12,7 +12,7 @@
 #include "label/label_layout.hpp"
 #include "label_samples.hpp"
 
-namespace tvl {
+namespace tvl::label {
 namespace {
 
 using testing::Names;
@@ -154,4 +154,4 @@ TEST(LabelText, Cp437KeepsThePcBytesAndDisarmsControlCodes) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::label

@@ -15,7 +15,7 @@
 #include "support/disk_images.hpp"
 #include "support/text.hpp"
 
-namespace tvl {
+namespace tvl::label {
 namespace {
 
 namespace fs = std::filesystem;
@@ -198,4 +198,4 @@ INSTANTIATE_TEST_SUITE_P(Runs, OldSheetsTest, ::testing::ValuesIn(Cases()),
                          });
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::label

@@ -14,7 +14,7 @@
 #include "support/captured_run.hpp"
 #include "support/disk_images.hpp"
 
-namespace tvl {
+namespace tvl::label {
 namespace {
 
 using testing::Names;
@@ -103,4 +103,4 @@ TEST(PdfJoinTest, RefusesWhatIsNotAWholeDocumentOfTheDrawing) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::label

@@ -16,7 +16,7 @@
 #include "platform/child_process.hpp"
 #include "support/disk_images.hpp"
 
-namespace tvl {
+namespace tvl::label {
 namespace {
 
 // The sheets of `labels` labels as the drawing gives them.
@@ -137,4 +137,4 @@ TEST(SheetMark, OnlyASheetTvlDrewPassesForOne) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::label

@@ -13,7 +13,7 @@
 
 #include "label/label_stock.hpp"
 
-namespace tvl {
+namespace tvl::label {
 namespace {
 
 TEST(DatabaseLength, ReadsEveryUnitAndABareNumberAsPoints) {
@@ -278,4 +278,4 @@ TEST(MissingDatabase, BuiltInStocksStillWorkAndAProductSaysWhatToInstall) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::label

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace tvl::draw {
+namespace tvl::label::draw {
 
 inline constexpr double kPointsPerMm = 72.0 / 25.4;
 inline double Pt(double mm) { return mm * kPointsPerMm; }
@@ -33,4 +33,4 @@ struct GObjectDeleter {
 template <class T>
 using GObject = std::unique_ptr<T, GObjectDeleter>;
 
-}  // namespace tvl::draw
+}  // namespace tvl::label::draw

@@ -8,7 +8,7 @@
 
 #include "draw/sheet_document.hpp"
 
-namespace tvl::draw {
+namespace tvl::label::draw {
 
 namespace {
 
@@ -212,4 +212,4 @@ Result<LabelDocuments> ChunkedPdf::Finish() {
     return documents;
 }
 
-}  // namespace tvl::draw
+}  // namespace tvl::label::draw

@@ -20,7 +20,7 @@
 #include "draw/label_faces.hpp"
 #include "label/pdf_join.hpp"
 
-namespace tvl::draw {
+namespace tvl::label::draw {
 
 // A chunk is the fewest whole sheets that hold this many labels. Each chunk carries its own
 // subset of the font's glyphs, about 9 KB, so a chunk is large enough for that to weigh little.
@@ -71,4 +71,4 @@ class ChunkedPdf final : public LabelDrawing {
     Status status_ = Done();
 };
 
-}  // namespace tvl::draw
+}  // namespace tvl::label::draw

@@ -8,7 +8,7 @@
 #include "label/label_layout.hpp"
 #include "label/label_render.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 struct LabelDrawing {
     LabelDrawing() = default;
@@ -22,4 +22,4 @@ struct LabelDrawing {
     std::size_t added = 0;  // labels given to Add
 };
 
-}  // namespace tvl
+}  // namespace tvl::label

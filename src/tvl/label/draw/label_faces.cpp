@@ -11,7 +11,7 @@
 
 #include "label/label_text.hpp"
 
-namespace tvl::draw {
+namespace tvl::label::draw {
 
 namespace {
 
@@ -154,4 +154,4 @@ Status LabelFonts::Load() {
     return Done();
 }
 
-}  // namespace tvl::draw
+}  // namespace tvl::label::draw

@@ -10,7 +10,7 @@
 #include "draw/cairo_handles.hpp"
 #include "shared/failure.hpp"
 
-namespace tvl::draw {
+namespace tvl::label::draw {
 
 inline constexpr const char* kFontFamily = "DejaVu Sans Mono";
 
@@ -70,4 +70,4 @@ struct LabelFonts {
     Status Load();
 };
 
-}  // namespace tvl::draw
+}  // namespace tvl::label::draw

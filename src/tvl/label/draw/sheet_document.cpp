@@ -12,7 +12,7 @@
 
 #include "label/sheet_mark.hpp"
 
-namespace tvl::draw {
+namespace tvl::label::draw {
 
 namespace {
 
@@ -250,4 +250,4 @@ Result<LabelDocuments> SheetDocument::Finish() {
     return std::move(documents_);
 }
 
-}  // namespace tvl::draw
+}  // namespace tvl::label::draw

@@ -16,7 +16,7 @@
 #include "label/label_render.hpp"
 #include "label/label_stock.hpp"
 
-namespace tvl::draw {
+namespace tvl::label::draw {
 
 // The measures of the text block, and the drawing of a label's lines; each document drawn has
 // a painter of its own, all of them on the same fonts.
@@ -87,4 +87,4 @@ class SheetDocument {
     LabelDocuments documents_;
 };
 
-}  // namespace tvl::draw
+}  // namespace tvl::label::draw

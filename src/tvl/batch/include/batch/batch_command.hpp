@@ -23,12 +23,12 @@ struct BatchOptions {
     int jobs = 0;        // rows at once; 0 for one per processor
     std::string drive = "A:";
     bool hidden = false;
-    LabelOptions label;
+    label::LabelOptions label;
 };
 
 struct RowOutcome {
     ReportRow report;
-    std::vector<Label> labels;  // the row's labels, laid out; none when it failed
+    std::vector<label::Label> labels;  // the row's labels, laid out; none when it failed
 };
 
 // One catalogue row, start to end, in `folder` (made when missing), or with its work files held

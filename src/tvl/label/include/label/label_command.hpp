@@ -25,7 +25,7 @@
 #include "label/old_sheets.hpp"
 #include "shared/failure.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 // The options every command that draws labels takes; -o and -C belong to each command.
 struct LabelOptions {
@@ -109,4 +109,4 @@ int RunLabelCommand(const std::string& folder, const std::string& output,
 // Adds `label` to the app. When the subcommand runs, it sets `status` to its exit status.
 void AddLabelCommand(CLI::App& app, int& status);
 
-}  // namespace tvl
+}  // namespace tvl::label

@@ -8,7 +8,7 @@
 #include "label/label_layout.hpp"
 #include "label/label_render.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 // A drawing under way: sheets are begun as the labels added reach them, so that the labels of
 // a long run are drawn, and can be let go, as they come.
@@ -28,4 +28,4 @@ Result<LabelDocuments> FinishDrawing(LabelDrawing* drawing);
 // two threads at once.
 Result<LabelDocuments> DrawLabels(const std::vector<Label>& labels, const RenderOptions& options);
 
-}  // namespace tvl
+}  // namespace tvl::label

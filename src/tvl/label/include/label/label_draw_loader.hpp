@@ -9,7 +9,7 @@
 #include "label/label_draw_module.hpp"
 #include "shared/failure.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 // The files looked for, in order, for an executable in `executable_folder`.
 std::vector<std::string> DrawModulePlaces(const std::string& executable_folder);
@@ -22,4 +22,4 @@ Result<const DrawModuleEntry*> LoadDrawModule(const std::vector<std::string>& pl
 // thread, get the same answer.
 Result<const DrawModuleEntry*> DrawModule();
 
-}  // namespace tvl
+}  // namespace tvl::label

@@ -8,7 +8,7 @@
 #include "label/label_layout.hpp"
 #include "label/label_render.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 inline constexpr const char* kDrawModuleFile = "tvl-draw.so";
 inline constexpr const char* kDrawModuleSymbol = "tvl_draw_module";
@@ -23,4 +23,4 @@ struct DrawModuleEntry {
     Result<LabelDocuments> (*finish)(LabelDrawing* drawing);
 };
 
-}  // namespace tvl
+}  // namespace tvl::label

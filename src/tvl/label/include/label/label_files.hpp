@@ -11,7 +11,7 @@
 #include "label/label_layout.hpp"
 #include "shared/failure.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 // A label record with its names.
 struct LabelInput {
@@ -43,4 +43,4 @@ NamesParse ParseNameList(const std::string& bytes, std::size_t limit);
 Result<LabelInput> ReadLabelFiles(dos::DosDisk& disk, const std::string& folder_for_messages);
 Result<LabelInput> ReadLabelFolder(const std::string& folder);
 
-}  // namespace tvl
+}  // namespace tvl::label

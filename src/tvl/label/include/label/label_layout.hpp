@@ -12,7 +12,7 @@
 #include "dos/label_record.hpp"
 #include "dos/sort.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 inline constexpr std::size_t kLabelColumns = dos::kCommentWidth;
 inline constexpr std::size_t kLabelBodyLines = dos::kLabelBodyLines;
@@ -48,4 +48,4 @@ std::vector<std::string> LabelBody(const LabelRecord& record,
 // heading; a diskette with no names and no comments still gets one label.
 std::vector<Label> LayOutLabels(const LabelRecord& record, const std::vector<std::string>& names);
 
-}  // namespace tvl
+}  // namespace tvl::label

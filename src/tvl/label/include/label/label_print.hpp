@@ -7,7 +7,7 @@
 
 #include "shared/failure.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 struct PrintJob {
     std::string printer;  // "" for the default printer
@@ -24,4 +24,4 @@ std::vector<std::string> PrintCommand(const PrintJob& job, const std::string& fi
 Result<std::string> PrintPdf(const PrintJob& job, const std::string& pdf,
                              const std::string& file = "");
 
-}  // namespace tvl
+}  // namespace tvl::label

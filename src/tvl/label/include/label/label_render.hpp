@@ -16,7 +16,7 @@
 #include "label/label_stock.hpp"
 #include "shared/failure.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 enum class LabelFormat { kText, kCp437, kPdf, kSvg, kPng, kPs };
 
@@ -100,4 +100,4 @@ inline constexpr double kMaxSheetMm = 1000;
 Status CheckPlacement(const LabelStock& stock, double offset_x, double offset_y, double scale_x = 1,
                       double scale_y = 1);
 
-}  // namespace tvl
+}  // namespace tvl::label

@@ -9,7 +9,7 @@
 
 #include "shared/failure.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 // A grid of labels on the sheet; a product may have several side by side.
 struct StockLayout {
@@ -87,4 +87,4 @@ LabelSlot SlotOf(const LabelStock& stock, int skip, std::size_t index);
 // How many sheets `labels` labels take after `skip` used places.
 int SheetCount(const LabelStock& stock, int skip, std::size_t labels);
 
-}  // namespace tvl
+}  // namespace tvl::label

@@ -9,7 +9,7 @@
 
 #include "label/label_layout.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 // A line of PC characters in UTF-8: control codes become their glyphs, never raw bytes.
 std::string LabelLineUtf8(std::string_view line);
@@ -22,4 +22,4 @@ std::string LabelsAsUtf8(const std::vector<Label>& labels);
 // Control codes, which a printer would obey, are printed as their ASCII stand-ins.
 std::string LabelsAsCp437(const std::vector<Label>& labels);
 
-}  // namespace tvl
+}  // namespace tvl::label

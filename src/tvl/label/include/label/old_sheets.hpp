@@ -10,7 +10,7 @@
 #include "platform/output_file.hpp"
 #include "shared/failure.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 // The files a run reads or writes; asked for only when there is an old sheet to take away.
 using RunFiles = std::function<std::vector<platform::FileIdentity>()>;
@@ -21,4 +21,4 @@ using RunFiles = std::function<std::vector<platform::FileIdentity>()>;
 // name stays as it is.
 Status RemoveOldSheets(const std::string& path, std::size_t sheets, const RunFiles& run_files);
 
-}  // namespace tvl
+}  // namespace tvl::label

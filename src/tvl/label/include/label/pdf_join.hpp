@@ -11,7 +11,7 @@
 
 #include "shared/failure.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 // Joins documents that are each written whole in the plain form cairo writes: every object
 // listed in one cross-reference table, no object streams, no incremental updates, one page
@@ -41,4 +41,4 @@ class PdfJoiner {
     std::size_t documents_ = 0;
 };
 
-}  // namespace tvl
+}  // namespace tvl::label

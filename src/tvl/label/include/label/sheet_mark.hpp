@@ -8,7 +8,7 @@
 
 #include "label/label_render.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 // A drawn SVG or PNG sheet with tvl's mark written into it: a comment after the XML
 // declaration of an SVG, a "Software" text chunk right after the header chunk of a PNG. The
@@ -20,4 +20,4 @@ std::string MarkSheet(LabelFormat format, std::string document);
 inline constexpr std::size_t kSheetHeadBytes = 256;
 bool DrawnByTvl(std::string_view head);
 
-}  // namespace tvl
+}  // namespace tvl::label

@@ -13,7 +13,7 @@
 #include "label/label_stock.hpp"
 #include "shared/failure.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 inline constexpr const char* kStockDatabaseFolder = "/usr/share/libglabels-3.0/templates";
 inline constexpr const char* kStockDatabasePackage = "glabels-data";
@@ -47,4 +47,4 @@ std::string ProductKey(std::string_view name);
 // The product of that name, if the database holds it.
 const DatabaseProduct* FindProduct(const StockDatabase& database, std::string_view name);
 
-}  // namespace tvl
+}  // namespace tvl::label

@@ -7,7 +7,7 @@
 
 #include "label/stock_database.hpp"
 
-namespace tvl {
+namespace tvl::label {
 
 inline constexpr const char* kStockModuleFile = "tvl-stock.so";
 inline constexpr const char* kStockModuleSymbol = "tvl_stock_module";
@@ -17,4 +17,4 @@ struct StockModuleEntry {
     Result<StockDatabase> (*read)(const std::string& folder);
 };
 
-}  // namespace tvl
+}  // namespace tvl::label

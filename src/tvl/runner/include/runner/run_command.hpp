@@ -15,7 +15,7 @@ struct SuiteOptions {
     bool hidden = false;
     std::string folder = ".";  // where the work files go and tavello runs
     std::string output;        // "" or "-": the text label on standard output
-    LabelOptions label;
+    label::LabelOptions label;
 };
 
 // Runs the three stages; returns the exit status (0 when a label was made). When tavello is
