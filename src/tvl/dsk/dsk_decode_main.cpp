@@ -6,6 +6,11 @@
 // crashes on some damaged images: a crash here ends this process only, and is reported as
 // that image's failure; the next image is decoded by a fresh process.
 //
+// A reply gives the sectors, then each sector the image records as read with a data error or
+// holds no data for (4-byte index, 1-byte kind: 'E' data error, 'U' unavailable), then the
+// sector size and the number of marks (4 bytes each), all little-endian, then '0'; or the
+// reason there are no sectors, then '1'.
+//
 //   tvl-dsk serve SECONDS  < requests  > replies
 //
 // Exit 0 at the end of the requests; 1 with one line on standard error when they cannot be
@@ -79,9 +84,23 @@ bool HasParameterBlock(DSK_PDRIVER drive) {
 struct Decoded {
     bool ok = false;
     std::string bytes;  // the sectors, else the reason
+    std::string marks;  // each marked sector's index and kind, as the reply gives them
+    std::uint32_t marked = 0;
 };
 
-Decoded Failed(std::string why) { return {false, std::move(why)}; }
+void PutWord(std::string& out, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+// What the image records of a sector the library could not give whole: its data read with an
+// error (the bytes are those the image holds), or no data at all (ImageDisk's "unavailable",
+// TeleDisk's sector without data, a sector missing from its track).
+char MarkOf(dsk_err_t err) {
+    if (err == DSK_ERR_OK) return 0;
+    return err == DSK_ERR_DATAERR ? 'E' : 'U';
+}
+
+Decoded Failed(std::string why) { return {false, std::move(why), {}, 0}; }
 
 Decoded Decode(const std::string& type, std::string_view input) {
     platform::MemoryFile file = platform::MakeMemoryFile("image", input);
@@ -108,13 +127,23 @@ Decoded Decode(const std::string& type, std::string_view input) {
         decoded = Failed("a geometry of " + std::to_string(bytes) + " bytes, no PC diskette's");
     } else {
         decoded.ok = true;
-        // Room for the reply's last byte too.
-        decoded.bytes.reserve(static_cast<std::size_t>(bytes) + 1);
+        // Room for the reply's end too, when no sector is marked.
+        decoded.bytes.reserve(static_cast<std::size_t>(bytes) + 9);
         decoded.bytes.assign(static_cast<std::size_t>(bytes), '\0');
-        // A sector the image lacks stays zero, as an unformatted one reads.
-        for (std::uint64_t s = 0; s < sectors; ++s)
-            dsk_lread(drive, &geometry, decoded.bytes.data() + s * geometry.dg_secsize,
-                      static_cast<dsk_lsect_t>(s));
+        // A sector the image holds no data for reads as zeros, as an unformatted one does.
+        for (std::uint64_t s = 0; s < sectors; ++s) {
+            char* sector = decoded.bytes.data() + s * geometry.dg_secsize;
+            const char mark =
+                MarkOf(dsk_lread(drive, &geometry, sector, static_cast<dsk_lsect_t>(s)));
+            if (mark == 0) continue;
+            if (mark == 'U') std::fill_n(sector, geometry.dg_secsize, '\0');
+            PutWord(decoded.marks, static_cast<std::uint32_t>(s));
+            decoded.marks += mark;
+            ++decoded.marked;
+        }
+        decoded.bytes += decoded.marks;
+        PutWord(decoded.bytes, static_cast<std::uint32_t>(geometry.dg_secsize));
+        PutWord(decoded.bytes, decoded.marked);
     }
     dsk_close(&drive);
     platform::CloseMemoryFile(file);
@@ -122,8 +151,8 @@ Decoded Decode(const std::string& type, std::string_view input) {
 }
 
 // Request after request until the input ends: each the driver's name, a newline and the
-// image; each reply the sectors and "0", or why not and "1". Each image has `seconds` of
-// processor time of its own.
+// image; each reply the sectors, their marks and "0", or why not and "1". Each image has `seconds`
+// of processor time of its own.
 int Serve(unsigned seconds) {
     dsk_reportfunc_set(Quiet, QuietEnd);
     platform::KeepFreedMemory();

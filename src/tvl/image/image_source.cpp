@@ -67,15 +67,15 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 // with `checksums` the sectors are summed too, so that a DAT of raw images knows it.
 Result<DirListing> ReadContainerBytes(SectorContainer kind, std::string_view bytes,
                                       const DirOptions& options) {
-    const Result<std::string> decoded = DecodeSectors(kind, bytes);
+    const Result<DecodedSectors> decoded = DecodeSectors(kind, bytes);
     if (!decoded) return decoded.failure();
-    MemoryImage sectors(Bytes(*decoded));
+    MemoryImage sectors(Bytes(decoded->bytes));
     Result<DirListing> read = ReadDisketteImage(sectors, options.hidden);
     if (!read) {
         return Failure{read.kind(), std::string("an ") + ContainerName(kind) +
                                         " image whose sectors are " + read.message()};
     }
-    if (options.checksums) read->sector_sums = SumsOf(Bytes(*decoded));
+    if (options.checksums) read->sector_sums = SumsOf(Bytes(decoded->bytes));
     read->origin = ContainerName(kind);
     read->report_format += std::string(" ") + ContainerShortName(kind);
     return read;

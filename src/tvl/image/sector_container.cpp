@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/captured_run.hpp"
@@ -19,6 +20,11 @@ constexpr const char* kHelper = "tvl-dsk";
 // A child decodes this many images, then a fresh one follows: whatever the library keeps of
 // each never adds up to the memory limit.
 constexpr std::size_t kImagesPerChild = 256;
+// The largest diskette's sectors, and a mark for each of them at the smallest sector size.
+constexpr std::size_t kMaxSectorBytes = 8u * 1024 * 1024;
+constexpr std::size_t kMarkBytes = 5;
+constexpr std::size_t kReplyEnd = 9;  // the sector size, the number of marks, the status
+constexpr std::size_t kMaxReply = kMaxSectorBytes + kMaxSectorBytes / 128 * kMarkBytes + kReplyEnd;
 
 const char* DriverName(SectorContainer kind) {
     switch (kind) {
@@ -42,8 +48,38 @@ platform::ProcessLimits DecoderLimits() {
     // The child's ceiling: each image it decodes has kImageCpuSeconds of its own below it.
     limits.cpu_seconds = kImageCpuSeconds * (kImagesPerChild + 1);
     limits.core_files = false;
-    limits.max_output = 8u * 1024 * 1024 + 1;
+    limits.max_output = kMaxReply;
     return limits;
+}
+
+std::uint32_t WordAt(std::string_view bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value |= std::uint32_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+    return value;
+}
+
+// The sectors and their marks out of a decoded reply (its status byte taken off), or nothing
+// when the helper's reply does not hold together.
+std::optional<DecodedSectors> SplitReply(std::string reply) {
+    if (reply.size() < kReplyEnd - 1) return std::nullopt;
+    const std::uint32_t count = WordAt(reply, reply.size() - 4);
+    const std::uint32_t sector_size = WordAt(reply, reply.size() - 8);
+    const std::size_t marks_bytes = std::size_t{count} * kMarkBytes;
+    if (sector_size == 0 || marks_bytes > reply.size() - 8) return std::nullopt;
+    const std::size_t marks_at = reply.size() - 8 - marks_bytes;
+    DecodedSectors decoded;
+    for (std::size_t at = marks_at; at < marks_at + marks_bytes; at += kMarkBytes) {
+        const std::uint64_t offset = std::uint64_t{WordAt(reply, at)} * sector_size;
+        const char kind = reply[at + 4];
+        if (offset + sector_size > marks_at || (kind != 'E' && kind != 'U')) return std::nullopt;
+        decoded.marks.push_back(
+            {offset, sector_size,
+             kind == 'E' ? SectorDamage::kDataError : SectorDamage::kUnavailable});
+    }
+    reply.resize(marks_at);
+    decoded.bytes = std::move(reply);
+    return decoded;
 }
 
 }  // namespace
@@ -68,7 +104,7 @@ const char* ContainerName(SectorContainer kind) {
     return "";
 }
 
-Result<std::string> DecodeSectors(SectorContainer kind, std::string_view image) {
+Result<DecodedSectors> DecodeSectors(SectorContainer kind, std::string_view image) {
     const std::string unreadable = std::string("not a readable ") + ContainerName(kind) + " image";
     // Looked for once by each thread, which keeps its own child.
     thread_local std::string helper = platform::FindProgram(kHelper, {TVL_MODULES_FROM_BIN});
@@ -108,7 +144,11 @@ Result<std::string> DecodeSectors(SectorContainer kind, std::string_view image) 
     if (!decoded)
         return Failure{FailureKind::kNotFat,
                        unreadable + (run.reply.empty() ? std::string() : " (" + run.reply + ")")};
-    return std::move(run.reply);
+    std::optional<DecodedSectors> decoded_sectors = SplitReply(std::move(run.reply));
+    if (!decoded_sectors)
+        return Failure{FailureKind::kNotFat,
+                       unreadable + " (its decoder's reply did not hold together)"};
+    return std::move(*decoded_sectors);
 }
 
 }  // namespace tvl

@@ -3,17 +3,22 @@
 // them costing itself alone, more images than one child decodes, and several threads at once;
 // every image's sectors those of the raw diskette dsktrans made it from. A crash of a child
 // that decoded other images first is the image's failure only once a fresh child crashes too.
+// Damaged dumps give their sectors as the dump holds them, each sector it records as read with
+// an error or without data marked.
 #include "image/sector_container.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/disk_images.hpp"
+#include "support/sector_dumps.hpp"
 
 namespace tvl {
 namespace {
@@ -49,7 +54,7 @@ class SectorContainerTest : public ::testing::Test {
     // Decodes the container and checks what came of it.
     void Check(const Container& c) const {
         SCOPED_TRACE(c.file);
-        const Result<std::string> sectors = DecodeSectors(c.kind, scratch_.Read(c.file));
+        const Result<DecodedSectors> sectors = DecodeSectors(c.kind, scratch_.Read(c.file));
         if (c.raw == nullptr) {
             ASSERT_FALSE(sectors);
             EXPECT_EQ(sectors.message().find(std::string("not a readable ") +
@@ -59,7 +64,8 @@ class SectorContainerTest : public ::testing::Test {
             return;
         }
         ASSERT_TRUE(sectors) << sectors.message();
-        EXPECT_TRUE(*sectors == scratch_.Read(c.raw));
+        EXPECT_TRUE(sectors->bytes == scratch_.Read(c.raw));
+        EXPECT_TRUE(sectors->marks.empty());
     }
 
     ScratchFolder scratch_;
@@ -109,12 +115,88 @@ TEST_F(SectorContainerTest, ACrashAfterOtherImagesIsTriedAgainInAFreshChild) {
     std::thread([] {
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(i);
-            const Result<std::string> sectors = DecodeSectors(SectorContainer::kImageDisk, "x");
+            const Result<DecodedSectors> sectors = DecodeSectors(SectorContainer::kImageDisk, "x");
             ASSERT_TRUE(sectors) << sectors.message();
-            EXPECT_EQ(*sectors, "SECTORS");
+            EXPECT_EQ(sectors->bytes, "SECTORS");
         }
     }).join();
     ::setenv("PATH", before.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+}
+
+// A 360K diskette whose data sectors from 20 on each hold a byte of their own, so that a
+// sector given back in the wrong place shows.
+class DamagedDumpTest : public SectorContainerTest {
+  protected:
+    static constexpr std::size_t kSector = 512;
+    void SetUp() override {
+        SectorContainerTest::SetUp();
+        raw_ = scratch_.Read("A.IMA");
+        for (std::size_t s = 20; s < raw_.size() / kSector; ++s)
+            raw_.replace(s * kSector, kSector, kSector, static_cast<char>(s));
+    }
+    // The raw image as a dump holding no data for these sectors gives it.
+    std::string Blanked(std::initializer_list<std::size_t> sectors) const {
+        std::string expected = raw_;
+        for (const std::size_t s : sectors) expected.replace(s * kSector, kSector, kSector, '\0');
+        return expected;
+    }
+    static SectorMark Mark(std::size_t sector, SectorDamage damage) {
+        return {sector * kSector, kSector, damage};
+    }
+    std::string raw_;
+};
+
+TEST_F(DamagedDumpTest, ImageDiskRecordsBecomeMarks) {
+    using enum ImdRecord;
+    constexpr SectorDamage kError = SectorDamage::kDataError;
+    constexpr SectorDamage kNone = SectorDamage::kUnavailable;
+    struct Case {
+        const char* what;
+        std::map<std::size_t, ImdRecord> records;
+        std::vector<SectorMark> marks;
+        std::initializer_list<std::size_t> blank;  // sectors read as zeros
+    };
+    const Case cases[] = {
+        {"every record normal", {}, {}, {}},
+        {"compressed and deleted records are whole", {{20, kCompressed}, {21, kDeleted}}, {}, {}},
+        {"read with a data error, as stored, compressed and deleted",
+         {{20, kDataError}, {33, kCompressedDataError}, {700, kDeletedDataError}},
+         {Mark(20, kError), Mark(33, kError), Mark(700, kError)},
+         {}},
+        {"no data recorded", {{25, kUnavailable}}, {Mark(25, kNone)}, {25}},
+        {"left out of its track, the last sector of the diskette too",
+         {{40, kMissing}, {719, kMissing}},
+         {Mark(40, kNone), Mark(719, kNone)},
+         {40, 719}},
+        {"the boot sector's track damaged after it",
+         {{1, kDataError}, {2, kUnavailable}},
+         {Mark(1, kError), Mark(2, kNone)},
+         {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result<DecodedSectors> decoded =
+            DecodeSectors(SectorContainer::kImageDisk, ImageDiskFile(raw_, 40, 2, 9, c.records));
+        ASSERT_TRUE(decoded) << decoded.message();
+        EXPECT_EQ(decoded->marks, c.marks);
+        EXPECT_TRUE(decoded->bytes == Blanked(c.blank));
+    }
+}
+
+TEST_F(DamagedDumpTest, TeleDiskFlagsBecomeMarks) {
+    scratch_.Put("P.IMA", raw_);
+    ASSERT_EQ(RunShell("cd " + Quote(scratch_.path()) +
+                       " && dsktrans -otype tele P.IMA p.td0 >/dev/null 2>&1")
+                  .status,
+              0);
+    const std::string td0 =
+        WithTeleDiskFlags(scratch_.Read("p.td0"), {{30, kTeleCrcError}, {31, kTeleNoData}});
+    ASSERT_FALSE(td0.empty());
+    const Result<DecodedSectors> decoded = DecodeSectors(SectorContainer::kTeleDisk, td0);
+    ASSERT_TRUE(decoded) << decoded.message();
+    EXPECT_EQ(decoded->marks, (std::vector<SectorMark>{Mark(30, SectorDamage::kDataError),
+                                                       Mark(31, SectorDamage::kUnavailable)}));
+    EXPECT_TRUE(decoded->bytes == Blanked({31}));
 }
 
 }  // namespace
