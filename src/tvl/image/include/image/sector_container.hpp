@@ -3,11 +3,11 @@
 // library crashes on some damaged images, and a crash there must cost that image alone.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fat/sector_marks.hpp"
 #include "image/container_formats.hpp"
 #include "shared/failure.hpp"
 
@@ -17,20 +17,6 @@ namespace tvl {
 const char* ContainerShortName(SectorContainer kind);
 // "ImageDisk", "TeleDisk", "CopyQM".
 const char* ContainerName(SectorContainer kind);
-
-// What a container records of a sector it could not give whole.
-enum class SectorDamage : std::uint8_t {
-    kDataError,    // read with a data error: its bytes are those the image holds
-    kUnavailable,  // no data recorded, or the sector missing from its track: zeros stand in
-};
-
-// A damaged sector: its bytes in the decoded image.
-struct SectorMark {
-    std::uint64_t offset = 0;
-    std::uint32_t length = 0;
-    SectorDamage damage = SectorDamage::kDataError;
-    bool operator==(const SectorMark&) const = default;
-};
 
 struct DecodedSectors {
     std::string bytes;              // the diskette's sectors in logical order
