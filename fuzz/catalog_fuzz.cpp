@@ -12,17 +12,18 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const tvl::Catalog catalog = tvl::ReadCatalog(bytes);
+    const tvl::batch::Catalog catalog = tvl::batch::ReadCatalog(bytes);
     std::size_t lines = 1;
     for (const char c : bytes) lines += c == '\n' || c == '\r' ? 1 : 0;
     int previous = 1;  // the header's line at the least
-    for (const tvl::CatalogRow& row : catalog.rows) {
+    for (const tvl::batch::CatalogRow& row : catalog.rows) {
         if (row.line <= previous || static_cast<std::size_t>(row.line) > lines) std::abort();
         previous = row.line;
         if (!row.error.empty()) continue;
         if (row.image.empty()) std::abort();
         // No names: the fit rule cannot refuse, so only the row's own values could.
-        const tvl::Result<std::string> keys = tvl::KeysFor({row.name, row.master, row.comments}, 0);
+        const tvl::Result<std::string> keys =
+            tvl::batch::KeysFor({row.name, row.master, row.comments}, 0);
         if (!keys || keys->empty()) std::abort();
     }
     return 0;

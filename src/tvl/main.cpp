@@ -38,8 +38,8 @@ int RunTvl(int argc, char** argv) {
     };
     const Stage stages[] = {{"dir", tvl::AddDirCommand},
                             {"label", tvl::label::AddLabelCommand},
-                            {"batch", tvl::AddBatchCommand},
-                            {"catalog", tvl::AddCatalogCommand}};
+                            {"batch", tvl::batch::AddBatchCommand},
+                            {"catalog", tvl::catalog::AddCatalogCommand}};
     // A command line that starts with a stage's name builds that stage's options alone: a
     // short command run once per diskette pays for no other. Any other (SOURCE, --help)
     // builds them all, so that the help lists every stage.
@@ -49,7 +49,7 @@ int RunTvl(int argc, char** argv) {
     for (const Stage& stage : stages)
         if (!named || stage.name == first) stage.add(app, status);
     // With no subcommand: `tvl SOURCE`, the whole suite on one diskette.
-    if (!named) tvl::AddRunCommand(app, status);
+    if (!named) tvl::runner::AddRunCommand(app, status);
 
     app.require_subcommand(0, 1);
     // A termination signal takes the temporary files of half-written work files and labels

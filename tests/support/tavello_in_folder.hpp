@@ -18,7 +18,8 @@ struct ShownTavelloRun {
 
 inline ShownTavelloRun RunTavelloShown(const std::string& folder, std::string keys) {
     console::Screen screen;
-    const tvl::TavelloRun run = tvl::RunTavelloInFolder(folder, std::move(keys), screen);
+    const tvl::batch::TavelloRun run =
+        tvl::batch::RunTavelloInFolder(folder, std::move(keys), screen);
     return {run.outcome, platform::ScreenText(screen)};
 }
 

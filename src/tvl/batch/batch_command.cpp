@@ -34,7 +34,7 @@
 #include "shared/shown_text.hpp"
 #include "shared/tavello_ends.hpp"
 
-namespace tvl {
+namespace tvl::batch {
 
 namespace {
 
@@ -478,4 +478,4 @@ void AddBatchCommand(CLI::App& app, int& status) {
     batch->callback([options, &status] { status = RunBatch(*options); });
 }
 
-}  // namespace tvl
+}  // namespace tvl::batch

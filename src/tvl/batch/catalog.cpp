@@ -15,7 +15,7 @@
 #include "dos/cp437.hpp"
 #include "image/collection.hpp"
 
-namespace tvl {
+namespace tvl::batch {
 
 namespace {
 
@@ -327,4 +327,4 @@ Catalog ReadCatalog(std::string_view bytes) {
     return catalog;
 }
 
-}  // namespace tvl
+}  // namespace tvl::batch

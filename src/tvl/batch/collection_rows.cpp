@@ -4,7 +4,7 @@
 
 #include "image/image_source.hpp"
 
-namespace tvl {
+namespace tvl::batch {
 
 bool IsCollection(const std::string& path) {
     std::error_code ec;
@@ -27,4 +27,4 @@ Catalog CollectionCatalog(const Collection& collection) {
     return catalog;
 }
 
-}  // namespace tvl
+}  // namespace tvl::batch

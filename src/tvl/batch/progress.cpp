@@ -4,7 +4,7 @@
 
 #include "shared/shown_text.hpp"
 
-namespace tvl {
+namespace tvl::batch {
 
 namespace {
 
@@ -78,4 +78,4 @@ void Progress::Finish() {
     }
 }
 
-}  // namespace tvl
+}  // namespace tvl::batch

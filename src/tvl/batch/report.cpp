@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-namespace tvl {
+namespace tvl::batch {
 
 namespace {
 
@@ -143,4 +143,4 @@ std::string ReportFile(const std::string& path, std::string lines) {
     return "{\"diskettes\": [\n" + lines + "]}\n";
 }
 
-}  // namespace tvl
+}  // namespace tvl::batch

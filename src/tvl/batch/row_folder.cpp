@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-namespace tvl {
+namespace tvl::batch {
 
 std::string RowFolderName(const CatalogRow& row) {
     std::string name = std::filesystem::path(row.image).filename().string();
@@ -17,4 +17,4 @@ std::string RowFolderName(const CatalogRow& row) {
     return line + (name.empty() ? std::string() : "-" + name);
 }
 
-}  // namespace tvl
+}  // namespace tvl::batch

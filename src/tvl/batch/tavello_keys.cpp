@@ -8,7 +8,7 @@
 #include "dos/label_record.hpp"
 #include "platform/posix_dos_disk.hpp"
 
-namespace tvl {
+namespace tvl::batch {
 
 namespace {
 
@@ -135,4 +135,4 @@ TavelloRun RunTavelloInFolder(const std::string& folder, std::string keys) {
     return RunTavelloInFolder(folder, std::move(keys), screen);
 }
 
-}  // namespace tvl
+}  // namespace tvl::batch

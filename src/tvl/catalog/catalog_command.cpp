@@ -19,7 +19,7 @@
 #include "shared/messages.hpp"
 #include "shared/outputs.hpp"
 
-namespace tvl {
+namespace tvl::catalog {
 
 namespace {
 
@@ -29,9 +29,9 @@ void Complain(const std::string& text) { WriteMessage("tvl catalog", text); }
 
 std::string Row(const CollectedImage& image, std::string_view line_end) {
     std::string row;
-    AppendCsvField(row, image.path);
+    batch::AppendCsvField(row, image.path);
     row += ',';
-    AppendCsvField(row, image.name);
+    batch::AppendCsvField(row, image.name);
     row += ",n";
     row += line_end;
     return row;
@@ -60,7 +60,7 @@ std::string WhatIsThere(const std::string& path) {
 
 }  // namespace
 
-CatalogMatch MatchCatalog(const Collection& collection, const std::vector<CatalogRow>& rows,
+CatalogMatch MatchCatalog(const Collection& collection, const std::vector<batch::CatalogRow>& rows,
                           const std::string& catalog_folder) {
     // A row names an image by its path in the form the catalogue writes paths in, whatever
     // dots, doubled slashes or absolute prefix it was typed with, or as the same file.
@@ -70,7 +70,7 @@ CatalogMatch MatchCatalog(const Collection& collection, const std::vector<Catalo
     using DeviceInode = std::pair<unsigned long long, unsigned long long>;
     std::set<std::string> row_paths;
     std::set<DeviceInode> row_files;
-    for (const CatalogRow& row : rows) {
+    for (const batch::CatalogRow& row : rows) {
         if (row.image.empty()) continue;
         row_paths.insert(key(row.image));
         const platform::FileIdentity file =
@@ -88,7 +88,7 @@ CatalogMatch MatchCatalog(const Collection& collection, const std::vector<Catalo
             !(image.file.exists && row_files.contains({image.file.device, image.file.inode})))
             match.added.push_back(&image);
     }
-    for (const CatalogRow& row : rows) {
+    for (const batch::CatalogRow& row : rows) {
         if (row.image.empty() || image_paths.contains(key(row.image))) continue;
         const platform::FileIdentity file =
             platform::IdentifyFile(FromHere(row.image, catalog_folder));
@@ -116,8 +116,8 @@ std::string CatalogText(const std::string& existing,
 
 int RunCatalog(const CatalogOptions& options) {
     std::string existing;
-    Catalog current;       // the rows of `existing`
-    bool recoded = false;  // `existing` was in the PC character set
+    batch::Catalog current;  // the rows of `existing`
+    bool recoded = false;    // `existing` was in the PC character set
     // Only a catalogue file is kept or refused: a device or a pipe is written into.
     const bool exists =
         platform::InspectOutput(options.output).kind == platform::OutputKind::kRegularFile;
@@ -131,7 +131,7 @@ int RunCatalog(const CatalogOptions& options) {
         existing = file.bytes;
         // Only a catalogue is added to: any other file, an image above all, is never written
         // over.
-        current = ReadCatalog(existing);
+        current = batch::ReadCatalog(existing);
         if (!current.error.empty()) {
             const std::string there = WhatIsThere(options.output);
             Complain(options.output + " is " +
@@ -148,7 +148,7 @@ int RunCatalog(const CatalogOptions& options) {
         }
         // A catalogue is UTF-8: one kept in the PC character set is written in UTF-8 from now
         // on, every character as it was, rather than holding rows of two character sets.
-        if (current.encoding == CatalogEncoding::kCp437) {
+        if (current.encoding == batch::CatalogEncoding::kCp437) {
             existing = dos::Cp437TextToUtf8(existing);
             recoded = true;
         }
@@ -176,7 +176,7 @@ int RunCatalog(const CatalogOptions& options) {
         for (const CollectedImage& image : collection.images) match.added.push_back(&image);
     } else {
         match = MatchCatalog(collection, current.rows, catalog_folder);
-        for (const CatalogRow* row : match.gone)
+        for (const batch::CatalogRow* row : match.gone)
             Complain(options.output + ":" + std::to_string(row->line) + ": " + row->image +
                      ": no such image in the collection any more; its row is kept");
     }
@@ -221,4 +221,4 @@ void AddCatalogCommand(CLI::App& app, int& status) {
     catalog->callback([options, &status] { status = RunCatalog(*options); });
 }
 
-}  // namespace tvl
+}  // namespace tvl::catalog

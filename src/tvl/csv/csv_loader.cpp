@@ -10,9 +10,10 @@ namespace {
 
 // A tvl without its module cannot read a catalogue, and says which file it is missing. libcsv's
 // functions have no way to fail but their own, so the failure leaves them as an exception.
-const tvl::CsvModuleEntry& Csv() {
-    const tvl::Result<const tvl::CsvModuleEntry*> module =
-        tvl::SuiteModule<tvl::CsvModuleEntry>(tvl::kCsvModuleFile, tvl::kCsvModuleSymbol);
+const tvl::csv::CsvModuleEntry& Csv() {
+    const tvl::Result<const tvl::csv::CsvModuleEntry*> module =
+        tvl::SuiteModule<tvl::csv::CsvModuleEntry>(tvl::csv::kCsvModuleFile,
+                                                   tvl::csv::kCsvModuleSymbol);
     if (!module) throw std::runtime_error("cannot read CSV: " + module.message());
     return **module;
 }

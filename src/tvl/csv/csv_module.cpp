@@ -4,8 +4,8 @@
 extern "C" {
 // The loader looks the entry point up by this name (kCsvModuleSymbol).
 // NOLINTNEXTLINE(readability-identifier-naming)
-__attribute__((visibility("default"))) extern const tvl::CsvModuleEntry tvl_csv_module;
-const tvl::CsvModuleEntry tvl_csv_module = {TAVELLO_VERSION, &csv_init,  &csv_fini,
-                                            &csv_free,       &csv_error, &csv_strerror,
-                                            &csv_parse,      &csv_write, &csv_set_space_func};
+__attribute__((visibility("default"))) extern const tvl::csv::CsvModuleEntry tvl_csv_module;
+const tvl::csv::CsvModuleEntry tvl_csv_module = {TAVELLO_VERSION, &csv_init,  &csv_fini,
+                                                 &csv_free,       &csv_error, &csv_strerror,
+                                                 &csv_parse,      &csv_write, &csv_set_space_func};
 }

@@ -16,7 +16,7 @@
 #include "shared/outputs.hpp"
 #include "shared/tavello_ends.hpp"
 
-namespace tvl {
+namespace tvl::runner {
 
 namespace {
 
@@ -148,4 +148,4 @@ void AddRunCommand(CLI::App& app, int& status) {
     });
 }
 
-}  // namespace tvl
+}  // namespace tvl::runner

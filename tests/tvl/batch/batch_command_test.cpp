@@ -26,7 +26,7 @@
 #include "support/csv_rows.hpp"
 #include "support/disk_images.hpp"
 
-namespace tvl {
+namespace tvl::batch {
 namespace {
 
 namespace fs = std::filesystem;
@@ -550,9 +550,9 @@ TEST(BatchCommandTest, ADeviceOutputMakesNothingBesideIt) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::batch
 
-namespace tvl {
+namespace tvl::batch {
 namespace {
 
 // Every temporary file left under `folder`: a hidden one, or one of a ".part" name.
@@ -699,4 +699,4 @@ TEST(BatchCommandTest, TerminationAtAnyMomentLeavesNoTemporaryFile) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::batch

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tvl {
+namespace tvl::batch {
 namespace {
 
 using namespace std::string_literals;
@@ -209,4 +209,4 @@ TEST(CatalogLineTest, ALineOf64KiBIsReadAndALongerOneRefusesTheCatalogue) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::batch

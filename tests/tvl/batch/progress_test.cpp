@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace tvl {
+namespace tvl::batch {
 namespace {
 
 struct Sink {
@@ -90,4 +90,4 @@ TEST(ProgressTest, CountsEveryRowFromManyThreads) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::batch

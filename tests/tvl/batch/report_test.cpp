@@ -11,7 +11,7 @@
 #include "batch/catalog.hpp"
 #include "support/csv_rows.hpp"
 
-namespace tvl {
+namespace tvl::batch {
 namespace {
 
 using tavello::testing::ParseCsv;
@@ -178,4 +178,4 @@ TEST(ReportJsonTest, KeysAreSnakeCaseAndCommentsAreTheDiskettesLines) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::batch

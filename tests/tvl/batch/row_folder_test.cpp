@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace tvl {
+namespace tvl::batch {
 namespace {
 
 TEST(RowFolderName, TheLineThenThePlainFileNameCutShort) {
@@ -35,4 +35,4 @@ TEST(RowFolderName, TheLineThenThePlainFileNameCutShort) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::batch

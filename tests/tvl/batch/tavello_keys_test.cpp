@@ -20,7 +20,7 @@
 #include "support/disk_images.hpp"
 #include "support/tavello_in_folder.hpp"
 
-namespace tvl {
+namespace tvl::batch {
 namespace {
 
 namespace fs = std::filesystem;
@@ -345,4 +345,4 @@ TEST_F(TavelloRunTest, RowsOnManyThreadsKeepToTheirOwnFolders) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::batch

@@ -11,7 +11,7 @@
 #include "platform/child_process.hpp"
 #include "support/disk_images.hpp"
 
-namespace tvl {
+namespace tvl::runner {
 namespace {
 
 namespace fs = std::filesystem;
@@ -104,4 +104,4 @@ TEST_F(PipedSuiteTest, RefusesWhatCannotRunBeforeTavelloStarts) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::runner

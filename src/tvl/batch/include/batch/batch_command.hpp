@@ -13,7 +13,7 @@
 #include "batch/report.hpp"
 #include "label/label_command.hpp"
 
-namespace tvl {
+namespace tvl::batch {
 
 struct BatchOptions {
     std::string catalog;
@@ -43,4 +43,4 @@ int RunBatch(const BatchOptions& options);
 
 void AddBatchCommand(CLI::App& app, int& status);
 
-}  // namespace tvl
+}  // namespace tvl::batch

@@ -9,7 +9,7 @@
 
 #include "dos/label_record.hpp"
 
-namespace tvl {
+namespace tvl::batch {
 
 // image, name, master, then the comment lines
 inline constexpr std::size_t kCatalogColumns = 3 + dos::kCommentLines;
@@ -48,4 +48,4 @@ struct Catalog {
 // never hides the rows after it.
 Catalog ReadCatalog(std::string_view bytes);
 
-}  // namespace tvl
+}  // namespace tvl::batch

@@ -7,7 +7,7 @@
 #include "batch/catalog.hpp"
 #include "image/collection.hpp"
 
-namespace tvl {
+namespace tvl::batch {
 
 // Whether `path` is a folder or an archive rather than a catalogue file.
 bool IsCollection(const std::string& path);
@@ -15,4 +15,4 @@ bool IsCollection(const std::string& path);
 // The catalogue of the collection's images: image, name, master n, no comments.
 Catalog CollectionCatalog(const Collection& collection);
 
-}  // namespace tvl
+}  // namespace tvl::batch

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tvl {
+namespace tvl::batch {
 
 // The texts given to it are shown through ShownText (shared/shown_text.hpp): no name in them
 // reaches the terminal raw.
@@ -43,4 +43,4 @@ class Progress {
     std::mutex mutex_;
 };
 
-}  // namespace tvl
+}  // namespace tvl::batch

@@ -10,7 +10,7 @@
 #include "dos/label_record.hpp"
 #include "shared/failure.hpp"
 
-namespace tvl {
+namespace tvl::batch {
 
 struct ReportRow {
     std::string image;  // as the catalogue wrote it
@@ -49,4 +49,4 @@ std::string ReportCsv(const std::vector<ReportRow>& rows);
 std::string ReportLine(const std::string& path, const ReportRow& row);
 std::string ReportFile(const std::string& path, std::string lines);
 
-}  // namespace tvl
+}  // namespace tvl::batch

@@ -6,7 +6,7 @@
 
 #include "batch/catalog.hpp"
 
-namespace tvl {
+namespace tvl::batch {
 
 // The most characters of the image's file name a row's folder carries. A folder's name holds
 // at most 255 bytes on the file systems a collection is kept on, and an archive member's name
@@ -18,4 +18,4 @@ inline constexpr std::size_t kRowFolderImageName = 100;
 // kRowFolderImageName ("0007-GAMES.IMG").
 std::string RowFolderName(const CatalogRow& row);
 
-}  // namespace tvl
+}  // namespace tvl::batch

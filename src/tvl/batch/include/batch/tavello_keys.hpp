@@ -12,7 +12,7 @@
 #include "shared/failure.hpp"
 #include "tavello/driver.hpp"
 
-namespace tvl {
+namespace tvl::batch {
 
 struct LabelAnswers {
     std::string name;  // UTF-8; empty types a single blank, which tavello names "NO NAME"
@@ -51,4 +51,4 @@ TavelloRun RunTavelloInFolder(platform::WorkFolder& folder, std::string keys);
 // The same on work files of any disk (a row's, held in memory).
 TavelloRun RunTavelloOnDisk(dos::DosDisk& disk, std::string keys);
 
-}  // namespace tvl
+}  // namespace tvl::batch

@@ -9,7 +9,7 @@
 #include "batch/catalog.hpp"
 #include "image/collection.hpp"
 
-namespace tvl {
+namespace tvl::catalog {
 
 struct CatalogOptions {
     std::vector<std::string> paths;
@@ -22,10 +22,10 @@ struct CatalogOptions {
 // names an image by its path as the catalogue writes paths (see CatalogPath), however it was
 // typed, or as the same file by device and inode.
 struct CatalogMatch {
-    std::vector<const CollectedImage*> added;  // the images no row names, in order
-    std::vector<const CatalogRow*> gone;       // the rows that name no image of the collection
+    std::vector<const CollectedImage*> added;    // the images no row names, in order
+    std::vector<const batch::CatalogRow*> gone;  // the rows that name no image of the collection
 };
-CatalogMatch MatchCatalog(const Collection& collection, const std::vector<CatalogRow>& rows,
+CatalogMatch MatchCatalog(const Collection& collection, const std::vector<batch::CatalogRow>& rows,
                           const std::string& catalog_folder);
 
 // The catalogue's text: the header, then a row per image of `added` (image, name, master n);
@@ -38,4 +38,4 @@ int RunCatalog(const CatalogOptions& options);
 
 void AddCatalogCommand(CLI::App& app, int& status);
 
-}  // namespace tvl
+}  // namespace tvl::catalog

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-namespace tvl {
+namespace tvl::csv {
 
 inline constexpr const char* kCsvModuleFile = "tvl-csv.so";
 inline constexpr const char* kCsvModuleSymbol = "tvl_csv_module";
@@ -24,4 +24,4 @@ struct CsvModuleEntry {
     decltype(&csv_set_space_func) set_space_func;
 };
 
-}  // namespace tvl
+}  // namespace tvl::csv

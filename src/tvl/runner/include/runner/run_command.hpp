@@ -7,7 +7,7 @@
 
 #include "label/label_command.hpp"
 
-namespace tvl {
+namespace tvl::runner {
 
 struct SuiteOptions {
     std::string source;
@@ -27,4 +27,4 @@ int RunSuite(const SuiteOptions& options);
 // the app takes when no subcommand is given.
 void AddRunCommand(CLI::App& app, int& status);
 
-}  // namespace tvl
+}  // namespace tvl::runner
