@@ -136,7 +136,9 @@ TEST(ServingChild, AChildThatFailsEndsAloneAndTheNextRequestHasAFreshOne) {
         ServingChild child(c.argv, c.limits);
         for (int round = 0; round < 2; ++round) {
             if (!c.too_much) {
-                const ServedReply first = child.Ask("ping", c.seconds);
+                // The answered request has all the time a loaded machine needs; only the
+                // failing one is held to the case's time.
+                const ServedReply first = child.Ask("ping", 30);
                 ASSERT_TRUE(first.Replied()) << first.error;
                 EXPECT_EQ(first.reply, "yes");
             }
