@@ -10,8 +10,10 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "batch/collection_rows.hpp"
+#include "batch/index_rows.hpp"
 #include "batch/progress.hpp"
 #include "batch/row_folder.hpp"
 #include "batch/tavello_keys.hpp"
@@ -20,6 +22,7 @@
 #include "dos/cp437.hpp"
 #include "dos/held_disk.hpp"
 #include "image/collection.hpp"
+#include "index/index_folder.hpp"
 #include "label/label_files.hpp"
 #include "platform/child_process.hpp"
 #include "platform/output_file.hpp"
@@ -151,6 +154,12 @@ void RefuseSameImages(const Inputs& inputs, Catalog& catalog) {
     }
 }
 
+// The name of a row's label pictures on the index page: its catalogue line, four digits at least.
+std::string PictureStem(const CatalogRow& row) {
+    std::string line = std::to_string(row.line);
+    return std::string(line.size() < 4 ? 4 - line.size() : 0, '0') + line;
+}
+
 // A catalogue's rows, and the folder its images' paths are relative to.
 struct LoadedCatalog {
     Catalog catalog;
@@ -260,6 +269,7 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         return outcome;
     }
     report.format = read->report_format;
+    if (!options.html.empty()) outcome.tree = RootTree(*read);
     for (const std::string& file : read->names)
         report.file_names.push_back(dos::Cp437GlyphsToUtf8(file));
     if (!read->sums.empty()) {
@@ -337,6 +347,9 @@ int RunBatch(const BatchOptions& options) {
         std::vector<RolePath> outputs = {{"the labels", options.output}};
         if (!options.report.empty()) outputs.emplace_back("the report", options.report);
         if (!options.work.empty()) outputs.emplace_back("the work folder", options.work, true);
+        if (!options.html.empty())
+            for (RolePath& output : index::IndexFolder::Outputs(options.html))
+                outputs.push_back(std::move(output));
         const auto named = [&](std::size_t i) {
             if (i == 0) return "the catalogue " + options.catalog;
             const CatalogRow& row = catalog.rows[inputs.rows[i - 1]];
@@ -373,6 +386,26 @@ int RunBatch(const BatchOptions& options) {
         return files;
     });
     Status drawing = Done();
+    // The index page, its pictures drawn as the rows come; none of them replaces an input.
+    std::optional<index::IndexFolder> page;
+    Status paging = Done();
+    if (!options.html.empty()) {
+        page.emplace(options.html,
+                     "The diskettes of " + fs::path(options.catalog).filename().string(),
+                     plan->render.stock);
+        std::unordered_set<DeviceInode, DeviceInodeHash> inputs;
+        for (const platform::FileIdentity& file :
+             IdentifyInputs(options.catalog, base, catalog, jobs).identities)
+            if (file.exists) inputs.insert({file.device, file.inode});
+        page->SetIsInput([inputs = std::move(inputs)](const platform::FileIdentity& file) {
+            return file.exists && inputs.contains({file.device, file.inode});
+        });
+        paging = page->Begin();
+        if (!paging) {
+            Complain(paging.message());
+            return ExitStatus(paging.failure());
+        }
+    }
     // The report's lines, as text: a finished row keeps no more than its line.
     std::string report;
     std::size_t diskettes = 0;
@@ -391,11 +424,14 @@ int RunBatch(const BatchOptions& options) {
     // This thread takes each finished row in catalogue order and draws its labels while later
     // rows still run. The rows run no further ahead of the drawing than a few rows a job, so
     // that however long the catalogue, only those rows are held.
-    const auto take_row = [&](std::size_t, RowOutcome&& outcome) {
+    const auto take_row = [&](std::size_t i, RowOutcome&& outcome) {
         if (!outcome.labels.empty()) {
             ++diskettes;
             if (drawing) drawing = out.Add(outcome.labels);
         }
+        if (page && paging)
+            paging = page->Add(IndexDiskette(outcome.report, std::move(outcome.tree)),
+                               outcome.labels, PictureStem(catalog.rows[i]));
         if (!options.report.empty()) report += ReportLine(options.report, outcome.report);
     };
     {
@@ -419,6 +455,12 @@ int RunBatch(const BatchOptions& options) {
             report_written = true;
         }
     }
+    // The page lists every row, those without a label too.
+    if (page && paging) paging = page->Finish();
+    if (!paging) {
+        Complain(paging.message());
+        status = ExitStatus(paging.failure());
+    }
     if (diskettes == 0) {
         Complain("no labels, so nothing was written to " + options.output);
         return status == 0 ? 1 : status;
@@ -437,6 +479,8 @@ int RunBatch(const BatchOptions& options) {
                  : report_written
                      ? ", the report to " + ShownText(options.report)
                      : "; the report could not be written to " + ShownText(options.report)) +
+                (page && paging ? ", the index to " + ShownText(page->page_path())
+                                : std::string()) +
                 "\n");
         if (!told) return 1;
     }
@@ -469,6 +513,11 @@ void AddBatchCommand(CLI::App& app, int& status) {
         ->add_option("--work", options->work,
                      "Keep every row's work files in a folder of its own under FOLDER "
                      "(default: none are written)")
+        ->type_name("FOLDER");
+    batch
+        ->add_option("--html", options->html,
+                     "Write FOLDER/index.html, a page that shows and searches every diskette, "
+                     "with a picture of each label under FOLDER/labels")
         ->type_name("FOLDER");
     batch->add_option("--drive", options->drive, "Drive designation tavello shows")
         ->default_str("A:")

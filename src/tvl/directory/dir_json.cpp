@@ -7,23 +7,21 @@
 
 namespace tvl {
 
-namespace {
-
-std::string DosDate(std::uint16_t date) {
+std::string DosDateText(std::uint16_t date) {
     char text[16];
     std::snprintf(text, sizeof text, "%04u-%02u-%02u", 1980u + (date >> 9), (date >> 5) & 15u,
                   date & 31u);
     return text;
 }
 
-std::string DosTime(std::uint16_t time) {
+std::string DosTimeText(std::uint16_t time) {
     char text[16];
     std::snprintf(text, sizeof text, "%02u:%02u:%02u", time >> 11, (time >> 5) & 63u,
                   (time & 31u) * 2);
     return text;
 }
 
-std::string Attributes(std::uint8_t attributes) {
+std::string AttributeLetters(std::uint8_t attributes) {
     std::string letters;
     const char* names = "RHSVDA";
     for (int bit = 0; bit < 6; ++bit)
@@ -31,16 +29,14 @@ std::string Attributes(std::uint8_t attributes) {
     return letters;
 }
 
-}  // namespace
-
 std::string DirJson(std::string_view source, const DirListing& listing) {
     nlohmann::ordered_json entries = nlohmann::ordered_json::array();
     for (const RootEntry& entry : listing.entries) {
         entries.push_back({{"name", dos::Cp437GlyphsToUtf8(entry.name)},
                            {"size", entry.size},
-                           {"date", DosDate(entry.date)},
-                           {"time", DosTime(entry.time)},
-                           {"attributes", Attributes(entry.attributes)}});
+                           {"date", DosDateText(entry.date)},
+                           {"time", DosTimeText(entry.time)},
+                           {"attributes", AttributeLetters(entry.attributes)}});
     }
     const nlohmann::ordered_json volume = {
         {"source", std::string(source)},

@@ -17,7 +17,8 @@ article{background:#fff;border:1px solid #ccc;border-radius:6px;padding:.8em 1em
 content-visibility:auto;contain-intrinsic-size:auto 420px}
 h2{font-size:1.1em;margin:0 0 .3em}
 .m{font-size:.75em;background:#a33;color:#fff;border-radius:3px;padding:0 .4em;margin-left:.6em}
-article img{display:block;max-width:100%;height:auto;border:1px solid #ddd;margin:.4em 0}
+article img{float:left;max-width:100%;height:auto;border:1px solid #ddd;margin:0 1.2em .6em 0}
+.t{clear:both}
 .c{list-style:none;margin:.3em 0;padding:0;font-style:italic}
 .bad{color:#a00;margin:.3em 0}
 dl{display:grid;grid-template-columns:max-content 1fr;gap:0 1em;margin:.3em 0;font-size:.9em}

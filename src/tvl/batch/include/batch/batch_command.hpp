@@ -11,6 +11,7 @@
 
 #include "batch/catalog.hpp"
 #include "batch/report.hpp"
+#include "index/diskette.hpp"
 #include "label/label_command.hpp"
 
 namespace tvl::batch {
@@ -20,6 +21,7 @@ struct BatchOptions {
     std::string output = "labels.pdf";
     std::string report;  // "" for none
     std::string work;    // the folder that keeps the rows' work files; "" to hold them in memory
+    std::string html;    // the folder of the index page and its label pictures; "" for none
     int jobs = 0;        // rows at once; 0 for one per processor
     std::string drive = "A:";
     bool hidden = false;
@@ -28,7 +30,8 @@ struct BatchOptions {
 
 struct RowOutcome {
     ReportRow report;
-    std::vector<label::Label> labels;  // the row's labels, laid out; none when it failed
+    std::vector<label::Label> labels;    // the row's labels, laid out; none when it failed
+    std::vector<index::TreeEntry> tree;  // the diskette's entries, for the index page
 };
 
 // One catalogue row, start to end, in `folder` (made when missing), or with its work files held

@@ -1,6 +1,7 @@
 // The volume `tvl dir --json` prints: what was read and every entry of the listing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,10 @@ namespace tvl {
 // "date", "time", "attributes"}]}; PC characters as UTF-8, dates as YYYY-MM-DD, times as
 // HH:MM:SS, attributes as the letters of the DOS directory command (R H S V D A).
 std::string DirJson(std::string_view source, const DirListing& listing);
+
+// A directory entry's fields as the JSON gives them: "1987-03-01", "12:30:00", "RHA".
+std::string DosDateText(std::uint16_t date);
+std::string DosTimeText(std::uint16_t time);
+std::string AttributeLetters(std::uint8_t attributes);
 
 }  // namespace tvl

@@ -1,0 +1,42 @@
+#include "batch/index_rows.hpp"
+
+#include "directory/dir_json.hpp"
+#include "dos/cp437.hpp"
+#include "dos/label_record.hpp"
+
+namespace tvl {
+
+std::vector<index::TreeEntry> RootTree(const DirListing& listing) {
+    std::vector<index::TreeEntry> tree;
+    tree.reserve(listing.entries.size());
+    for (const RootEntry& entry : listing.entries) {
+        index::TreeEntry shown;
+        shown.name = dos::Cp437GlyphsToUtf8(entry.name);
+        shown.path = shown.name + (entry.directory ? "/" : "");
+        shown.folder = entry.directory;
+        shown.size = entry.size;
+        shown.date = DosDateText(entry.date);
+        shown.time = DosTimeText(entry.time);
+        shown.attributes = AttributeLetters(entry.attributes);
+        tree.push_back(std::move(shown));
+    }
+    return tree;
+}
+
+index::Diskette IndexDiskette(const ReportRow& row, std::vector<index::TreeEntry> tree) {
+    index::Diskette diskette;
+    diskette.image = row.image;
+    diskette.name = row.name;
+    diskette.master = row.master;
+    const std::size_t used = dos::CommentLinesUsed(row.comments);
+    diskette.comments.assign(row.comments.begin(),
+                             row.comments.begin() + static_cast<std::ptrdiff_t>(used));
+    diskette.format = row.format;
+    diskette.bytes = row.bytes;
+    diskette.sha1 = row.sha1;
+    diskette.status = StatusText(row.status);
+    diskette.entries = std::move(tree);
+    return diskette;
+}
+
+}  // namespace tvl

@@ -1,0 +1,127 @@
+// `tvl batch --html FOLDER` through the tvl executable on images made by mtools: the page and a
+// picture of every label, searched in headless Chromium, and no file the batch reads replaced.
+#include "index/index_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "label/label_layout.hpp"
+#include "support/disk_images.hpp"
+#include "support/headless_browser.hpp"
+
+namespace tvl::index {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tavello::testing;
+
+TEST(IndexFolderTest, APictureIsTheLabelAloneAndItsTextTheLabelsLines) {
+    const Result<label::LabelStock> stock = label::ChooseStock("disk35-a4");
+    ASSERT_TRUE(stock);
+    const label::LabelStock picture = PictureStock(*stock);
+    EXPECT_EQ(picture.PerSheet(), 1);
+    EXPECT_EQ(picture.sheet_width, stock->label_width);
+    EXPECT_EQ(picture.sheet_height, stock->label_height);
+    EXPECT_EQ(picture.padding, stock->padding);
+
+    label::Label one;
+    one.heading = "GAMES   2 FILES";
+    one.body = {
+        "GOLF.EXE     \x01"
+        "BC",
+        "", "Arcade"};
+    // The PC glyphs in UTF-8, the empty line inside kept, the empty ones after the last dropped.
+    EXPECT_EQ(LabelText(one),
+              "GAMES   2 FILES\nGOLF.EXE     \xe2\x98\xba"
+              "BC\n\nArcade");
+}
+
+int Status(const CapturedRun& run) { return run.exit.signaled ? -1 : run.exit.code; }
+
+std::vector<std::string> Listed(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class BatchIndexTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MakeDiskette(folder_.File("games.img"), 360,
+                     {DisketteFile("GOLF.EXE", 4000), DisketteFile("SNAKE.BAS", 300)}, "GAMES");
+        MakeDiskette(folder_.File("tools.img"), 720, {DisketteFile("FORMAT.COM", 9000)}, "TOOLS");
+        folder_.Put("catalog.csv",
+                    "image,name,master,comment 1\n"
+                    "games.img,Games,n,Arcade <and> adventure\n"
+                    "tools.img,Tools,y,Disk utilities\n"
+                    "gone.img,Gone,n\n");
+    }
+
+    CapturedRun Batch(const std::vector<std::string>& options) const {
+        std::vector<std::string> args = {"batch", "catalog.csv"};
+        args.insert(args.end(), options.begin(), options.end());
+        return RunProgram(TVL_EXECUTABLE, args, folder_.path());
+    }
+
+    ScratchFolder folder_;
+};
+
+TEST_F(BatchIndexTest, WritesThePageAndAPictureOfEveryLabel) {
+    const CapturedRun run = Batch({"-o", "labels.pdf", "--html", "site"});
+    EXPECT_EQ(Status(run), 1) << run.err;  // the missing image's row
+    EXPECT_NE(run.out.find(", the index to site/index.html"), std::string::npos) << run.out;
+    EXPECT_TRUE(folder_.Has("labels.pdf"));
+    const std::vector<std::string> pictures = {"0002-1.svg", "0003-1.svg"};
+    ASSERT_EQ(Listed(folder_.File("site/labels")), pictures);
+    for (const std::string& picture : pictures) {
+        SCOPED_TRACE(picture);
+        const ShellResult drawn = RunShell(
+            "rsvg-convert " + Quote(folder_.File("site/labels/" + picture)) + " >/dev/null");
+        EXPECT_EQ(drawn.status, 0) << drawn.err;
+    }
+    if (HeadlessBrowser().empty()) GTEST_SKIP() << "no headless Chromium";
+    const BrowserRun page = DumpDom(folder_.File("site/index.html"), "#q=*.bas");
+    ASSERT_EQ(page.error, "");
+    EXPECT_EQ(AllImages(page.dom),
+              (std::vector<std::string>{"games.img", "tools.img", "gone.img"}));
+    EXPECT_EQ(ShownImages(page.dom), std::vector<std::string>{"games.img"});
+    EXPECT_EQ(ScriptErrors(page.log), std::vector<std::string>());
+    // The label's picture, with its text as the alternative; the row without one says why.
+    EXPECT_NE(page.dom.find("<img src=\"labels/0002-1.svg\" loading=\"lazy\""), std::string::npos);
+    EXPECT_NE(page.dom.find("alt=\"GAMES "), std::string::npos);
+    EXPECT_NE(page.dom.find("Arcade &lt;and&gt; adventure"), std::string::npos);
+    EXPECT_NE(page.dom.find("image missing: gone.img"), std::string::npos);
+}
+
+TEST_F(BatchIndexTest, NeverReplacesWhatTheBatchReads) {
+    // The catalogue as the page, and an image where a label picture would go.
+    fs::create_directories(folder_.File("in/labels"));
+    folder_.Put("in/index.html", "image,name\ngames.img,Games\n");
+    const CapturedRun page =
+        RunProgram(TVL_EXECUTABLE, {"batch", "index.html", "--html", "."}, folder_.File("in"));
+    EXPECT_EQ(Status(page), 2);
+    EXPECT_NE(page.err.find("the index page ./index.html is the catalogue index.html"),
+              std::string::npos)
+        << page.err;
+    EXPECT_EQ(folder_.Read("in/index.html"), "image,name\ngames.img,Games\n");
+
+    fs::copy_file(folder_.File("games.img"), folder_.File("in/labels/0002-1.svg"));
+    folder_.Put("in/catalog.csv", "image,name\nlabels/0002-1.svg,Games\n");
+    const std::string image = folder_.Read("in/labels/0002-1.svg");
+    const CapturedRun picture = RunProgram(
+        TVL_EXECUTABLE, {"batch", "catalog.csv", "-o", "l.pdf", "--html", "."}, folder_.File("in"));
+    EXPECT_NE(Status(picture), 0);
+    EXPECT_NE(picture.err.find("the label picture ./labels/0002-1.svg is a file the batch reads"),
+              std::string::npos)
+        << picture.err;
+    EXPECT_EQ(folder_.Read("in/labels/0002-1.svg"), image);
+}
+
+}  // namespace
+}  // namespace tvl::index
