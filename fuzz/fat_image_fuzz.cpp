@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& name : result->names) {
         if (name.size() > 12) std::abort();
         bool changed = false;
-        const std::string line = tvl::NameLine(name, changed);
+        const std::string line = tvl::directory::NameLine(name, changed);
         dos::DataCursor cursor = dos::DataCursor::FromBytes(line + "\x1A");
         const dos::TextItem item = dos::ReadTextItem(cursor);
         if (item.error != 0 || !dos::EndOfData(cursor)) std::abort();

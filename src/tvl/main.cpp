@@ -36,7 +36,7 @@ int RunTvl(int argc, char** argv) {
         std::string_view name;
         void (*add)(CLI::App&, int&);
     };
-    const Stage stages[] = {{"dir", tvl::AddDirCommand},
+    const Stage stages[] = {{"dir", tvl::directory::AddDirCommand},
                             {"label", tvl::label::AddLabelCommand},
                             {"batch", tvl::batch::AddBatchCommand},
                             {"catalog", tvl::catalog::AddCatalogCommand}};

@@ -114,7 +114,8 @@ Inputs IdentifyInputs(const std::string& catalog_path, std::string_view base,
         const std::size_t end =
             item + 1 == std::max<std::size_t>(1, items) ? count : (item + 1) * kImagesAnItem;
         for (std::size_t k = item * kImagesAnItem; k < end; ++k) {
-            SourceFile image = IdentifySource(ImagePath(base, catalog.rows[inputs.rows[k]]));
+            directory::SourceFile image =
+                directory::IdentifySource(ImagePath(base, catalog.rows[inputs.rows[k]]));
             inputs.identities[1 + k] = std::move(image.file);
             inputs.members[1 + k] = image.member ? 1 : 0;
         }
@@ -191,11 +192,11 @@ Result<LoadedCatalog> LoadCatalog(const std::string& path) {
 Result<label::LabelInput> RunStagesHeld(const DirListing& read, std::string keys,
                                         const BatchOptions& options) {
     dos::HeldDisk disk;
-    const WriteOutcome written =
-        WriteWorkFiles(disk, NormalizeDrive(options.drive), read.names, read.stats);
+    const directory::WriteOutcome written = directory::WriteWorkFiles(
+        disk, directory::NormalizeDrive(options.drive), read.names, read.stats);
     if (written.dos_error != 0)
-        return Failure{FailureKind::kCannotWrite,
-                       written.file + ": cannot write it: " + DosErrorWords(written.dos_error)};
+        return Failure{FailureKind::kCannotWrite, written.file + ": cannot write it: " +
+                                                      directory::DosErrorWords(written.dos_error)};
     if (Status ended = TavelloEnd(RunTavelloOnDisk(disk, std::move(keys))); !ended)
         return ended.failure();
     Result<label::LabelInput> label = label::ReadLabelFiles(disk, "");
@@ -232,7 +233,8 @@ Result<label::LabelInput> RunStagesInFolder(const DirListing& read, std::string 
         // The row's work files are made one after another on this thread: the signals that
         // remove a half-written one are held off once for the row, not for each file.
         const platform::RemovalSignalsBlocked blocked;
-        if (Status written = WriteWorkFilesToFolder(work, NormalizeDrive(options.drive), read);
+        if (Status written = directory::WriteWorkFilesToFolder(
+                work, directory::NormalizeDrive(options.drive), read);
             !written)
             return written.failure();
         if (Status ended = TavelloEnd(RunTavelloInFolder(work, std::move(keys))); !ended)
@@ -261,7 +263,8 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         report.status = Failure{FailureKind::kRefused, row.error};
         return outcome;
     }
-    Result<DirListing> read = ReadDiskette({image_path, options.hidden, !options.report.empty()});
+    Result<DirListing> read =
+        directory::ReadDiskette({image_path, options.hidden, !options.report.empty()});
     if (!read) {
         report.status = read.kind() == FailureKind::kMissing
                             ? Failure{FailureKind::kMissing, "image missing: " + image_path}
@@ -314,7 +317,7 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
 }
 
 int RunBatch(const BatchOptions& options) {
-    if (NormalizeDrive(options.drive).empty()) {
+    if (directory::NormalizeDrive(options.drive).empty()) {
         Complain("--drive " + options.drive + ": not a drive letter such as A: or B:");
         return 2;
     }

@@ -4,7 +4,7 @@
 #include "dos/cp437.hpp"
 #include "dos/label_record.hpp"
 
-namespace tvl {
+namespace tvl::batch {
 
 std::vector<index::TreeEntry> RootTree(const DirListing& listing) {
     std::vector<index::TreeEntry> tree;
@@ -15,9 +15,9 @@ std::vector<index::TreeEntry> RootTree(const DirListing& listing) {
         shown.path = shown.name + (entry.directory ? "/" : "");
         shown.folder = entry.directory;
         shown.size = entry.size;
-        shown.date = DosDateText(entry.date);
-        shown.time = DosTimeText(entry.time);
-        shown.attributes = AttributeLetters(entry.attributes);
+        shown.date = directory::DosDateText(entry.date);
+        shown.time = directory::DosTimeText(entry.time);
+        shown.attributes = directory::AttributeLetters(entry.attributes);
         tree.push_back(std::move(shown));
     }
     return tree;
@@ -39,4 +39,4 @@ index::Diskette IndexDiskette(const ReportRow& row, std::vector<index::TreeEntry
     return diskette;
 }
 
-}  // namespace tvl
+}  // namespace tvl::batch

@@ -54,7 +54,7 @@ std::string FromHere(const std::string& image, const std::string& catalog_folder
 // a catalogue"; empty for any other file.
 std::string WhatIsThere(const std::string& path) {
     if (IsArchiveFile(path)) return "an archive, not a catalogue";
-    if (ReadDiskette({path, false})) return "a diskette image, not a catalogue";
+    if (directory::ReadDiskette({path, false})) return "a diskette image, not a catalogue";
     return {};
 }
 

@@ -9,7 +9,7 @@
 #include "shared/messages.hpp"
 #include "shared/outputs.hpp"
 
-namespace tvl {
+namespace tvl::directory {
 
 namespace {
 
@@ -72,4 +72,4 @@ void AddDirCommand(CLI::App& app, int& status) {
     dir->callback([args, &status] { status = RunDir(*args); });
 }
 
-}  // namespace tvl
+}  // namespace tvl::directory

@@ -5,7 +5,7 @@
 
 #include "dos/cp437.hpp"
 
-namespace tvl {
+namespace tvl::directory {
 
 std::string DosDateText(std::uint16_t date) {
     char text[16];
@@ -48,4 +48,4 @@ std::string DirJson(std::string_view source, const DirListing& listing) {
     return volume.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-}  // namespace tvl
+}  // namespace tvl::directory

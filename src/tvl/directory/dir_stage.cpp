@@ -18,7 +18,7 @@
 #include "platform/work_folder.hpp"
 #include "shared/shown_text.hpp"
 
-namespace tvl {
+namespace tvl::directory {
 
 namespace {
 
@@ -231,4 +231,4 @@ std::string NormalizeDrive(std::string_view text) {
     return dos::DosName(std::string(1, letter)) + ":";
 }
 
-}  // namespace tvl
+}  // namespace tvl::directory

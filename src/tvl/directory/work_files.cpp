@@ -5,7 +5,7 @@
 #include "dos/record.hpp"
 #include "dos/work_files.hpp"
 
-namespace tvl {
+namespace tvl::directory {
 
 namespace {
 
@@ -102,4 +102,4 @@ std::string DosErrorWords(int dos_error) {
     }
 }
 
-}  // namespace tvl
+}  // namespace tvl::directory

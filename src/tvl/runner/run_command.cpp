@@ -32,7 +32,7 @@ std::string SignalName(int signal) {
 }  // namespace
 
 int RunSuite(const SuiteOptions& options) {
-    const std::string drive = NormalizeDrive(options.drive);
+    const std::string drive = directory::NormalizeDrive(options.drive);
     if (drive.empty()) {
         Complain("--drive " + options.drive + ": not a drive letter such as A: or B:");
         return 2;
@@ -52,7 +52,7 @@ int RunSuite(const SuiteOptions& options) {
     // The label's file is checked before anything runs, so that a whole session is never
     // typed for an output that cannot be written.
     std::vector<RolePath> inputs = WorkFileInputs(folder);
-    RolePath diskette = DisketteInput(options.source);
+    RolePath diskette = directory::DisketteInput(options.source);
     if (const Status spare = CheckWorkFilesSpare(folder, diskette); !spare) {
         Complain(spare.message());
         return 2;
@@ -73,7 +73,7 @@ int RunSuite(const SuiteOptions& options) {
         return 1;
     }
     if (const Result<DirListing> read =
-            ReadIntoWorkFiles({options.source, options.hidden}, folder, drive, Complain);
+            directory::ReadIntoWorkFiles({options.source, options.hidden}, folder, drive, Complain);
         !read) {
         Complain(read.message());
         return 1;

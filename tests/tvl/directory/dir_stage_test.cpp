@@ -16,7 +16,7 @@
 
 #include "support/disk_images.hpp"
 
-namespace tvl {
+namespace tvl::directory {
 namespace {
 
 namespace fs = std::filesystem;
@@ -220,4 +220,4 @@ TEST(DirStage, SummaryAndDrive) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::directory

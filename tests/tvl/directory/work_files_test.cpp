@@ -13,7 +13,7 @@
 #include "support/memory_disk.hpp"
 #include "support/text.hpp"
 
-namespace tvl {
+namespace tvl::directory {
 namespace {
 
 using tavello::testing::DosFile;
@@ -133,4 +133,4 @@ TEST(WorkFiles, AFailureStopsBeforeTheNameList) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::directory

@@ -7,7 +7,7 @@
 #include "directory/dir_stage.hpp"
 #include "index/diskette.hpp"
 
-namespace tvl {
+namespace tvl::batch {
 
 // The entries of the diskette's root directory as the page's tree, in directory order.
 std::vector<index::TreeEntry> RootTree(const DirListing& listing);
@@ -15,4 +15,4 @@ std::vector<index::TreeEntry> RootTree(const DirListing& listing);
 // The row's report and tree as one diskette of the page, without its labels.
 index::Diskette IndexDiskette(const ReportRow& row, std::vector<index::TreeEntry> tree);
 
-}  // namespace tvl
+}  // namespace tvl::batch

@@ -7,7 +7,7 @@
 
 #include "directory/dir_stage.hpp"
 
-namespace tvl {
+namespace tvl::directory {
 
 // {"source", "format", "label", "free_bytes", "total_bytes", "entries": [{"name", "size",
 // "date", "time", "attributes"}]}; PC characters as UTF-8, dates as YYYY-MM-DD, times as
@@ -19,4 +19,4 @@ std::string DosDateText(std::uint16_t date);
 std::string DosTimeText(std::uint16_t time);
 std::string AttributeLetters(std::uint8_t attributes);
 
-}  // namespace tvl
+}  // namespace tvl::directory

@@ -26,7 +26,7 @@
 #include "shared/failure.hpp"
 #include "shared/outputs.hpp"
 
-namespace tvl {
+namespace tvl::directory {
 
 // Reads the source: never writes to it, never reads more of an image than its boot sector,
 // FAT and root directory, and never blocks on a pipe or a terminal.
@@ -75,4 +75,4 @@ std::string SummaryLine(std::string_view source, const DirListing& listing);
 // its colon.
 std::string NormalizeDrive(std::string_view text);
 
-}  // namespace tvl
+}  // namespace tvl::directory

@@ -13,7 +13,7 @@
 #include "dos/dos_disk.hpp"
 #include "image/listing.hpp"
 
-namespace tvl {
+namespace tvl::directory {
 
 // The item after the last name: tavello reads it and does not count it. '<' and '>' are
 // never part of a DOS file name, so it cannot be taken for one.
@@ -43,4 +43,4 @@ WriteOutcome WriteWorkFiles(dos::DosDisk& disk, std::string_view drive,
 // The words for a DOS error number of a failed write ("the disk is full").
 std::string DosErrorWords(int dos_error);
 
-}  // namespace tvl
+}  // namespace tvl::directory
