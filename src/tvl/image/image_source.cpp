@@ -50,6 +50,27 @@ class FileImage : public ImageReader {
     platform::ImageFile& file_;
 };
 
+// An image file kept open for reading by offset after the listing.
+class HeldFile : public ImageReader {
+  public:
+    explicit HeldFile(std::unique_ptr<platform::ImageFile> file)
+        : file_(std::move(file)), image_(*file_) {}
+    std::uint64_t Size() const override { return image_.Size(); }
+    Result<std::size_t> ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        return image_.ReadAt(offset, out);
+    }
+
+  private:
+    std::unique_ptr<platform::ImageFile> file_;
+    FileImage image_;
+};
+
+std::shared_ptr<DisketteBytes> Whole(std::unique_ptr<ImageReader> image) {
+    auto whole = std::make_shared<DisketteBytes>();
+    whole->image = std::move(image);
+    return whole;
+}
+
 class MemberStream : public ByteStream {
   public:
     explicit MemberStream(ArchiveReader& reader) : reader_(reader) {}
@@ -67,7 +88,7 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 // with `checksums` the sectors are summed too, so that a DAT of raw images knows it.
 Result<DirListing> ReadContainerBytes(SectorContainer kind, std::string_view bytes,
                                       const DirOptions& options) {
-    const Result<DecodedSectors> decoded = DecodeSectors(kind, bytes);
+    Result<DecodedSectors> decoded = DecodeSectors(kind, bytes);
     if (!decoded) return decoded.failure();
     MemoryImage sectors(Bytes(decoded->bytes));
     Result<DirListing> read = ReadDisketteImage(sectors, options.hidden);
@@ -78,6 +99,10 @@ Result<DirListing> ReadContainerBytes(SectorContainer kind, std::string_view byt
     if (options.checksums) read->sector_sums = SumsOf(Bytes(decoded->bytes));
     read->origin = ContainerName(kind);
     read->report_format += std::string(" ") + ContainerShortName(kind);
+    if (options.whole) {
+        read->whole = Whole(std::make_unique<HeldImage>(std::move(decoded->bytes)));
+        read->whole->marks = std::move(decoded->marks);
+    }
     return read;
 }
 
@@ -150,6 +175,17 @@ MemberRead ReadMember(ArchiveReader& reader, const ArchiveMember& member, const 
         DirOptions container_options = options;
         container_options.checksums = summed;
         result.read = ReadContainerBytes(container, *bytes, container_options);
+    } else if (options.whole) {
+        // Held in memory, read by offset in any order; the stream is then at its end.
+        Result<std::string> bytes = image.ReadWhole(kMaxHeldDisketteBytes);
+        if (!bytes) {
+            result.what = MemberClass::kFailed;
+            result.read = Failure{bytes.kind(), "cannot be read: " + bytes.message()};
+            return result;
+        }
+        auto held = std::make_unique<HeldImage>(std::move(*bytes));
+        result.read = ReadDisketteImage(*held, options.hidden);
+        if (result.read) result.read->whole = Whole(std::move(held));
     } else {
         result.read = ReadDisketteImage(image, options.hidden);
     }
@@ -305,7 +341,7 @@ Result<DirListing> ReadImageFile(const std::string& path, const DirOptions& opti
     if (options.checksums)
         if (const Status sums = ChecksumsReady(); !sums) return sums.failure();
     std::string error;
-    const std::unique_ptr<platform::ImageFile> file = platform::ImageFile::Open(path, error);
+    std::unique_ptr<platform::ImageFile> file = platform::ImageFile::Open(path, error);
     if (!file) return Failure{FailureKind::kUnreadable, "cannot open: " + LowerFirst(error)};
     std::array<std::uint8_t, kHeadBytes> head_bytes{};
     const long long got = file->ReadAt(0, head_bytes, error);
@@ -349,6 +385,7 @@ Result<DirListing> ReadImageFile(const std::string& path, const DirOptions& opti
         }
         read->sums = sums.Finish();
     }
+    if (read && options.whole) read->whole = Whole(std::make_unique<HeldFile>(std::move(file)));
     return read;
 }
 

@@ -491,3 +491,42 @@ TEST(ImageSource, AContainerIsSummedAsStoredAndAsItsSectorImage) {
 }
 
 }  // namespace
+
+// Asked for the whole diskette, each source hands over the bytes of the raw image it holds,
+// read by offset in any order: the raw file where it lies, a container's decoded sectors.
+TEST(ImageSource, TheWholeDisketteIsTheRawImageWhateverItsSource) {
+    const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe)
+    const std::string with = std::string(TVL_DSK_FOLDER) + ":" + (path ? path : "");
+    ::setenv("PATH", with.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+    const ScratchFolder scratch;
+    MakeFullDiskette(scratch, "DISK.IMA", 720);
+    Shell(scratch,
+          "(dsktrans -otype imd DISK.IMA disk.imd && dsktrans -otype tele DISK.IMA "
+          "disk.td0) >/dev/null 2>&1");
+    const std::string raw = scratch.Read("DISK.IMA");
+    for (const char* file : {"DISK.IMA", "disk.imd", "disk.td0"}) {
+        SCOPED_TRACE(file);
+        tvl::DirOptions options;
+        options.source = scratch.File(file);
+        const tvl::Result<tvl::DirListing> listed = tvl::ReadImageFile(options.source, options);
+        ASSERT_TRUE(listed.ok()) << listed.message();
+        EXPECT_EQ(listed->whole, nullptr);
+        options.whole = true;
+        const tvl::Result<tvl::DirListing> read = tvl::ReadImageFile(options.source, options);
+        ASSERT_TRUE(read.ok()) << read.message();
+        ASSERT_NE(read->whole, nullptr);
+        tvl::ImageReader& image = *read->whole->image;
+        ASSERT_EQ(image.Size(), raw.size());
+        EXPECT_TRUE(read->whole->marks.empty());
+        // From the end backwards, a sector at a time.
+        std::string back(raw.size(), '\0');
+        for (std::size_t end = raw.size(); end > 0; end -= std::min<std::size_t>(end, 512)) {
+            const std::size_t at = end - std::min<std::size_t>(end, 512);
+            const auto got =
+                image.ReadAt(at, {reinterpret_cast<std::uint8_t*>(back.data()) + at, end - at});
+            ASSERT_TRUE(got.ok()) << got.message();
+            ASSERT_EQ(*got, end - at);
+        }
+        EXPECT_TRUE(back == raw);
+    }
+}

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fat/fat_volume.hpp"
 #include "fat/image_reader.hpp"
 #include "image/checksums.hpp"
+#include "image/diskette_bytes.hpp"
 #include "shared/failure.hpp"
 
 namespace tvl {
@@ -35,6 +37,8 @@ struct DirOptions {
     bool hidden = false;
     // Take the checksums of the image file's bytes (reads the whole of it).
     bool checksums = false;
+    // Keep every byte of the diskette at hand in DirListing::whole (not for a mounted folder).
+    bool whole = false;
 };
 
 struct DirListing {
@@ -57,6 +61,8 @@ struct DirListing {
     // The member read, when the source was an archive named alone.
     std::string member;
     ImageSums sums;  // when asked for: the image file's bytes as stored
+    // When asked for: the diskette's every byte, the image the listing was read from.
+    std::shared_ptr<DisketteBytes> whole;
     // When asked for and the image is an ImageDisk, TeleDisk or CopyQM file: the raw diskette
     // its sectors decode to, summed as a raw image of it would be; else empty.
     ImageSums sector_sums;
