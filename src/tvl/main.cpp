@@ -11,6 +11,8 @@
 #include "catalog/catalog_command.hpp"
 #include "directory/dir_command.hpp"
 #include "label/label_command.hpp"
+#include "match/dat_command.hpp"
+#include "match/match_command.hpp"
 #include "platform/signals.hpp"
 #include "runner/run_command.hpp"
 #include "shared/messages.hpp"
@@ -36,10 +38,10 @@ int RunTvl(int argc, char** argv) {
         std::string_view name;
         void (*add)(CLI::App&, int&);
     };
-    const Stage stages[] = {{"dir", tvl::directory::AddDirCommand},
-                            {"label", tvl::label::AddLabelCommand},
-                            {"batch", tvl::batch::AddBatchCommand},
-                            {"catalog", tvl::catalog::AddCatalogCommand}};
+    const Stage stages[] = {
+        {"dir", tvl::directory::AddDirCommand}, {"label", tvl::label::AddLabelCommand},
+        {"batch", tvl::batch::AddBatchCommand}, {"catalog", tvl::catalog::AddCatalogCommand},
+        {"match", tvl::match::AddMatchCommand}, {"dat", tvl::match::AddDatCommand}};
     // A command line that starts with a stage's name builds that stage's options alone: a
     // short command run once per diskette pays for no other. Any other (SOURCE, --help)
     // builds them all, so that the help lists every stage.

@@ -1,7 +1,10 @@
 #include "dat/dat_reader.hpp"
 
 #include <cctype>
+#include <optional>
 #include <vector>
+
+#include "dat/rom_fields.hpp"
 
 namespace tvl::dat {
 
@@ -44,7 +47,7 @@ bool LooksLikeDat(std::string_view head) {
     return word > 0 && SkipBlanks(text.substr(word)).starts_with("(");
 }
 
-Result<Dat> ReadDat(DatStream& stream, const std::string& file) {
+Result<std::optional<Dat>> ReadDatIfAny(DatStream& stream, const std::string& file) {
     // Enough of the start to see the first thing past blanks and a byte-order mark.
     std::string head;
     std::vector<char> buffer(4096);
@@ -53,11 +56,21 @@ Result<Dat> ReadDat(DatStream& stream, const std::string& file) {
         if (!got) return got.failure();
         if (*got == 0) break;
         head.append(buffer.data(), *got);
-        if (!SkipBlanks(head).empty()) break;
+        if (!SkipBlanks(head).empty() && head.size() >= 64) break;
     }
+    if (!LooksLikeDat(head)) return std::optional<Dat>();
     const bool xml = SkipBlanks(head).starts_with("<");
     ReplayedStream whole(std::move(head), stream);
-    return xml ? ReadXmlDat(whole, file) : ReadClrmameproDat(whole, file);
+    Result<Dat> read = xml ? ReadXmlDat(whole, file) : ReadClrmameproDat(whole, file);
+    if (!read) return read.failure();
+    return std::optional<Dat>(std::move(*read));
+}
+
+Result<Dat> ReadDat(DatStream& stream, const std::string& file) {
+    Result<std::optional<Dat>> read = ReadDatIfAny(stream, file);
+    if (!read) return read.failure();
+    if (!*read) return DatFailure(file, 1, "not a DAT file: neither XML nor clrmamepro text");
+    return std::move(**read);
 }
 
 }  // namespace tvl::dat

@@ -33,7 +33,8 @@ TEST(Fixdat, HoldsEachIncompleteGameWithTheRomsItLacks) {
             "7",
             {Game{"Quest", "Quest (1987)", {MakeRom("d1.img", '1'), MakeRom("d2.img", '2')}},
              Game{"Solo", "Solo", {MakeRom("solo.img", '3')}},
-             Game{"Gone", "Gone (1990)", {MakeRom("gone.img", '4')}}}}};
+             Game{"Gone", "Gone (1990)", {MakeRom("gone.img", '4')}}},
+            "pc.dat"}};
     Matcher matcher(dats);
     static_cast<void>(matcher.Add(
         {Sums{368640, std::string(8, '1'), std::string(32, '1'), std::string(40, '1')}, {}}));
@@ -57,14 +58,15 @@ TEST(Fixdat, HoldsEachIncompleteGameWithTheRomsItLacks) {
 }
 
 TEST(Fixdat, OfSeveralDatsNamesThemAll) {
-    const std::vector<Dat> dats{Dat{"a.dat", "A", "A", "", {}}, Dat{"b.dat", "B", "B", "", {}}};
+    const std::vector<Dat> dats{Dat{"a.dat", "A", "A", "", {}, "a.dat"},
+                                Dat{"b.dat", "B", "B", "", {}, "b.dat"}};
     EXPECT_EQ(Fixdat(dats, {}).name, "A + B (fixdat)");
 }
 
 TEST(LogiqxText, EscapesWhatXmlMustAndReplacesWhatItCannotHold) {
     Rom bad = MakeRom("a<b>&\"c\".img", 'e');
     bad.status = RomStatus::kBadDump;
-    const Dat dat{"", "Set & \"Co\"", "<Set>", "", {Game{"Caf\xC3\xA9 \x01\xFF", "", {bad}}}};
+    const Dat dat{"", "Set & \"Co\"", "<Set>", "", {Game{"Caf\xC3\xA9 \x01\xFF", "", {bad}}}, ""};
     const Dat back = ReadBack(LogiqxText(dat));
     EXPECT_EQ(back.name, "Set & \"Co\"");
     EXPECT_EQ(back.description, "<Set>");

@@ -56,7 +56,8 @@ TEST(RomIndex, MatchesByTheStrongestSumTheRomGives) {
     };
     for (const SumCase& sum_case : cases) {
         SCOPED_TRACE(sum_case.description);
-        const std::vector<Dat> dats{Dat{"x.dat", "x", "x", "", {Game{"g", "g", {sum_case.rom}}}}};
+        const std::vector<Dat> dats{
+            Dat{"x.dat", "x", "x", "", {Game{"g", "g", {sum_case.rom}}}, "x.dat"}};
         const RomIndex index(dats);
         EXPECT_EQ(index.Find(sum_case.image).size(), sum_case.matches ? 1u : 0u);
     }
@@ -76,12 +77,14 @@ std::vector<Dat> TwoDats() {
                   "Quest (1987)",
                   {MakeRom("d1.img", MakeSums('1')), MakeRom("d2.img", MakeSums('2'))}},
              Game{"Solo", "Solo", {MakeRom("solo.img", MakeSums('3'))}},
-             Game{"Lost", "Lost", {nodump}}}},
+             Game{"Lost", "Lost", {nodump}}},
+            "pc.dat"},
         Dat{"more.dat",
             "More",
             "More",
             "",
-            {Game{"Quest Again", "Quest Again", {MakeRom("q.img", MakeSums('1'))}}}},
+            {Game{"Quest Again", "Quest Again", {MakeRom("q.img", MakeSums('1'))}}},
+            "more.dat"},
     };
 }
 

@@ -40,6 +40,7 @@ struct Dat {
     std::string description;  // the header's description, else the name
     std::string version;
     std::vector<Game> games;
+    std::string read_from;  // the file holding it: `file`, or the archive it is a member of
 };
 
 // Bytes read in order from a DAT file or an archive member.

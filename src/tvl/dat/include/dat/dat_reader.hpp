@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ inline constexpr std::size_t kMaxValueBytes = 64 * 1024;
 // `file` names the DAT in messages and becomes Dat::file. Failures are kBadContent for a DAT
 // that is malformed or no DAT at all, else the stream's own.
 Result<Dat> ReadDat(DatStream& stream, const std::string& file);
+// The same, but a stream that does not begin as a DAT gives none, for the files of a folder
+// or an archive of DATs, which may hold a README beside them.
+Result<std::optional<Dat>> ReadDatIfAny(DatStream& stream, const std::string& file);
 
 // The two readers ReadDat chooses between, given the stream from its start.
 Result<Dat> ReadXmlDat(DatStream& stream, const std::string& file);

@@ -1,0 +1,48 @@
+// The diskette images that `tvl match` and `tvl dat` are given: each PATH a catalogue (its
+// rows' images) or what `tvl catalog` takes (images, folders, archives), read with their
+// checksums on several threads and handed over in order.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dat/dat.hpp"
+#include "image/listing.hpp"
+#include "shared/failure.hpp"
+#include "shared/outputs.hpp"
+
+namespace tvl::match {
+
+struct SourceImage {
+    std::string path;          // from the working folder, through an archive for a member
+    std::string catalog_name;  // the name its catalogue row gives; "" for one found in a folder
+};
+
+struct SourceImages {
+    std::vector<SourceImage> images;
+    // Folders and files that could not be read, each with why: the match is not whole.
+    std::vector<std::string> problems;
+};
+
+// Whether `path` is a catalogue: a file that is no image and no archive and reads as one.
+bool IsCatalogueFile(const std::string& path);
+
+// The images of every path, in order.
+SourceImages CollectSourceImages(const std::vector<std::string>& paths);
+
+// The images, the paths and the DATs as inputs that no output may replace: an image by its
+// own file, a member by the archive holding it, a DAT by its file or its archive.
+std::vector<RolePath> MatchInputs(const std::vector<std::string>& paths,
+                                  const SourceImages& sources, const std::vector<dat::Dat>& dats);
+
+// Reads every image with its checksums, `jobs` at once (0: one per processor), handing each
+// result to `take` in the images' order on the calling thread.
+void ReadSummed(const std::vector<SourceImage>& images, int jobs,
+                const std::function<void(std::size_t, Result<DirListing>)>& take);
+
+// The image's file name without its folders and its archive: "Quest (Disk 1).img".
+std::string FileNameOf(const std::string& path);
+
+}  // namespace tvl::match

@@ -1,0 +1,81 @@
+#include "match/match_sources.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "batch/catalog.hpp"
+#include "batch/collection_rows.hpp"
+#include "directory/dir_stage.hpp"
+#include "image/collection.hpp"
+#include "platform/child_process.hpp"
+#include "platform/read_file.hpp"
+#include "shared/ordered_work.hpp"
+
+namespace tvl::match {
+
+namespace fs = std::filesystem;
+
+bool IsCatalogueFile(const std::string& path) {
+    if (batch::IsCollection(path) || directory::ReadDiskette({path, false})) return false;
+    const platform::FileRead file = platform::ReadRegularFile(path);
+    return file.kind == platform::ReadKind::kRead && batch::ReadCatalog(file.bytes).error.empty();
+}
+
+SourceImages CollectSourceImages(const std::vector<std::string>& paths) {
+    SourceImages sources;
+    for (const std::string& path : paths) {
+        if (IsCatalogueFile(path)) {
+            const batch::Catalog catalog =
+                batch::ReadCatalog(platform::ReadRegularFile(path).bytes);
+            const fs::path folder = fs::path(path).parent_path();
+            for (const batch::CatalogRow& row : catalog.rows) {
+                if (row.image.empty()) continue;
+                const std::string image =
+                    row.image.starts_with('/') ? row.image : (folder / row.image).string();
+                sources.images.push_back({image, row.name});
+            }
+            continue;
+        }
+        const Collection collection = CollectImages({path}, ".");
+        for (const CollectedImage& image : collection.images)
+            sources.images.push_back({image.path, ""});
+        sources.problems.insert(sources.problems.end(), collection.problems.begin(),
+                                collection.problems.end());
+    }
+    return sources;
+}
+
+std::vector<RolePath> MatchInputs(const std::vector<std::string>& paths,
+                                  const SourceImages& sources, const std::vector<dat::Dat>& dats) {
+    std::vector<RolePath> inputs;
+    inputs.reserve(paths.size() + dats.size() + sources.images.size());
+    for (const std::string& path : paths) inputs.emplace_back("a path given", path);
+    for (const dat::Dat& dat : dats) inputs.emplace_back("the DAT", dat.read_from);
+    for (const SourceImage& image : sources.images) {
+        const directory::SourceFile source = directory::IdentifySource(image.path);
+        RolePath input(source.member ? "the archive holding the image" : "the image", image.path);
+        if (source.member) input.read_from = source.file;
+        inputs.push_back(std::move(input));
+    }
+    return inputs;
+}
+
+void ReadSummed(const std::vector<SourceImage>& images, int jobs,
+                const std::function<void(std::size_t, Result<DirListing>)>& take) {
+    const auto threads =
+        static_cast<std::size_t>(jobs > 0 ? jobs : std::max(1, platform::AvailableProcessors()));
+    OrderedWork<Result<DirListing>> work(threads, 4 * threads);
+    work.Run(
+        images.size(),
+        [&](std::size_t i) {
+            DirOptions options;
+            options.source = images[i].path;
+            options.checksums = true;
+            return directory::ReadDiskette(options);
+        },
+        [&](std::size_t i, Result<DirListing> read) { take(i, std::move(read)); });
+}
+
+std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+}  // namespace tvl::match
