@@ -17,6 +17,7 @@
 #include "batch/progress.hpp"
 #include "batch/row_folder.hpp"
 #include "batch/tavello_keys.hpp"
+#include "dat/dat_files.hpp"
 #include "directory/dir_stage.hpp"
 #include "directory/work_files.hpp"
 #include "dos/cp437.hpp"
@@ -281,6 +282,7 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         report.md5 = read->sums.md5;
         report.sha1 = read->sums.sha1;
     }
+    if (!read->sums.empty()) outcome.sums = dat::SumsToMatch(*read);
     const int names = static_cast<int>(read->names.size());
     // A row without a name takes the one `tvl catalog` would give the image.
     std::string name = row.name;
@@ -331,6 +333,19 @@ int RunBatch(const BatchOptions& options) {
         Complain(plan.message());
         return ExitStatus(plan.failure());
     }
+    // The DATs name what the report tells of each image: without a report they would tell
+    // nothing.
+    if (!options.dats.empty() && options.report.empty()) {
+        Complain("--dat tells the report's dat_game and dat_status: give --report FILE too");
+        return 2;
+    }
+    const Result<std::vector<dat::Dat>> dats = dat::ReadDatFiles(options.dats);
+    if (!dats) {
+        Complain(dats.message());
+        return dats.kind() == FailureKind::kNotInstalled ? 1 : 2;
+    }
+    std::optional<dat::Matcher> matcher;
+    if (!options.dats.empty()) matcher.emplace(*dats);
     Result<LoadedCatalog> loaded = LoadCatalog(options.catalog);
     if (!loaded) {
         Complain(loaded.message());
@@ -435,6 +450,17 @@ int RunBatch(const BatchOptions& options) {
         if (page && paging)
             paging = page->Add(IndexDiskette(outcome.report, std::move(outcome.tree)),
                                outcome.labels, PictureStem(catalog.rows[i]));
+        // Matched in catalogue order, so that the first of two copies is the one matched.
+        if (matcher) {
+            outcome.report.dat_columns = true;
+            if (outcome.sums) {
+                const dat::ImageMatch match = matcher->Add(*outcome.sums);
+                outcome.report.dat_status = dat::StatusWord(match.status);
+                if (!match.roms.empty())
+                    outcome.report.dat_game =
+                        (*dats)[match.roms.front().dat].games[match.roms.front().game].name;
+            }
+        }
         if (!options.report.empty()) report += ReportLine(options.report, outcome.report);
     };
     {
@@ -449,8 +475,8 @@ int RunBatch(const BatchOptions& options) {
     int status = progress.failed() > 0 || catalog.incomplete ? 1 : 0;
     bool report_written = false;
     if (!options.report.empty()) {
-        if (const std::string problem =
-                platform::WriteOutput(options.report, ReportFile(options.report, report));
+        if (const std::string problem = platform::WriteOutput(
+                options.report, ReportFile(options.report, report, matcher.has_value()));
             !problem.empty()) {
             Complain(problem);
             status = status == 0 ? 1 : status;
@@ -526,6 +552,14 @@ void AddBatchCommand(CLI::App& app, int& status) {
         ->default_str("A:")
         ->type_name("X:");
     batch->add_flag("--hidden", options->hidden, "List hidden and system files too");
+    batch
+        ->add_option("--dat", options->dats,
+                     "Match each image against a DAT file, a folder or an archive of DATs, for "
+                     "the report's dat_game and dat_status")
+        ->type_name("DAT")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     label::AddLabelOptions(*batch, options->label);
     batch->callback([options, &status] { status = RunBatch(*options); });
 }

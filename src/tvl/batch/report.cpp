@@ -54,11 +54,12 @@ std::string StatusText(const Status& status) {
     return status.message();
 }
 
-std::string ReportCsv(const std::vector<ReportRow>& rows) {
+std::string ReportCsv(const std::vector<ReportRow>& rows, bool dat_columns) {
     std::string out =
         "image,name,master,files,free bytes,used bytes,sides,labels,comment 1,comment 2,"
         "comment 3,comment 4,comment 5,comment 6,comment 7,comment 8,status,format,bytes,crc32,md5,"
-        "sha1\r\n";
+        "sha1";
+    out += dat_columns ? ",dat_game,dat_status\r\n" : "\r\n";
     for (const ReportRow& row : rows) {
         const std::string fields[] = {row.image,
                                       row.name,
@@ -83,6 +84,12 @@ std::string ReportCsv(const std::vector<ReportRow>& rows) {
             out += ',';
             AppendCsvField(out, field);
         }
+        if (row.dat_columns) {
+            for (const std::string& field : {row.dat_game, row.dat_status}) {
+                out += ',';
+                AppendCsvField(out, field);
+            }
+        }
         out += "\r\n";
     }
     return out;
@@ -104,22 +111,30 @@ nlohmann::ordered_json RowObject(const ReportRow& row) {
     nlohmann::ordered_json comments = nlohmann::ordered_json::array();
     const std::size_t used = dos::CommentLinesUsed(row.comments);
     for (std::size_t i = 0; i < used; ++i) comments.push_back(row.comments[i]);
-    return {{"image", row.image},
-            {"name", row.name},
-            {"master", row.master},
-            {"files", optional(row.files)},
-            {"free_bytes", figure(row.free_bytes)},
-            {"used_bytes", figure(row.used_bytes)},
-            {"sides", row.sides},
-            {"labels", optional(row.labels)},
-            {"comments", comments},
-            {"status", StatusText(row.status)},
-            {"format", row.format},
-            {"bytes", optional(row.bytes)},
-            {"crc32", row.crc32},
-            {"md5", row.md5},
-            {"sha1", row.sha1},
-            {"file_names", row.file_names}};
+    nlohmann::ordered_json object = {{"image", row.image},
+                                     {"name", row.name},
+                                     {"master", row.master},
+                                     {"files", optional(row.files)},
+                                     {"free_bytes", figure(row.free_bytes)},
+                                     {"used_bytes", figure(row.used_bytes)},
+                                     {"sides", row.sides},
+                                     {"labels", optional(row.labels)},
+                                     {"comments", comments},
+                                     {"status", StatusText(row.status)},
+                                     {"format", row.format},
+                                     {"bytes", optional(row.bytes)},
+                                     {"crc32", row.crc32},
+                                     {"md5", row.md5},
+                                     {"sha1", row.sha1},
+                                     {"file_names", row.file_names}};
+    if (row.dat_columns) {
+        const auto text_or_null = [](const std::string& text) {
+            return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
+        };
+        object["dat_game"] = text_or_null(row.dat_game);
+        object["dat_status"] = text_or_null(row.dat_status);
+    }
+    return object;
 }
 
 bool IsJson(const std::string& path) { return path.ends_with(".json"); }
@@ -133,12 +148,12 @@ std::string ReportLine(const std::string& path, const ReportRow& row) {
                RowObject(row).dump(-1, ' ', false,
                                    nlohmann::ordered_json::error_handler_t::replace) +
                ",\n";
-    const std::string one = ReportCsv({row});
+    const std::string one = ReportCsv({row}, row.dat_columns);
     return one.substr(std::min(one.size(), one.find("\r\n") + 2));
 }
 
-std::string ReportFile(const std::string& path, std::string lines) {
-    if (!IsJson(path)) return ReportCsv({}) + lines;
+std::string ReportFile(const std::string& path, std::string lines, bool dat_columns) {
+    if (!IsJson(path)) return ReportCsv({}, dat_columns) + lines;
     if (lines.size() >= 2) lines.erase(lines.size() - 2, 1);  // the last row's comma
     return "{\"diskettes\": [\n" + lines + "]}\n";
 }

@@ -110,4 +110,69 @@ TEST(BatchCollections, JsonReportHoldsTheCsvsRowsAndTheFileNames) {
     EXPECT_TRUE(gone.at("file_names").empty());
 }
 
+// Matched against a DAT, each row of the report names the game its image is and whether it
+// was matched, unknown or a copy of an earlier row's; a row whose image was not read has
+// neither.
+TEST(BatchCollections, ReportTellsEachImagesGameFromTheDats) {
+    const ScratchFolder scratch;
+    tavello::testing::MakeDiskette(scratch.File("ONE.IMA"), 720, {{"A.TXT", 500}}, "ONE");
+    tavello::testing::MakeDiskette(scratch.File("TWO.IMA"), 360, {{"B.TXT", 900}}, "TWO");
+    tavello::testing::MakeDiskette(scratch.File("ODD.IMA"), 360, {{"C.TXT", 90}}, "ODD");
+    const ShellResult made =
+        In(scratch,
+           "(zip -q set.zip ONE.IMA && dsktrans -otype imd TWO.IMA two.imd && "
+           "dsktrans -otype copyqm TWO.IMA two.cqm && head -c 300 two.cqm > cut.cqm && "
+           "rom() { echo \"<rom name=\\\"$1\\\" size=\\\"$(stat -c %s $1)\\\" "
+           "sha1=\\\"$(sha1sum $1 | cut -c1-40)\\\"/>\"; } && "
+           "{ echo '<datafile><game name=\"One Game\">'; rom ONE.IMA; "
+           "echo '</game><game name=\"Two Game\">'; rom TWO.IMA; echo '</game></datafile>'; } "
+           "> pc.dat) >/dev/null 2>&1");
+    ASSERT_EQ(made.status, 0) << made.err;
+    tavello::testing::WriteBytes(scratch.File("catalog.csv"),
+                                 "image,name,master\n"
+                                 "set.zip/ONE.IMA,One,n\n"
+                                 "cut.cqm,Broken,n\n"
+                                 "two.imd,Two,n\n"
+                                 "TWO.IMA,Two raw,n\n"
+                                 "ODD.IMA,Odd,n\n");
+    const std::string batch = Quote(TVL_EXECUTABLE) + " batch catalog.csv -o - --dat pc.dat -j 3 ";
+    ASSERT_EQ(In(scratch, batch + "--report report.csv").status, 1);  // the broken row
+    ASSERT_EQ(In(scratch, batch + "--report report.json").status, 1);
+    const auto rows = ParseCsv(scratch.Read("report.csv"));
+    const nlohmann::json json = nlohmann::json::parse(scratch.Read("report.json"));
+    ASSERT_EQ(rows.size(), 6u);
+    ASSERT_EQ(rows[0].size(), 24u);
+    EXPECT_EQ(rows[0][22], "dat_game");
+    EXPECT_EQ(rows[0][23], "dat_status");
+    const struct {
+        const char* game;
+        const char* status;
+    } expected[] = {
+        {"One Game", "matched"},   {"", ""},        {"Two Game", "matched"},
+        {"Two Game", "duplicate"}, {"", "unknown"},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(rows[i + 1][0]);
+        EXPECT_EQ(rows[i + 1][22], expected[i].game);
+        EXPECT_EQ(rows[i + 1][23], expected[i].status);
+        const nlohmann::json& diskette = json["diskettes"][i];
+        if (expected[i].game[0] == '\0')
+            EXPECT_TRUE(diskette["dat_game"].is_null());
+        else
+            EXPECT_EQ(diskette["dat_game"], expected[i].game);
+        if (expected[i].status[0] == '\0')
+            EXPECT_TRUE(diskette["dat_status"].is_null());
+        else
+            EXPECT_EQ(diskette["dat_status"], expected[i].status);
+    }
+    // Without DATs the report keeps its columns; DATs without a report would tell nothing.
+    ASSERT_EQ(
+        In(scratch, Quote(TVL_EXECUTABLE) + " batch catalog.csv -o - --report plain.csv").status,
+        1);
+    EXPECT_EQ(ParseCsv(scratch.Read("plain.csv"))[0].size(), 22u);
+    const ShellResult alone = In(scratch, batch);
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_NE(alone.err.find("--dat"), std::string::npos) << alone.err;
+}
+
 }  // namespace

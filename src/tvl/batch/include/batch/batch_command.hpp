@@ -11,6 +11,7 @@
 
 #include "batch/catalog.hpp"
 #include "batch/report.hpp"
+#include "dat/matcher.hpp"
 #include "index/diskette.hpp"
 #include "label/label_command.hpp"
 
@@ -26,12 +27,16 @@ struct BatchOptions {
     std::string drive = "A:";
     bool hidden = false;
     label::LabelOptions label;
+    // DAT files (a file, a folder or an archive of them) the images are matched against, for
+    // the report's dat_game and dat_status.
+    std::vector<std::string> dats;
 };
 
 struct RowOutcome {
     ReportRow report;
-    std::vector<label::Label> labels;    // the row's labels, laid out; none when it failed
-    std::vector<index::TreeEntry> tree;  // the diskette's entries, for the index page
+    std::vector<label::Label> labels;       // the row's labels, laid out; none when it failed
+    std::vector<index::TreeEntry> tree;     // the diskette's entries, for the index page
+    std::optional<dat::ImageToMatch> sums;  // the image's, when it was read with them
 };
 
 // One catalogue row, start to end, in `folder` (made when missing), or with its work files held

@@ -29,6 +29,12 @@ struct ReportRow {
     std::optional<std::uint64_t> bytes;
     std::string crc32, md5, sha1;
     std::vector<std::string> file_names;  // UTF-8, as the diskette's directory lists them
+    // With DATs to match against: the report has the columns dat_game (the game the image
+    // is, empty when none) and dat_status ("matched", "unknown", "duplicate"; empty when the
+    // image was not read).
+    bool dat_columns = false;
+    std::string dat_game;
+    std::string dat_status;
 };
 
 // The status column: "ok", "refused: " and the reasons for a refused row, else the failure's
@@ -41,12 +47,12 @@ std::string StatusText(const Status& status);
 // break or blanks at either end.
 void AppendCsvField(std::string& out, const std::string& text);
 
-std::string ReportCsv(const std::vector<ReportRow>& rows);
+std::string ReportCsv(const std::vector<ReportRow>& rows, bool dat_columns = false);
 
 // One row as the report at `path` holds it: its CSV line, or for a path ending in .json its
 // JSON object ({"diskettes": [...]}, each row with its file names too); and the whole report from
 // those lines in order, so that a batch keeps no more of a finished row than its line.
 std::string ReportLine(const std::string& path, const ReportRow& row);
-std::string ReportFile(const std::string& path, std::string lines);
+std::string ReportFile(const std::string& path, std::string lines, bool dat_columns = false);
 
 }  // namespace tvl::batch
