@@ -11,9 +11,13 @@
 #include "batch/catalog.hpp"
 #include "batch/progress.hpp"
 #include "batch/report.hpp"
+#include "dat/dat_files.hpp"
+#include "dat/matcher.hpp"
 #include "directory/dir_stage.hpp"
 #include "dos/cp437.hpp"
+#include "dos/label_record.hpp"
 #include "image/image_source.hpp"
+#include "match/match_sources.hpp"
 #include "platform/output_file.hpp"
 #include "platform/read_file.hpp"
 #include "shared/messages.hpp"
@@ -27,14 +31,30 @@ namespace fs = std::filesystem;
 
 void Complain(const std::string& text) { WriteMessage("tvl catalog", text); }
 
-std::string Row(const CollectedImage& image, std::string_view line_end) {
+std::string Row(const CollectedImage& image, const std::string& comment,
+                std::string_view line_end) {
     std::string row;
     batch::AppendCsvField(row, image.path);
     row += ',';
     batch::AppendCsvField(row, image.name);
     row += ",n";
+    if (!comment.empty()) {
+        row += ',';
+        batch::AppendCsvField(row, comment);
+    }
     row += line_end;
     return row;
+}
+
+// A game's full name as a comment line takes it: a character the line refuses (a quote, one
+// the PC character set lacks) as '_', cut at the line's width.
+std::string CommentOf(const std::string& text) {
+    bool lacking = false;
+    std::string pc = dos::Utf8ToCp437(text, lacking);
+    for (char& c : pc)
+        if (!dos::FieldTakes(static_cast<std::uint8_t>(c))) c = '_';
+    if (pc.size() > dos::kCommentWidth) pc.resize(dos::kCommentWidth);
+    return dos::Cp437TextToUtf8(pc);
 }
 
 // The line end a catalogue is written with: its first line's, so that the rows added to it
@@ -48,6 +68,32 @@ std::string_view LineEnd(std::string_view text) {
 // A row's image as a path from the working folder.
 std::string FromHere(const std::string& image, const std::string& catalog_folder) {
     return image.starts_with('/') ? image : (fs::path(catalog_folder) / image).string();
+}
+
+// Names each image that the DATs know from its game, and gives its game's full name as its
+// comment 1; the others keep their names and have none. Each image is read with its sums.
+std::vector<std::string> NameFromDats(const std::vector<dat::Dat>& dats,
+                                      std::vector<CollectedImage>& added,
+                                      const std::string& catalog_folder, int& status) {
+    std::vector<match::SourceImage> images;
+    images.reserve(added.size());
+    for (const CollectedImage& image : added)
+        images.push_back({FromHere(image.path, catalog_folder), ""});
+    std::vector<std::string> comments(added.size());
+    dat::Matcher matcher(dats);
+    match::ReadSummed(images, 0, [&](std::size_t i, Result<DirListing> read) {
+        if (!read) {
+            Complain(added[i].path + ": " + read.message());
+            status = 1;
+            return;
+        }
+        const dat::ImageMatch found = matcher.Add(dat::SumsToMatch(*read));
+        if (found.roms.empty()) return;
+        const dat::Game& game = dats[found.roms.front().dat].games[found.roms.front().game];
+        added[i].name = MendedName(game.name, added[i].mended);
+        comments[i] = CommentOf(game.description);
+    });
+    return comments;
 }
 
 // What a file that is not a catalogue is, when tvl reads it otherwise: "a diskette image, not
@@ -99,7 +145,8 @@ CatalogMatch MatchCatalog(const Collection& collection, const std::vector<batch:
 }
 
 std::string CatalogText(const std::string& existing,
-                        const std::vector<const CollectedImage*>& added) {
+                        const std::vector<const CollectedImage*>& added,
+                        const std::vector<std::string>& comments) {
     std::string text;
     if (existing.empty()) {
         text =
@@ -110,7 +157,8 @@ std::string CatalogText(const std::string& existing,
     }
     const std::string_view line_end = LineEnd(text);
     if (text.back() != '\n' && text.back() != '\r') text += line_end;
-    for (const CollectedImage* image : added) text += Row(*image, line_end);
+    for (std::size_t i = 0; i < added.size(); ++i)
+        text += Row(*added[i], i < comments.size() ? comments[i] : std::string(), line_end);
     return text;
 }
 
@@ -163,10 +211,18 @@ int RunCatalog(const CatalogOptions& options) {
     const std::string folder =
         IsStandardOutput(options.output) ? "." : fs::path(options.output).parent_path().string();
     const std::string catalog_folder = folder.empty() ? "." : folder;
+    const Result<std::vector<dat::Dat>> dats = dat::ReadDatFiles(options.dats);
+    if (!dats) {
+        Complain(dats.message());
+        return dats.kind() == FailureKind::kNotInstalled ? 1 : 2;
+    }
     const Collection collection = CollectImages(options.paths, catalog_folder, options.verbose);
+    int status = collection.problems.empty() ? 0 : 1;
 
-    for (const CollectedImage& image : collection.images)
-        if (!image.mended.empty()) Complain(image.path + ": " + image.mended);
+    // With DATs a name is told mended once the image's game is known.
+    if (options.dats.empty())
+        for (const CollectedImage& image : collection.images)
+            if (!image.mended.empty()) Complain(image.path + ": " + image.mended);
     for (const std::string& problem : collection.problems) Complain(ShownText(problem));
     if (options.verbose)
         for (const SkippedFile& file : collection.skipped)
@@ -181,8 +237,19 @@ int RunCatalog(const CatalogOptions& options) {
                      ": no such image in the collection any more; its row is kept");
     }
 
+    std::vector<CollectedImage> named;  // the images added, named from their games
+    std::vector<std::string> comments;
+    if (!options.dats.empty()) {
+        for (const CollectedImage* image : match.added) named.push_back(*image);
+        comments = NameFromDats(*dats, named, catalog_folder, status);
+        match.added.clear();
+        for (const CollectedImage& image : named) {
+            if (!image.mended.empty()) Complain(image.path + ": " + image.mended);
+            match.added.push_back(&image);
+        }
+    }
     if (const std::string problem =
-            platform::WriteOutput(options.output, CatalogText(existing, match.added));
+            platform::WriteOutput(options.output, CatalogText(existing, match.added, comments));
         !problem.empty()) {
         Complain(problem);
         return 1;
@@ -195,7 +262,7 @@ int RunCatalog(const CatalogOptions& options) {
              Counted(collection.archives, "archive") + " among them), " +
              Counted(collection.skipped_count, "file") + " skipped" +
              (IsStandardOutput(options.output) ? std::string() : ", written to " + options.output));
-    return collection.problems.empty() ? 0 : 1;
+    return status;
 }
 
 void AddCatalogCommand(CLI::App& app, int& status) {
@@ -218,6 +285,14 @@ void AddCatalogCommand(CLI::App& app, int& status) {
     catalog->add_flag("--update", options->update,
                       "Add the new images to the catalogue FILE, keeping every row it holds");
     catalog->add_flag("-v,--verbose", options->verbose, "Name each file skipped and why");
+    catalog
+        ->add_option("--dat", options->dats,
+                     "Name each image a DAT knows from its game, its full name as comment 1 "
+                     "(a DAT file, a folder or an archive of DATs)")
+        ->type_name("DAT")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     catalog->callback([options, &status] { status = RunCatalog(*options); });
 }
 

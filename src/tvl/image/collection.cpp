@@ -161,6 +161,18 @@ std::string CatalogName(const DirListing& listing, const std::string& file_name,
     } else {
         before = dos::Cp437GlyphsToUtf8(pc);
     }
+    return MendedPcName(pc, why, before, mended);
+}
+
+std::string MendedName(const std::string& name, std::string& mended) {
+    mended.clear();
+    bool lacking = false;
+    const std::string pc = dos::Utf8ToCp437(name, lacking);
+    return MendedPcName(pc, lacking ? "a character the PC character set lacks" : "", name, mended);
+}
+
+std::string MendedPcName(const std::string& pc, std::string why, const std::string& before,
+                         std::string& mended) {
     std::string name;
     for (const char c : pc) {
         const auto b = static_cast<std::uint8_t>(c);

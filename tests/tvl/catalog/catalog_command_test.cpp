@@ -333,4 +333,40 @@ TEST(Catalog, EveryFileOfASevenZipArchiveToTheLast) {
         << run.err;
 }
 
+// With a DAT, an image it knows is named from its game (mended where tavello would refuse
+// the name, and said so), its comment 1 the game's full name cut at a comment's width; an
+// image it does not know keeps the name it has today.
+TEST(CatalogWithDats, AMatchedImageIsNamedFromItsGame) {
+    const ScratchFolder scratch;
+    fs::create_directories(scratch.File("disks"));
+    tavello::testing::MakeDiskette(scratch.File("raw.img"), 720, {{"QUEST.EXE", 10}}, "QUEST");
+    tavello::testing::MakeDiskette(scratch.File("disks/other.img"), 360, {}, "OTHER");
+    const ShellResult made =
+        In(scratch,
+           "(dsktrans -otype imd raw.img disks/quest.imd && "
+           "echo \"<datafile><game name=\\\"Quest of the Ages (1987)\\\"><description>"
+           "Quest of the &quot;Ages&quot;: " +
+               std::string(60, 'x') +
+               "</description>"
+               "<rom name=\\\"q.img\\\" size=\\\"$(stat -c %s raw.img)\\\" "
+               "sha1=\\\"$(sha1sum raw.img | cut -c1-40)\\\"/></game></datafile>\" > pc.dat) "
+               ">/dev/null 2>&1");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const ShellResult run = In(scratch, Tvl("catalog disks --dat pc.dat"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Rows rows = ParseCsv(run.out);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][0], "disks/other.img");
+    EXPECT_EQ(rows[1][1], "OTHER");
+    EXPECT_EQ(rows[1].size(), 3u);
+    EXPECT_EQ(rows[2][0], "disks/quest.imd");
+    EXPECT_EQ(rows[2][1], "Quest of the Ages");
+    ASSERT_EQ(rows[2].size(), 4u);
+    EXPECT_EQ(rows[2][3], ("Quest of the _Ages_: " + std::string(60, 'x')).substr(0, 64));
+    EXPECT_NE(run.err.find("disks/quest.imd: the name \"Quest of the Ages (1987)\" (more than 17 "
+                           "characters) became \"Quest of the Ages\""),
+              std::string::npos)
+        << run.err;
+}
+
 }  // namespace

@@ -16,6 +16,9 @@ struct CatalogOptions {
     std::string output;  // "" for standard output
     bool update = false;
     bool verbose = false;
+    // DAT files the new images are matched against: a matched image's row is named from its
+    // game, and its comment 1 holds the game's full name.
+    std::vector<std::string> dats;
 };
 
 // How the rows of a catalogue kept in `catalog_folder` meet a collection walked afresh: a row
@@ -31,8 +34,10 @@ CatalogMatch MatchCatalog(const Collection& collection, const std::vector<batch:
 // The catalogue's text: the header, then a row per image of `added` (image, name, master n);
 // with `existing` (the UTF-8 bytes of a catalogue the user wrote), those bytes as they are, then
 // the rows, each ending as its first line does.
+// `comments`, when given, holds the comment 1 of each row added ("" for none).
 std::string CatalogText(const std::string& existing,
-                        const std::vector<const CollectedImage*>& added);
+                        const std::vector<const CollectedImage*>& added,
+                        const std::vector<std::string>& comments = {});
 
 int RunCatalog(const CatalogOptions& options);
 

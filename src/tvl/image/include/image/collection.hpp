@@ -59,4 +59,12 @@ std::string CatalogPathProblem(std::string_view path);
 std::string CatalogName(const DirListing& listing, const std::string& file_name,
                         std::string& mended);
 
+// The same mending for a name given in UTF-8 (a DAT's game): the name tavello takes, and in
+// `mended` how it changed, empty when it did not.
+std::string MendedName(const std::string& name, std::string& mended);
+// The mending of a name in PC characters; `why` is a change already made, `before` the name
+// as the user knows it.
+std::string MendedPcName(const std::string& pc, std::string why, const std::string& before,
+                         std::string& mended);
+
 }  // namespace tvl
