@@ -1,5 +1,6 @@
 #include "index/page.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "index/page_assets.hpp"
@@ -27,13 +28,17 @@ void AppendEscaped(std::string& out, std::string_view text) {
 void AppendText(std::string& out, std::string_view text) { AppendEscaped(out, ShownText(text)); }
 
 // A text of several lines (a label's) as an attribute value: each line made safe, the line
-// breaks kept.
+// breaks kept and each run of blanks one blank, as a reader reads the label's columns.
 void AppendLines(std::string& out, std::string_view text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
         if (start > 0) out += '\n';
-        AppendText(out, text.substr(start, end - start));
+        std::string line = PageText(text.substr(start, end - start));
+        line.erase(std::unique(line.begin(), line.end(),
+                               [](char a, char b) { return a == ' ' && b == ' '; }),
+                   line.end());
+        out += line;
         start = end + 1;
     }
 }
@@ -46,8 +51,9 @@ void AppendField(std::string& out, std::string_view term, std::string_view value
     out += "</dd>";
 }
 
-// A file's line of the tree: its name, size and date; its DOS name as the title when a long
-// name is shown, so that a search finds either.
+// A file's line of the tree: its size and date, then its name, which ends the item so that the
+// item needs no end tag (a page of 10,000 diskettes holds hundreds of thousands of them); its
+// DOS name as the title when a long name is shown, so that a search finds either.
 void AppendFile(std::string& out, const TreeEntry& entry) {
     out += "<li";
     if (!entry.long_name.empty()) {
@@ -55,23 +61,18 @@ void AppendFile(std::string& out, const TreeEntry& entry) {
         AppendText(out, entry.name);
         out += '"';
     }
-    out += '>';
-    AppendText(out, ShownName(entry));
-    out += "<small>";
-    out += GroupedCount(entry.size);
+    out += "><i>";
+    out += std::to_string(entry.size);
     if (!entry.date.empty()) {
         out += ' ';
         AppendText(out, entry.date);
-        if (entry.time.size() >= 5) {
-            out += ' ';
-            AppendText(out, entry.time.substr(0, 5));
-        }
     }
     if (!entry.attributes.empty() && entry.attributes != "A") {
         out += ' ';
         AppendText(out, entry.attributes);
     }
-    out += "</small></li>";
+    out += "</i>";
+    AppendText(out, ShownName(entry));
 }
 
 // The tree from the entries in depth-first order: each folder folded in a <details> that holds

@@ -27,7 +27,8 @@ dd{margin:0;overflow-wrap:anywhere}
 .t ul{list-style:none;margin:0;padding-left:1.3em;
 font:.9em/1.35 ui-monospace,"DejaVu Sans Mono",monospace}
 .t>ul{padding-left:.4em}
-.t small{color:#666;margin-left:1.2em}
+.t i{display:inline-block;min-width:18ch;margin-right:1ch;color:#666;font-style:normal;
+font-size:.9em}
 li.hit{background:#ffe066}
 )css";
 
@@ -41,6 +42,7 @@ const char* const kPageScript = R"js(
   var index = null, marked = [], opened = [], current = null;
 
   function fold(text) {
+    if (!/[a-z]/.test(text)) return text;
     return text.replace(/[a-z]+/g, function (run) { return run.toUpperCase(); });
   }
   function grouped(n) { return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ","); }
@@ -55,12 +57,15 @@ const char* const kPageScript = R"js(
       if (name) texts.push(fold(name.textContent));
       var comments = disk.querySelectorAll(".c li");
       for (var c = 0; c < comments.length; c++) texts.push(fold(comments[c].textContent));
-      var items = disk.querySelectorAll(".t li");
+      // A file's item ends in its name; a folder's holds its <details>.
+      var items = disk.getElementsByTagName("li");
       for (var k = 0; k < items.length; k++) {
-        var item = items[k], first = item.firstChild, shown;
-        if (first === null) continue;
-        if (first.nodeType === 3) shown = first.nodeValue;
-        else shown = first.firstChild ? first.firstChild.textContent.replace(/\/$/, "") : "";
+        var item = items[k], last = item.lastChild, shown;
+        if (last === null || item.parentNode.className === "c") continue;
+        if (last.nodeType === 3) shown = last.nodeValue;
+        else if (last.tagName === "DETAILS" && last.firstChild !== null)
+          shown = last.firstChild.textContent.replace(/\/$/, "");
+        else continue;
         var names = [fold(shown)];
         if (item.title) names.push(fold(item.title));
         files.push({ item: item, names: names });
@@ -94,7 +99,6 @@ const char* const kPageScript = R"js(
 
   function filter(query, started) {
     if (started === undefined) started = performance.now();
-    if (index === null) build();
     current = query;
     for (var m = 0; m < marked.length; m++) marked[m].classList.remove("hit");
     for (var o = 0; o < opened.length; o++) opened[o].open = false;
@@ -165,6 +169,7 @@ const char* const kPageScript = R"js(
     box.focus();
     box.select();
   });
+  build();
   var first = queryOfFragment();
   if (first !== "") { box.value = first; filter(first); }
 })();

@@ -164,17 +164,17 @@ TEST_F(PageInBrowserTest, TheFragmentFiltersTheDiskettesAndSaysHowManyAreShown) 
 TEST_F(PageInBrowserTest, AMatchingFileIsMarkedAndTheFoldersAroundItOpened) {
     const tavello::testing::BrowserRun run = tavello::testing::DumpDom(Page(), "#q=PAC.EXE");
     ASSERT_EQ(run.error, "");
-    const std::size_t file = run.dom.find("PAC.EXE<small>");
+    const std::size_t file = run.dom.find("</i>PAC.EXE</li>");
     ASSERT_NE(file, std::string::npos);
     const std::size_t item = run.dom.rfind("<li", file);
-    EXPECT_EQ(run.dom.substr(item, file - item), "<li class=\"hit\">");
+    EXPECT_EQ(run.dom.substr(item, file - item), "<li class=\"hit\"><i>40000 1987-03-01");
     // The diskette's tree, GAMES/ and GAMES/ARCADE/ are open; GOLF.EXE is not marked.
     const std::size_t disk = run.dom.rfind("<article", file);
     std::size_t open = 0;
     for (std::size_t at = disk; (at = run.dom.find("<details", at)) < file; ++at)
         open += run.dom.substr(at, run.dom.find('>', at) - at).find(" open") != std::string::npos;
     EXPECT_EQ(open, 3u);
-    EXPECT_NE(run.dom.find("<li>GOLF.EXE<small>"), std::string::npos);
+    EXPECT_NE(run.dom.find("<li><i>100 1987-03-01</i>GOLF.EXE</li>"), std::string::npos);
     EXPECT_EQ(tavello::testing::ScriptErrors(run.log), std::vector<std::string>());
 }
 
