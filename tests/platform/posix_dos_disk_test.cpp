@@ -19,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -29,6 +28,7 @@
 #include "platform/signals.hpp"
 #include "platform/work_folder.hpp"
 #include "support/disk_images.hpp"
+#include "support/in_child.hpp"
 #include "tavello/error_trap.hpp"
 #include "tavello/open_work_file.hpp"
 
@@ -36,6 +36,7 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+using tavello::testing::InChild;
 using tavello::testing::ScratchFolder;
 using ::testing::ElementsAre;
 
@@ -457,19 +458,6 @@ TEST(PosixDosDisk, ALongReadEndsWhenATerminationIsPending) {
         EXPECT_EQ(PendingTerminationSignal(), 0);
         RemoveSignalHandlers(SignalSet::kTermination);
     }
-}
-
-// Runs `child` in a forked process (no core files) and gives its wait status.
-int InChild(const std::function<int()>& child) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        rlimit no_core{0, 0};
-        ::setrlimit(RLIMIT_CORE, &no_core);
-        ::_exit(child());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
 }
 
 TEST(PosixDosDisk, ASignalThatEndsTheProcessRemovesTheFileBeingWritten) {

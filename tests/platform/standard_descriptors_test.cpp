@@ -8,21 +8,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "support/in_child.hpp"
 
 namespace platform {
 namespace {
 
-// Runs `body` in a child; its exit status (0 when every check in it held), -1 when it died.
-int InChild(const std::function<int()>& body) {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using tavello::testing::InChild;
 
 // What a descriptor is after the filling: 'r' reads as empty, 'w' takes writes, 'x' refuses
 // writes as a closed one does (EBADF).
@@ -64,7 +58,8 @@ TEST(StandardDescriptors, ClosedOnesGetDevNullOpenOnesStay) {
             const int next = open("/dev/null", O_RDONLY);
             return next > 2 ? 0 : 30;
         });
-        EXPECT_EQ(status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 }
 

@@ -1,5 +1,5 @@
 // The strings tests build again and again: runs of blanks, zero bytes or one piece, the bytes
-// of a DOS text file, and test names made from descriptions.
+// of a DOS text file, the first word of a line, and test names made from descriptions.
 #pragma once
 
 #include <cctype>
@@ -30,6 +30,11 @@ inline std::string DosFile(std::string_view text) {
     bytes += '\x1A';
     bytes.resize((bytes.size() + 127) / 128 * 128, '\0');
     return bytes;
+}
+
+// The text up to its first blank: a checksum of a tool's line, say.
+inline std::string FirstWord(std::string_view text) {
+    return std::string(text.substr(0, text.find(' ')));
 }
 
 // A description made into a test name: letters and digits, the rest as underscores.

@@ -3,9 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "support/disk_images.hpp"
 #include "support/scripted_run.hpp"
 
 namespace tavello::testing {
@@ -18,11 +16,8 @@ constexpr std::uint8_t kEntryColours = 0x1E;  // yellow on blue
 constexpr std::uint8_t kAlertColours = 0x4F;  // bright white on red
 
 std::string ReadSample(const std::string& name) {
-    std::ifstream in(std::string(TAVELLO_SOURCE_DIR) + "/examples/sample/" + name,
-                     std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return tavello::testing::ReadBytes(std::string(TAVELLO_SOURCE_DIR) + "/examples/sample/" +
+                                       name);
 }
 
 void PutSample(MemoryDisk& disk) {

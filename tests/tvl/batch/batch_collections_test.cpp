@@ -9,16 +9,12 @@
 
 #include "support/csv_rows.hpp"
 #include "support/disk_images.hpp"
+#include "support/shell_in_folder.hpp"
+#include "support/text.hpp"
 
 namespace {
 
 using namespace tavello::testing;
-
-ShellResult In(const ScratchFolder& scratch, const std::string& command) {
-    return RunShell("cd " + Quote(scratch.path()) + " && " + command);
-}
-
-std::string FirstWord(const std::string& text) { return text.substr(0, text.find(' ')); }
 
 TEST(BatchCollections, ReportChecksumsAreThoseOfTheMembersBytes) {
     const ScratchFolder scratch;

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,13 +127,6 @@ TEST(KeysForTest, RefusesWhatTavelloWouldSendBack) {
 
 // ---- The real program on the keys -----------------------------------------------------------
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void WriteDosFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << tavello::testing::DosFile(bytes);
 }
@@ -217,7 +209,7 @@ TEST_P(TavelloRunTest, LabelRecordHoldsTheRow) {
     EXPECT_FALSE(run.outcome.keyboard_ended) << run.screen;
     EXPECT_EQ(run.outcome.fatal_error, 0) << run.screen;
 
-    const std::vector<std::string> lines = DosLines(ReadFile(folder_ / "NAMEDISK.ZQW"));
+    const std::vector<std::string> lines = DosLines(ReadBytes(folder_ / "NAMEDISK.ZQW"));
     ASSERT_EQ(lines.size(), 9u) << run.screen;
     // The name field, then the count as the file list writes it: a blank and the digits.
     const std::string start = "\"" + c.record_name + "\",\" " + std::to_string(c.files) + "\",";
@@ -332,7 +324,7 @@ TEST_F(TavelloRunTest, RowsOnManyThreadsKeepToTheirOwnFolders) {
         const fs::path folder = folder_ / std::to_string(i);
         EXPECT_EQ(runs[static_cast<std::size_t>(i)].outcome.exit_status, 0)
             << runs[static_cast<std::size_t>(i)].screen;
-        const std::vector<std::string> lines = DosLines(ReadFile(folder / "NAMEDISK.ZQW"));
+        const std::vector<std::string> lines = DosLines(ReadBytes(folder / "NAMEDISK.ZQW"));
         ASSERT_EQ(lines.size(), 9u);
         const std::string start = "\"" + Padded("ROW " + std::to_string(i), i % 2 == 0) + "\",\" " +
                                   std::to_string(10 * i + 3) + "\",";

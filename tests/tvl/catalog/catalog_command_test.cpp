@@ -12,17 +12,12 @@
 
 #include "support/csv_rows.hpp"
 #include "support/disk_images.hpp"
+#include "support/shell_in_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tavello::testing;
-
-ShellResult In(const ScratchFolder& scratch, const std::string& command) {
-    return RunShell("cd " + Quote(scratch.path()) + " && " + command);
-}
-
-std::string Tvl(const std::string& arguments) { return Quote(TVL_EXECUTABLE) + " " + arguments; }
 
 using Rows = std::vector<std::vector<std::string>>;
 

@@ -8,18 +8,12 @@
 #include <string>
 
 #include "support/disk_images.hpp"
+#include "support/shell_in_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tavello::testing;
-
-std::string Tvl(const std::string& arguments) { return Quote(TVL_EXECUTABLE) + " " + arguments; }
-
-void Shell(const ScratchFolder& scratch, const std::string& command) {
-    const auto run = RunShell("cd " + Quote(scratch.path()) + " && " + command);
-    ASSERT_EQ(run.status, 0) << command << "\n" << run.err;
-}
 
 TEST(DirCommand, WritesTheWorkFilesAndTavelloFindsTheDisketteFigures) {
     const struct {
@@ -105,8 +99,7 @@ TEST(DirCommand, TheLabelRecordsSidesCodeFollowsTheDisketteSize) {
         EXPECT_NE(dir.out.find(std::string(": ") + c.format + ", 1 name,"), std::string::npos)
             << dir.out;
         const auto tavello =
-            RunShell("cd " + Quote(scratch.path()) + " && printf 'xdisk\\rn\\r' | " +
-                     Quote(TAVELLO_EXECUTABLE) + " >/dev/null");
+            In(scratch, "printf 'xdisk\\rn\\r' | " + Quote(TAVELLO_EXECUTABLE) + " >/dev/null");
         ASSERT_EQ(tavello.status, 0) << tavello.err;
         const std::string record = ReadBytes(scratch.File("NAMEDISK.ZQW"));
         const std::string line = record.substr(0, record.find('\r'));
@@ -119,8 +112,7 @@ TEST(DirCommand, DriveHiddenAndTheCurrentFolder) {
     const std::string image = scratch.File("sys.img");
     tavello::testing::MakeDiskette(image, 720,
                                    {{"IO.SYS", 10, false, "+h +s"}, {"COMMAND.COM", 10}});
-    const auto run =
-        RunShell("cd " + Quote(scratch.path()) + " && " + Tvl("dir sys.img --drive b --hidden"));
+    const auto run = In(scratch, Tvl("dir sys.img --drive b --hidden"));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.substr(0, run.out.find(',') + 9), "sys.img: FAT12 720K diskette, 2 names");
     EXPECT_EQ(ReadBytes(scratch.File("DISKLTR.ZQW")), DosFile("B:\r\n"));
@@ -156,7 +148,7 @@ TEST(DirCommand, FailuresSayWhatAndLeaveTheOldFiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
-        const auto run = RunShell("cd " + Quote(scratch.path()) + " && " + Tvl(c.arguments));
+        const auto run = In(scratch, Tvl(c.arguments));
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, "");
@@ -176,8 +168,7 @@ TEST(DirCommand, AFolderInTheWayOfAWorkFileStopsTheStageBeforeItWrites) {
         const ScratchFolder scratch;
         tavello::testing::MakeDiskette(scratch.File("ok.img"), 360, {});
         fs::create_directories(scratch.File("work/") + name);
-        const auto run =
-            RunShell("cd " + Quote(scratch.path()) + " && " + Tvl("dir ok.img -C work"));
+        const auto run = In(scratch, Tvl("dir ok.img -C work"));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "tvl dir: work/" + std::string(name) +
                                ": cannot write it: a folder of that name is in the way\n");
@@ -206,7 +197,7 @@ TEST(DirCommand, OutputThatCannotBeWrittenIsStatusOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto run = RunShell("cd " + Quote(scratch.path()) + " && " + Tvl(c.arguments));
+        const auto run = In(scratch, Tvl(c.arguments));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, c.err);
     }
@@ -222,8 +213,7 @@ TEST(DirCommand, JsonListsTheVolumeAndEveryEntry) {
     const auto mtools = tavello::testing::Mtools(image);
     for (const std::string source : {"games.img", "games.zip"}) {
         SCOPED_TRACE(source);
-        const auto run =
-            RunShell("cd " + Quote(scratch.path()) + " && " + Tvl("dir --hidden --json " + source));
+        const auto run = In(scratch, Tvl("dir --hidden --json " + source));
         ASSERT_EQ(run.status, 0) << run.err;
         const nlohmann::ordered_json volume = nlohmann::ordered_json::parse(run.out);
         // Keys in snake_case, as a JSON reader names them in code.

@@ -10,6 +10,7 @@
 
 #include "shared/suite_module.hpp"
 #include "support/disk_images.hpp"
+#include "support/shell_in_folder.hpp"
 #include "support/tar_bytes.hpp"
 
 namespace tvl {
@@ -53,13 +54,9 @@ TEST(ArchiveModule, PassingOverMembersTakesNoMoreThanTheBudget) {
     scratch.Put("three.tar", tar + TarEnd());
     // Declares 5 MiB, holds 1: a member refused on what it declares is never read.
     scratch.Put("liar.tar", TarMember("a.bin", mib, noise) + TarMember("big.bin", 5 * mib, noise));
-    const ShellResult made = RunShell("cd " + Quote(scratch.path()) +
-                                      " && gzip -k three.tar liar.tar && tar xf three.tar");
+    const ShellResult made = In(scratch, "gzip -k three.tar liar.tar && tar xf three.tar");
     ASSERT_EQ(made.status, 0) << made.err;
-    ASSERT_EQ(RunShell("cd " + Quote(scratch.path()) +
-                       " && 7z a -bd -bso0 -ms=on solid.7z a.bin b.bin c.bin >/dev/null")
-                  .status,
-              0);
+    ASSERT_EQ(In(scratch, "7z a -bd -bso0 -ms=on solid.7z a.bin b.bin c.bin >/dev/null").status, 0);
     const std::string over =
         "failed: passing over its members would decompress more than 2 MiB, more than any "
         "diskette collection holds; the archive is not read past c.bin";

@@ -14,25 +14,14 @@
 #include <vector>
 
 #include "support/disk_images.hpp"
+#include "support/shell_in_folder.hpp"
 #include "support/tar_bytes.hpp"
+#include "support/text.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tavello::testing;
-
-std::string Tvl(const std::string& arguments) { return Quote(TVL_EXECUTABLE) + " " + arguments; }
-
-std::string FirstWord(const std::string& text) { return text.substr(0, text.find(' ')); }
-
-ShellResult In(const ScratchFolder& scratch, const std::string& command) {
-    return RunShell("cd " + Quote(scratch.path()) + " && " + command);
-}
-
-void Shell(const ScratchFolder& scratch, const std::string& command) {
-    const ShellResult run = In(scratch, command);
-    ASSERT_EQ(run.status, 0) << command << "\n" << run.out << run.err;
-}
 
 // The names of TEMPLIB.ZQW, closing item dropped.
 std::vector<std::string> ListedNames(const std::string& file) {

@@ -19,6 +19,7 @@
 
 #include "support/disk_images.hpp"
 #include "support/sector_dumps.hpp"
+#include "support/shell_in_folder.hpp"
 
 namespace tvl {
 namespace {
@@ -44,10 +45,10 @@ class SectorContainerTest : public ::testing::Test {
         MakeDiskette(scratch_.File("A.IMA"), 360, {{"README.TXT", 3000}}, "ALPHA");
         MakeDiskette(scratch_.File("B.IMA"), 1440, {{"DATA.BIN", 40000}}, "BETA");
         const ShellResult made =
-            RunShell("cd " + Quote(scratch_.path()) +
-                     " && (dsktrans -otype imd A.IMA a.imd && dsktrans -otype tele B.IMA b.td0 && "
-                     "dsktrans -otype copyqm A.IMA a.cqm && dsktrans -otype imd B.IMA b.imd && "
-                     "head -c 300 a.cqm > cut.cqm) >/dev/null 2>&1");
+            In(scratch_,
+               "(dsktrans -otype imd A.IMA a.imd && dsktrans -otype tele B.IMA b.td0 && "
+               "dsktrans -otype copyqm A.IMA a.cqm && dsktrans -otype imd B.IMA b.imd && "
+               "head -c 300 a.cqm > cut.cqm) >/dev/null 2>&1");
         ASSERT_EQ(made.status, 0) << made.err;
     }
 
@@ -185,10 +186,7 @@ TEST_F(DamagedDumpTest, ImageDiskRecordsBecomeMarks) {
 
 TEST_F(DamagedDumpTest, TeleDiskFlagsBecomeMarks) {
     scratch_.Put("P.IMA", raw_);
-    ASSERT_EQ(RunShell("cd " + Quote(scratch_.path()) +
-                       " && dsktrans -otype tele P.IMA p.td0 >/dev/null 2>&1")
-                  .status,
-              0);
+    ASSERT_EQ(In(scratch_, "dsktrans -otype tele P.IMA p.td0 >/dev/null 2>&1").status, 0);
     const std::string td0 =
         WithTeleDiskFlags(scratch_.Read("p.td0"), {{30, kTeleCrcError}, {31, kTeleNoData}});
     ASSERT_FALSE(td0.empty());

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "label_samples.hpp"
 #include "platform/child_process.hpp"
@@ -39,10 +38,7 @@ class LabelCommandTest : public ::testing::Test {
         Put("TEMPFILE.ZQW", NamesFile(Names(23)));
     }
     std::string Get(const std::string& name) const {
-        std::ifstream in(folder_ / name, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
+        return tavello::testing::ReadBytes(folder_ / name);
     }
     bool Exists(const std::string& name) const { return std::filesystem::exists(folder_ / name); }
     // Whether a temporary file (a hidden one) is left in the folder.

@@ -21,7 +21,6 @@
 #include "label/label_layout.hpp"
 #include "label/label_text.hpp"
 #include "label_samples.hpp"
-#include "platform/child_process.hpp"
 #include "support/captured_run.hpp"
 #include "support/disk_images.hpp"
 
@@ -33,19 +32,8 @@ using testing::Record;
 
 constexpr double kPt = 72.0 / 25.4;
 
-struct Tool {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-Tool RunTool(const std::vector<std::string>& argv) {
-    std::vector<std::string> command = argv;
-    command[0] = platform::FindProgram(argv[0]);
-    EXPECT_NE(command[0], "") << argv[0] << " is not installed (tools/deps)";
-    const tavello::testing::CapturedRun run = tavello::testing::RunCaptured(command, ".", "", 60);
-    return {run.error.empty() && !run.exit.signaled ? run.exit.code : -1, run.out, run.err};
-}
+using Tool = tavello::testing::ToolRun;
+using tavello::testing::RunTool;
 
 class LabelDrawTest : public ::testing::Test {
   protected:

@@ -11,6 +11,7 @@
 
 #include "label/label_layout.hpp"
 #include "label_samples.hpp"
+#include "support/disk_images.hpp"
 
 namespace tvl::label {
 namespace {
@@ -28,13 +29,6 @@ std::string GoldenPath(const std::string& file) {
     return std::string(TAVELLO_SOURCE_DIR) + "/tests/tvl/label/golden/" + file;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 void CheckGolden(const std::string& file, const std::string& actual) {
     const std::string path = GoldenPath(file);
     const char* update = std::getenv("TVL_UPDATE_GOLDEN");
@@ -42,7 +36,7 @@ void CheckGolden(const std::string& file, const std::string& actual) {
         std::ofstream(path, std::ios::binary) << actual;
         return;
     }
-    const std::string expected = ReadFile(path);
+    const std::string expected = tavello::testing::ReadBytes(path);
     ASSERT_FALSE(expected.empty()) << "no golden file " << path;
     EXPECT_EQ(actual, expected) << "differs from " << path;
 }

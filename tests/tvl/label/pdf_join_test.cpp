@@ -10,7 +10,6 @@
 #include "label/label_layout.hpp"
 #include "label/label_stock.hpp"
 #include "label_samples.hpp"
-#include "platform/child_process.hpp"
 #include "support/captured_run.hpp"
 #include "support/disk_images.hpp"
 
@@ -30,12 +29,10 @@ std::string Drawn(const std::string& name, const char* stock = "disk35-letter") 
     return !drawn || drawn->empty() ? std::string() : drawn->front();
 }
 
-std::string RunTool(const std::vector<std::string>& argv) {
-    std::vector<std::string> command = argv;
-    command[0] = platform::FindProgram(argv[0]);
-    EXPECT_NE(command[0], "") << argv[0] << " is not installed (tools/deps)";
-    const tavello::testing::CapturedRun run = tavello::testing::RunCaptured(command, ".", "", 60);
-    EXPECT_EQ(run.exit.code, 0) << run.err;
+// What the tool printed, the test failing when it did not end with status 0.
+std::string ToolOutput(const std::vector<std::string>& argv) {
+    const tavello::testing::ToolRun run = tavello::testing::RunTool(argv);
+    EXPECT_EQ(run.code, 0) << argv[0] << ": " << run.err;
     return run.out;
 }
 
@@ -53,14 +50,14 @@ TEST(PdfJoinTest, PagesFollowInOrderInOneSoundDocument) {
     const std::string path = scratch.path() + "/joined.pdf";
     std::ofstream(path, std::ios::binary) << joined;
 
-    RunTool({"qpdf", "--check", path});
-    const std::string info = RunTool({"pdfinfo", "-f", "1", "-l", "3", path});
+    ToolOutput({"qpdf", "--check", path});
+    const std::string info = ToolOutput({"pdfinfo", "-f", "1", "-l", "3", path});
     EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Title:           Diskette labels"), std::string::npos) << info;
     EXPECT_NE(info.find("Page    1 size:  612 x 792"), std::string::npos) << info;
     EXPECT_EQ(info.find("Page    3 size:  612 x 792"), std::string::npos) << info;
     for (int page = 1; page <= 3; ++page) {
-        const std::string text = RunTool(
+        const std::string text = ToolOutput(
             {"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), path, "-"});
         const char* expected = page == 1 ? "FIRST" : page == 2 ? "SECOND" : "THIRD";
         EXPECT_NE(text.find(expected), std::string::npos) << "page " << page << ": " << text;

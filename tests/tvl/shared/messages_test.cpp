@@ -9,6 +9,7 @@
 
 #include "dos/cp437.hpp"
 #include "support/disk_images.hpp"
+#include "support/shell_in_folder.hpp"
 
 namespace tvl {
 namespace {
@@ -41,8 +42,6 @@ std::string FirstControl(std::string_view bytes) {
     return {};
 }
 
-std::string Tvl(const std::string& arguments) { return Quote(TVL_EXECUTABLE) + " " + arguments; }
-
 // A collection whose names are all hostile: images, an archive member, a text file, rows of
 // catalogues.
 class HostileNames : public ::testing::Test {
@@ -58,8 +57,8 @@ class HostileNames : public ::testing::Test {
             fs::copy_file(scratch_.File("plain.img"), scratch_.File(copy));
         scratch_.Put("col/" + kHostile + ".txt", "notes\n");
         const ShellResult zipped =
-            RunShell("cd " + Quote(scratch_.path()) + " && zip -q one.zip " + Quote(image) +
-                     " && zip -q two.zip " + Quote(image) + " " + Quote("B" + image));
+            In(scratch_, "zip -q one.zip " + Quote(image) + " && zip -q two.zip " + Quote(image) +
+                             " " + Quote("B" + image));
         ASSERT_EQ(zipped.status, 0) << zipped.err;
         scratch_.Put("gone.csv", "image,name,master\n\"gone" + kHostile + ".img\",GONE,n\n");
         scratch_.Put("header.csv", "\"" + kHostile + "\",name,master\nplain.img,P,n\n");
@@ -96,7 +95,7 @@ TEST_F(HostileNames, EveryMessageQuotingANameShowsItSafely) {
         std::string arguments;
         for (const char ch : c.arguments) arguments += ch == '@' ? name : std::string(1, ch);
         SCOPED_TRACE(c.description);
-        const ShellResult run = RunShell("cd " + Quote(scratch_.path()) + " && " + Tvl(arguments));
+        const ShellResult run = In(scratch_, Tvl(arguments));
         const std::string& told = c.on_standard_output ? run.out : run.err;
         EXPECT_NE(told.find(kHostileShown), std::string::npos) << told;
         EXPECT_EQ(FirstControl(run.err), "") << run.err;
@@ -114,9 +113,9 @@ class TellsWhatHappened : public ::testing::Test {
         scratch_.Put("c.csv", "image,name,master\nDISK.IMG,DISK,n\n");
         // Stored, not compressed: the 360K image spans six parts of 64K.
         const ShellResult made =
-            RunShell("cd " + Quote(scratch_.path()) +
-                     " && zip -q one.zip DISK.IMG && mkdir split && cd split && cp ../DISK.IMG . "
-                     "&& zip -q -0 -s 64k split.zip DISK.IMG && rm DISK.IMG");
+            In(scratch_,
+               "zip -q one.zip DISK.IMG && mkdir split && cd split && cp ../DISK.IMG . "
+               "&& zip -q -0 -s 64k split.zip DISK.IMG && rm DISK.IMG");
         ASSERT_EQ(made.status, 0) << made.err;
     }
     ScratchFolder scratch_;
@@ -171,8 +170,7 @@ TEST_F(TellsWhatHappened, MessagesSayWhatIsThere) {
     const std::string image_before = scratch_.Read("image.img");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
-        const ShellResult run =
-            RunShell("cd " + Quote(scratch_.path()) + " && " + Tvl(c.arguments));
+        const ShellResult run = In(scratch_, Tvl(c.arguments));
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE((c.out ? run.out : run.err).find(c.said), std::string::npos)
             << run.out << run.err;

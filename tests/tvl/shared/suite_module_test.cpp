@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/disk_images.hpp"
+#include "support/shell_in_folder.hpp"
 
 namespace tvl {
 namespace {
@@ -25,7 +26,7 @@ TEST(SuiteModules, ACommandWhoseModuleIsMissingFailsNamingIt) {
     const std::string tvl = scratch.File("bin/tvl");
     fs::copy_file(TVL_EXECUTABLE, tvl);
     MakeDiskette(scratch.File("disk.img"), 360, {{"GAME.EXE", 700}});
-    ASSERT_EQ(RunShell("cd " + Quote(scratch.path()) + " && zip -q disk.zip disk.img").status, 0);
+    ASSERT_EQ(In(scratch, "zip -q disk.zip disk.img").status, 0);
     WriteBytes(scratch.File("catalog.csv"), "image,name,master\ndisk.img,Games,n\n");
     fs::create_directories(scratch.File("work"));
     const struct {
