@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ostream>
 #include <string>
 
@@ -164,6 +165,26 @@ TEST(FitRule, FileRowsAreFiveNamesToALine) {
     EXPECT_EQ(FileRows(6), 2);
     EXPECT_EQ(FileRows(55), 11);
     EXPECT_EQ(FileRows(56), 12);
+}
+
+TEST(CommentLines, AreThoseUpToTheLastThatIsNotEmpty) {
+    using Comments = std::array<std::string, kCommentLines>;
+    const struct {
+        const char* what;
+        Comments comments;
+        std::size_t used;
+    } cases[] = {
+        {"none", {}, 0},
+        {"the first alone", {"one"}, 1},
+        {"an empty line before a later one keeps its line", {"one", "", "three"}, 3},
+        {"the last alone takes all eight", {"", "", "", "", "", "", "", "eight"}, 8},
+        {"all eight", {"1", "2", "3", "4", "5", "6", "7", "8"}, 8},
+        {"a blank is not empty", {" "}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CommentLinesUsed(c.comments), c.used);
+    }
 }
 
 TEST(FieldProblemTest, GivesTheFirstProblemOrNothing) {

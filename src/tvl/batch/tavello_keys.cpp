@@ -35,13 +35,6 @@ bool AppendTyped(std::string& keys, std::string_view utf8) {
 
 }  // namespace
 
-int CommentCount(const std::array<std::string, dos::kCommentLines>& comments) {
-    int count = 0;
-    for (int i = 0; i < static_cast<int>(comments.size()); ++i)
-        if (!comments[static_cast<std::size_t>(i)].empty()) count = i + 1;
-    return count;
-}
-
 std::string OverallLimitProblem(int file_count, int comment_count) {
     const dos::FitVerdict verdict = dos::CheckFit(file_count, comment_count);
     if (verdict.fit != dos::Fit::kRefused) return {};
@@ -61,7 +54,8 @@ Result<std::string> KeysFor(const LabelAnswers& answers, int file_count) {
     if (std::string problem = dos::FieldProblem(answers.name, dos::kNameWidth, "the name");
         !problem.empty())
         return refused(std::move(problem));
-    const int count = CommentCount(answers.comments);
+    // tavello is given the comment lines up to the last one that is not empty.
+    const int count = static_cast<int>(dos::CommentLinesUsed(answers.comments));
     for (int i = 0; i < count; ++i) {
         std::string problem =
             dos::FieldProblem(answers.comments[static_cast<std::size_t>(i)], dos::kCommentWidth,

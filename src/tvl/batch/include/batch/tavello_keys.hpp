@@ -21,9 +21,6 @@ struct LabelAnswers {
     std::array<std::string, dos::kCommentLines> comments;
 };
 
-// The comment lines tavello is given: up to the last one that is not empty.
-int CommentCount(const std::array<std::string, dos::kCommentLines>& comments);
-
 // Why tavello would refuse these comments for this many names and ask for new ones, "" when
 // they pass; the message gives the limit and the lines left for comments.
 std::string OverallLimitProblem(int file_count, int comment_count);
