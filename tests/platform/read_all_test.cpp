@@ -12,20 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "support/scripted_calls.hpp"
+
 namespace platform {
 namespace {
 
-// One answer of the scripted read: give up to `give` bytes of the source (0 at its end), or
-// fail with `error`.
-struct Answer {
-    std::size_t give = 0;
-    int error = 0;
-};
+// One answer of the scripted read: give up to so many bytes of the source (0 at its end), or
+// fail with an errno.
+using Answer = tavello::testing::CallAnswer;
+constexpr std::size_t kAll = tavello::testing::kAllBytes;
 
 struct Script {
-    std::vector<Answer> answers;
+    tavello::testing::CallScript calls;
     std::string source;  // the file's bytes
-    std::size_t calls = 0;
     std::size_t position = 0;
     std::vector<std::uint64_t> offsets;  // as each call was given them
 };
@@ -33,23 +32,13 @@ Script g_script;
 
 long ScriptedRead(int /*fd*/, char* into, std::size_t count, std::uint64_t offset) {
     g_script.offsets.push_back(offset);
-    if (g_script.calls == g_script.answers.size()) {
-        ADD_FAILURE() << "a read past the script";
-        errno = EBADF;
-        return -1;
-    }
-    const Answer a = g_script.answers[g_script.calls++];
-    if (a.error != 0) {
-        errno = a.error;
-        return -1;
-    }
-    const std::size_t n = std::min({a.give, count, g_script.source.size() - g_script.position});
-    g_script.source.copy(into, n, g_script.position);
-    g_script.position += n;
-    return static_cast<long>(n);
+    return g_script.calls.Next(count, [into](std::size_t most) {
+        const std::size_t n = std::min(most, g_script.source.size() - g_script.position);
+        g_script.source.copy(into, n, g_script.position);
+        g_script.position += n;
+        return n;
+    });
 }
-
-constexpr std::size_t kAll = 1 << 20;
 
 TEST(ReadFull, ScriptedSystemCalls) {
     const std::string file = "TEMPSTAT.ZQW holds four numbers";
@@ -82,7 +71,7 @@ TEST(ReadFull, ScriptedSystemCalls) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
         g_script = Script();
-        g_script.answers = c.answers;
+        g_script.calls = tavello::testing::CallScript(c.answers);
         g_script.source = file;
         std::string out(c.want, '\0');
         const ReadOutcome got = ReadFull(7, out, 100, ScriptedRead);
@@ -90,7 +79,7 @@ TEST(ReadFull, ScriptedSystemCalls) {
         EXPECT_EQ(got.error, c.error);
         EXPECT_EQ(out.substr(0, got.bytes), file.substr(0, c.bytes));
         EXPECT_EQ(g_script.offsets, c.offsets);
-        EXPECT_EQ(g_script.calls, c.answers.size());
+        EXPECT_EQ(g_script.calls.given(), c.answers.size());
     }
 }
 
@@ -131,12 +120,12 @@ TEST(ReadAll, ScriptedSystemCalls) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
         g_script = Script();
-        g_script.answers = c.answers;
+        g_script.calls = tavello::testing::CallScript(c.answers);
         g_script.source = file;
         std::string bytes = "kept:";
         EXPECT_EQ(ReadAll(7, c.max_bytes, bytes, ScriptedRead), c.error);
         EXPECT_EQ(bytes, "kept:" + file.substr(0, c.bytes));
-        EXPECT_EQ(g_script.calls, c.answers.size());
+        EXPECT_EQ(g_script.calls.given(), c.answers.size());
     }
 }
 

@@ -7,48 +7,34 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
 
+#include "support/scripted_calls.hpp"
+
 namespace platform {
 namespace {
 
-// One answer of the scripted write: take up to `take` bytes, or fail with `error`.
-struct Answer {
-    std::size_t take = 0;
-    int error = 0;
-};
+// One answer of the scripted write: take up to so many bytes, or fail with an errno.
+using Answer = tavello::testing::CallAnswer;
+constexpr std::size_t kAll = tavello::testing::kAllBytes;
 
-// What the scripted call answers in turn, and what it was given; a call past the script fails
-// the test and ends the loop.
+// What the scripted call answers in turn, and what it was given.
 struct Script {
-    std::vector<Answer> answers;
-    std::size_t calls = 0;
-    std::string written;
+    tavello::testing::CallScript calls;
     int fd = -1;
+    std::string written;
 };
 Script g_script;
 
 long ScriptedWrite(int fd, const char* bytes, std::size_t count) {
     EXPECT_EQ(fd, g_script.fd);
-    if (g_script.calls == g_script.answers.size()) {
-        ADD_FAILURE() << "a write past the script";
-        errno = EBADF;
-        return -1;
-    }
-    const Answer a = g_script.answers[g_script.calls++];
-    if (a.error != 0) {
-        errno = a.error;
-        return -1;
-    }
-    const std::size_t n = std::min(a.take, count);
-    g_script.written.append(bytes, n);
-    return static_cast<long>(n);
+    return g_script.calls.Next(count, [bytes](std::size_t n) {
+        g_script.written.append(bytes, n);
+        return n;
+    });
 }
-
-constexpr std::size_t kAll = 1 << 20;
 
 TEST(WriteAll, ScriptedSystemCalls) {
     // The descriptor of /dev/null, which is always ready, stands for one the loop waits on.
@@ -86,11 +72,11 @@ TEST(WriteAll, ScriptedSystemCalls) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
         g_script = Script();
-        g_script.answers = c.answers;
+        g_script.calls = tavello::testing::CallScript(c.answers);
         g_script.fd = ready_fd;
         EXPECT_EQ(WriteAllOrErrno(ready_fd, c.bytes, c.when_full, ScriptedWrite), c.error);
         EXPECT_EQ(g_script.written, c.bytes.substr(0, c.written));
-        EXPECT_EQ(g_script.calls, c.answers.size());
+        EXPECT_EQ(g_script.calls.given(), c.answers.size());
     }
     ::close(ready_fd);
 }
