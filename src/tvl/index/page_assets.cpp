@@ -47,30 +47,35 @@ const char* const kPageScript = R"js(
   }
   function grouped(n) { return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ","); }
 
-  // Each diskette's texts and files, folded, read once from the page itself.
+  // Each diskette's texts and files, folded, read once from the page itself: its heading
+  // first, its comments, then the items of its tree, each file's name its item's last text.
   function build() {
     var started = performance.now();
     index = [];
     for (var i = 0; i < disks.length; i++) {
-      var disk = disks[i], texts = [], files = [];
-      var name = disk.querySelector("h2 .n");
-      if (name) texts.push(fold(name.textContent));
-      var comments = disk.querySelectorAll(".c li");
-      for (var c = 0; c < comments.length; c++) texts.push(fold(comments[c].textContent));
-      // A file's item ends in its name; a folder's holds its <details>.
-      var items = disk.getElementsByTagName("li");
-      for (var k = 0; k < items.length; k++) {
-        var item = items[k], last = item.lastChild, shown;
-        if (last === null || item.parentNode.className === "c") continue;
-        if (last.nodeType === 3) shown = last.nodeValue;
-        else if (last.tagName === "DETAILS" && last.firstChild !== null)
-          shown = last.firstChild.textContent.replace(/\/$/, "");
-        else continue;
-        var names = [fold(shown)];
-        if (item.title) names.push(fold(item.title));
-        files.push({ item: item, names: names });
+      var disk = disks[i], texts = [], items = [], names = [], dos = [];
+      for (var part = disk.firstElementChild; part !== null; part = part.nextElementSibling) {
+        if (part.tagName === "H2") {
+          if (part.firstChild !== null) texts.push(fold(part.firstChild.textContent));
+        } else if (part.className === "c") {
+          for (var c = part.firstElementChild; c !== null; c = c.nextElementSibling)
+            texts.push(fold(c.textContent));
+        } else if (part.className === "t") {
+          var found = part.getElementsByTagName("li");
+          for (var k = 0; k < found.length; k++) {
+            var item = found[k], last = item.lastChild, shown;
+            if (last === null) continue;
+            if (last.nodeType === 3) shown = last.nodeValue;
+            else if (last.tagName === "DETAILS" && last.firstChild !== null)
+              shown = last.firstChild.textContent.replace(/\/$/, "");
+            else continue;
+            items.push(item);
+            names.push(fold(shown));
+            dos.push(item.hasAttribute("title") ? fold(item.getAttribute("title")) : "");
+          }
+        }
       }
-      index.push({ disk: disk, texts: texts, files: files });
+      index.push({ disk: disk, texts: texts, items: items, names: names, dos: dos });
     }
     count.setAttribute("data-index-ms", (performance.now() - started).toFixed(1));
   }
@@ -108,12 +113,12 @@ const char* const kPageScript = R"js(
       var entry = index[i], show = test === null;
       if (test !== null) {
         for (var t = 0; t < entry.texts.length && !show; t++) show = test(entry.texts[t]);
-        for (var f = 0; f < entry.files.length; f++) {
-          var file = entry.files[f];
-          if (test(file.names[0]) || (file.names.length > 1 && test(file.names[1]))) {
-            file.item.classList.add("hit");
-            marked.push(file.item);
-            openAround(file.item, entry.disk);
+        for (var f = 0; f < entry.names.length; f++) {
+          if (test(entry.names[f]) || (entry.dos[f] !== "" && test(entry.dos[f]))) {
+            var item = entry.items[f];
+            item.classList.add("hit");
+            marked.push(item);
+            openAround(item, entry.disk);
             show = true;
           }
         }
