@@ -35,6 +35,10 @@ index::Diskette IndexDiskette(const ReportRow& row, std::vector<index::TreeEntry
     diskette.bytes = row.bytes;
     diskette.sha1 = row.sha1;
     diskette.status = StatusText(row.status);
+    if (row.dat_columns) {
+        diskette.dat_game = row.dat_game;
+        diskette.dat_status = row.dat_status;
+    }
     diskette.entries = std::move(tree);
     return diskette;
 }
