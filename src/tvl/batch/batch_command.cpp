@@ -17,6 +17,7 @@
 #include "batch/progress.hpp"
 #include "batch/row_folder.hpp"
 #include "batch/tavello_keys.hpp"
+#include "csv/csv_library.hpp"
 #include "dat/dat_files.hpp"
 #include "directory/dir_stage.hpp"
 #include "directory/work_files.hpp"
@@ -182,6 +183,8 @@ Result<LoadedCatalog> LoadCatalog(const std::string& path) {
         case platform::ReadKind::kFailed:
             return Failure{FailureKind::kUnreadable, path + ": " + file.error};
     }
+    if (Status csv = csv::Available(); !csv)
+        return Failure{csv.kind(), "cannot read the catalogue: " + csv.message()};
     LoadedCatalog loaded{ReadCatalog(file.bytes), fs::path(path).parent_path().string()};
     std::string().swap(file.bytes);  // the rows hold all that is needed of a long catalogue
     if (!loaded.catalog.error.empty())
@@ -349,7 +352,14 @@ int RunBatch(const BatchOptions& options) {
     Result<LoadedCatalog> loaded = LoadCatalog(options.catalog);
     if (!loaded) {
         Complain(loaded.message());
-        return 2;
+        return loaded.kind() == FailureKind::kNotInstalled ? 1 : 2;
+    }
+    // The report's fields are quoted by libcsv, as the catalogue's are read.
+    if (!options.report.empty()) {
+        if (const Status csv = csv::Available(); !csv) {
+            Complain("cannot write the report: " + csv.message());
+            return 1;
+        }
     }
     Catalog& catalog = loaded->catalog;
     const std::string& base = loaded->base;

@@ -11,6 +11,7 @@
 #include "batch/catalog.hpp"
 #include "batch/progress.hpp"
 #include "batch/report.hpp"
+#include "csv/csv_library.hpp"
 #include "dat/dat_files.hpp"
 #include "dat/matcher.hpp"
 #include "directory/dir_stage.hpp"
@@ -163,6 +164,11 @@ std::string CatalogText(const std::string& existing,
 }
 
 int RunCatalog(const CatalogOptions& options) {
+    // A catalogue is read and written with libcsv, whatever it holds.
+    if (const Status csv = csv::Available(); !csv) {
+        Complain("cannot write the catalogue: " + csv.message());
+        return 1;
+    }
     std::string existing;
     batch::Catalog current;  // the rows of `existing`
     bool recoded = false;    // `existing` was in the PC character set

@@ -1,24 +1,44 @@
-// libcsv's functions as the tvl executable has them: each calls the library through tvl-csv.so,
-// loaded on the first call. The batch and the catalogue call libcsv as ever; every program but
-// tvl links the library itself. No linker defers a library's loading, hence these few lines.
-#include <stdexcept>
+// libcsv's functions as the tvl executable has them: each calls the library through tvl-csv.so.
+// The batch and the catalogue call libcsv as ever, once csv::Available has loaded the module;
+// every program but tvl links the library itself. No linker defers a library's loading, hence
+// these few lines.
+#include <cstdio>
+#include <cstdlib>
 
+#include "csv/csv_library.hpp"
 #include "csv/csv_module.hpp"
 #include "shared/suite_module.hpp"
 
 namespace {
 
-// A tvl without its module cannot read a catalogue, and says which file it is missing. libcsv's
-// functions have no way to fail but their own, so the failure leaves them as an exception.
+tvl::Result<const tvl::csv::CsvModuleEntry*> Module() {
+    return tvl::SuiteModule<tvl::csv::CsvModuleEntry>(tvl::csv::kCsvModuleFile,
+                                                      tvl::csv::kCsvModuleSymbol);
+}
+
+// libcsv's functions have no way to fail but their own, so a missing module is told by
+// csv::Available before the first of them; a call without it is a fault of tvl itself.
 const tvl::csv::CsvModuleEntry& Csv() {
-    const tvl::Result<const tvl::csv::CsvModuleEntry*> module =
-        tvl::SuiteModule<tvl::csv::CsvModuleEntry>(tvl::csv::kCsvModuleFile,
-                                                   tvl::csv::kCsvModuleSymbol);
-    if (!module) throw std::runtime_error("cannot read CSV: " + module.message());
+    const tvl::Result<const tvl::csv::CsvModuleEntry*> module = Module();
+    if (!module) {
+        std::fprintf(stderr, "tvl: libcsv called without its module: %s\n",
+                     module.message().c_str());
+        std::abort();
+    }
     return **module;
 }
 
 }  // namespace
+
+namespace tvl::csv {
+
+Status Available() {
+    const Result<const CsvModuleEntry*> module = Module();
+    if (!module) return module.failure();
+    return Done();
+}
+
+}  // namespace tvl::csv
 
 extern "C" {
 

@@ -29,6 +29,8 @@ TEST(SuiteModules, ACommandWhoseModuleIsMissingFailsNamingIt) {
     ASSERT_EQ(In(scratch, "zip -q disk.zip disk.img").status, 0);
     WriteBytes(scratch.File("catalog.csv"), "image,name,master\ndisk.img,Games,n\n");
     fs::create_directories(scratch.File("work"));
+    fs::create_directories(scratch.File("col"));
+    fs::copy_file(scratch.File("disk.img"), scratch.File("col/disk.img"));
     const struct {
         const char* what;
         std::vector<std::string> args;
@@ -42,7 +44,21 @@ TEST(SuiteModules, ACommandWhoseModuleIsMissingFailsNamingIt) {
          "tvl-archive.so",
          nullptr,
          "tvl dir: disk.zip: "},
-        {"a catalogue", {"batch", "catalog.csv", "-o", "-"}, "tvl-csv.so", nullptr, "tvl"},
+        {"a catalogue",
+         {"batch", "catalog.csv", "-o", "-"},
+         "tvl-csv.so",
+         nullptr,
+         "tvl batch: cannot read the catalogue: "},
+        {"the report of a folder's batch",
+         {"batch", "col", "-o", "-", "--report", "report.csv"},
+         "tvl-csv.so",
+         nullptr,
+         "tvl batch: cannot write the report: "},
+        {"the catalogue of a folder",
+         {"catalog", "col", "-o", "catalog-of-col.csv"},
+         "tvl-csv.so",
+         nullptr,
+         "tvl catalog: cannot write the catalogue: "},
         {"the checksums of a report",
          {"batch", "catalog.csv", "-o", "-", "--report", "report.csv"},
          "tvl-sums.so",
