@@ -190,6 +190,45 @@ void MakeDiskette(const std::string& image, int kilobytes, const std::vector<Dis
     PutFiles(image, files);
 }
 
+void MakeTreeDiskette(const std::string& image, int kilobytes) {
+    const ScratchFolder host;
+    const std::string t = Quote(host.File("t"));
+    std::string script =
+        "set -e; mkdir -p " + t + " && cd " + t +
+        " && mkdir -p GAMES/ARCADE/CLASSIC/OLD/OLDER/OLDEST/LAST/END EMPTY "
+        "'Long Folder Name' FULL 'docs and notes' SYS"
+        " && head -c 5000 /dev/urandom > 'GAMES/ARCADE/CLASSIC/Pac Man.exe'"
+        " && head -c 513 /dev/urandom > GAMES/ARCADE/CLASSIC/OLD/OLDER/OLDEST/LAST/"
+        "END/DEEP.BIN"
+        " && head -c 700 /dev/urandom > GAMES/SECRET.DAT"
+        " && head -c 12000 /dev/urandom > 'docs and notes/read.me.first.txt'"
+        " && echo lower > 'docs and notes/lower.txt'"
+        " && head -c 100 /dev/urandom > SYS/IO.SYS && : > SYS/EMPTY.TXT"
+        " && for s in 511 512 513 1023 1024 1025; do head -c $s /dev/urandom > "
+        "FULL/S$s.BIN; done"
+        " && for i in $(seq 1 144); do echo $i > FULL/F$i.TXT; done"
+        " && touch -d '1991-06-15 13:45:30' GAMES/SECRET.DAT"
+        " && touch -d '1986-01-02 03:04:06' 'docs and notes/read.me.first.txt'"
+        " && touch -d '2003-12-31 23:59:58' SYS/IO.SYS";
+    Check(script);
+    std::error_code ignored;
+    fs::remove(image, ignored);
+    Check("mformat -C -f " + std::to_string(kilobytes) + " -v TREE -i " + Quote(image) + " ::");
+    Check("cd " + t + " && mcopy -s -m -i " + Quote(image) + " * ::");
+    Check("mattrib -i " + Quote(image) + " +h ::/GAMES/SECRET.DAT && mattrib -i " + Quote(image) +
+          " +s +h +r ::/SYS/IO.SYS && mattrib -i " + Quote(image) + " +h ::/EMPTY");
+}
+
+std::vector<std::string> MdirPaths(const std::string& image) {
+    const ShellResult dir = RunShell("mdir -/ -a -b -i " + Quote(image) + " ::");
+    EXPECT_EQ(dir.status, 0) << dir.err;
+    std::vector<std::string> paths;
+    std::istringstream lines(dir.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("::/")) paths.push_back(line.substr(3));
+    return paths;
+}
+
 MtoolsView Mtools(const std::string& image) {
     MtoolsView view;
     const ShellResult dir = RunShell("mdir -a -i " + Quote(image) + " ::");

@@ -83,6 +83,16 @@ void MakeDiskette(const std::string& image, int kilobytes, const std::vector<Dis
 // Copies the entries onto an image formatted by other means (mkfs.fat).
 void PutFiles(const std::string& image, const std::vector<DisketteFile>& files);
 
+// A diskette of `kilobytes` holding a tree made by mcopy -s -m from a folder: folders eight
+// deep, long names (spaces, small letters, several dots, a name past 8.3), hidden and system
+// files, an empty folder, a folder of 150 files over several clusters, files of random bytes
+// and of every size around a cluster's, dated as the folder's files are.
+void MakeTreeDiskette(const std::string& image, int kilobytes);
+
+// The paths `mdir -/ -a -b` prints of an image, "::/" removed, folders ending in '/', in its
+// order (each folder's entries in directory order, then its folders' entries).
+std::vector<std::string> MdirPaths(const std::string& image);
+
 // What mtools says of an image.
 struct MtoolsView {
     std::vector<std::string> names;  // the short names of `mdir -a` (hidden and system ones

@@ -1,6 +1,7 @@
 #include "fat/fat_structures.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 namespace tvl {
 
@@ -70,11 +71,43 @@ DirectoryEntry DecodeDirectoryEntry(std::span<const std::uint8_t, kDirectoryEntr
     CopyBytes(e, d.name);
     CopyBytes(e + 8, d.extension);
     d.attributes = e[11];
+    d.case_flags = e[12];
     d.time = Le16(e + 22);
     d.date = Le16(e + 24);
     d.first_cluster = Le16(e + 26);
     d.size = Le32(e + 28);
     return d;
+}
+
+LongNamePart DecodeLongNamePart(std::span<const std::uint8_t, kDirectoryEntrySize> bytes) {
+    const std::uint8_t* e = bytes.data();
+    LongNamePart part;
+    part.order = e[0] & 0x1F;
+    part.last = (e[0] & 0x40) != 0;
+    part.checksum = e[13];
+    // The name's units lie in three runs around the fields a short entry has there.
+    constexpr std::size_t kRuns[][2] = {{1, 5}, {14, 6}, {28, 2}};
+    std::size_t n = 0;
+    for (const auto& run : kRuns)
+        for (std::size_t i = 0; i < run[1]; ++i) part.units[n++] = Le16(e + run[0] + 2 * i);
+    return part;
+}
+
+std::uint8_t ShortNameChecksum(const DirectoryEntry& entry) {
+    std::uint8_t sum = 0;
+    const auto add = [&sum](char c) {
+        sum =
+            static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) + static_cast<std::uint8_t>(c));
+    };
+    for (const char c : entry.name) add(c);
+    for (const char c : entry.extension) add(c);
+    return sum;
+}
+
+bool IsDotEntry(const DirectoryEntry& entry) {
+    const std::string_view name(entry.name.data(), entry.name.size());
+    const std::string_view ext(entry.extension.data(), entry.extension.size());
+    return ext == "   " && (name == ".       " || name == "..      ");
 }
 
 bool EndsDirectory(const DirectoryEntry& entry) {

@@ -82,6 +82,7 @@ struct DirectoryEntry {
     std::array<char, 8> name{};
     std::array<char, 3> extension{};
     std::uint8_t attributes = 0;
+    std::uint8_t case_flags = 0;  // kLowerCaseBase, kLowerCaseExtension: a name shown in lower case
     std::uint16_t time = 0;
     std::uint16_t date = 0;
     std::uint16_t first_cluster = 0;
@@ -89,6 +90,28 @@ struct DirectoryEntry {
 };
 
 DirectoryEntry DecodeDirectoryEntry(std::span<const std::uint8_t, kDirectoryEntrySize> bytes);
+
+inline constexpr std::uint8_t kLowerCaseBase = 0x08;
+inline constexpr std::uint8_t kLowerCaseExtension = 0x10;
+
+// One part of a long (VFAT) name: up to 13 UTF-16 units of the name, stored in the entries
+// before the short entry it belongs to, the last part first.
+struct LongNamePart {
+    std::uint8_t order = 0;     // 1 for the part next to the short entry
+    bool last = false;          // the part that holds the end of the name, stored first
+    std::uint8_t checksum = 0;  // ShortNameChecksum of the short entry it belongs to
+    std::array<char16_t, 13> units{};
+};
+
+inline constexpr std::size_t kLongNamePartUnits = 13;
+
+LongNamePart DecodeLongNamePart(std::span<const std::uint8_t, kDirectoryEntrySize> bytes);
+
+// The checksum of the short name's eleven bytes that each part of its long name carries.
+std::uint8_t ShortNameChecksum(const DirectoryEntry& entry);
+
+// "." and "..": a folder's entries for itself and its parent.
+bool IsDotEntry(const DirectoryEntry& entry);
 
 // The directory ends at this entry: no entry after it has ever been used.
 bool EndsDirectory(const DirectoryEntry& entry);
