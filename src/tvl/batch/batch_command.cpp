@@ -23,6 +23,7 @@
 #include "directory/work_files.hpp"
 #include "dos/cp437.hpp"
 #include "dos/held_disk.hpp"
+#include "fat/volume_check.hpp"
 #include "image/collection.hpp"
 #include "index/index_folder.hpp"
 #include "label/label_files.hpp"
@@ -267,8 +268,10 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         report.status = Failure{FailureKind::kRefused, row.error};
         return outcome;
     }
+    // A report counts each diskette's damage: its sectors are kept at hand to be checked.
+    const bool reported = !options.report.empty();
     Result<DirListing> read =
-        directory::ReadDiskette({image_path, options.hidden, !options.report.empty()});
+        directory::ReadDiskette({image_path, options.hidden, reported, reported});
     if (!read) {
         report.status = read.kind() == FailureKind::kMissing
                             ? Failure{FailureKind::kMissing, "image missing: " + image_path}
@@ -276,6 +279,11 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         return outcome;
     }
     report.format = read->report_format;
+    if (read->whole) {
+        const Result<DisketteCheck> checked =
+            CheckDiskette(*read->whole->image, read->whole->marks);
+        if (checked) report.damage = checked->findings.size();
+    }
     if (!options.html.empty()) outcome.tree = RootTree(*read);
     for (const std::string& file : read->names)
         report.file_names.push_back(dos::Cp437GlyphsToUtf8(file));

@@ -58,7 +58,7 @@ std::string ReportCsv(const std::vector<ReportRow>& rows, bool dat_columns) {
     std::string out =
         "image,name,master,files,free bytes,used bytes,sides,labels,comment 1,comment 2,"
         "comment 3,comment 4,comment 5,comment 6,comment 7,comment 8,status,format,bytes,crc32,md5,"
-        "sha1";
+        "sha1,damage";
     out += dat_columns ? ",dat_game,dat_status\r\n" : "\r\n";
     for (const ReportRow& row : rows) {
         const std::string fields[] = {row.image,
@@ -79,8 +79,8 @@ std::string ReportCsv(const std::vector<ReportRow>& rows, bool dat_columns) {
             out += ',';
             AppendCsvField(out, comment);
         }
-        for (const std::string& field :
-             {StatusText(row.status), row.format, Count(row.bytes), row.crc32, row.md5, row.sha1}) {
+        for (const std::string& field : {StatusText(row.status), row.format, Count(row.bytes),
+                                         row.crc32, row.md5, row.sha1, Count(row.damage)}) {
             out += ',';
             AppendCsvField(out, field);
         }
@@ -126,6 +126,7 @@ nlohmann::ordered_json RowObject(const ReportRow& row) {
                                      {"crc32", row.crc32},
                                      {"md5", row.md5},
                                      {"sha1", row.sha1},
+                                     {"damage", optional(row.damage)},
                                      {"file_names", row.file_names}};
     if (row.dat_columns) {
         const auto text_or_null = [](const std::string& text) {

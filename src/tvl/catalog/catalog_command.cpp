@@ -1,5 +1,6 @@
 #include "catalog/catalog_command.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -222,7 +223,8 @@ int RunCatalog(const CatalogOptions& options) {
         Complain(dats.message());
         return dats.kind() == FailureKind::kNotInstalled ? 1 : 2;
     }
-    const Collection collection = CollectImages(options.paths, catalog_folder, options.verbose);
+    const Collection collection =
+        CollectImages(options.paths, catalog_folder, options.verbose, /*check=*/true);
     int status = collection.problems.empty() ? 0 : 1;
 
     // With DATs a name is told mended once the image's game is known.
@@ -264,9 +266,12 @@ int RunCatalog(const CatalogOptions& options) {
         Complain(options.output +
                  ": was in the PC character set, and is written in UTF-8 now, every row as it "
                  "was");
+    const auto damaged = static_cast<std::size_t>(
+        std::count_if(collection.images.begin(), collection.images.end(),
+                      [](const CollectedImage& image) { return image.damage > 0; }));
     Complain(Counted(collection.images.size(), "diskette image") + " (" +
-             Counted(collection.archives, "archive") + " among them), " +
-             Counted(collection.skipped_count, "file") + " skipped" +
+             Counted(collection.archives, "archive") + " among them), " + std::to_string(damaged) +
+             " with damage, " + Counted(collection.skipped_count, "file") + " skipped" +
              (IsStandardOutput(options.output) ? std::string() : ", written to " + options.output));
     return status;
 }

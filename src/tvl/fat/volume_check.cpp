@@ -18,8 +18,10 @@ constexpr std::uint32_t kNoOwner = UINT32_MAX;
 // Why a sector holds no data.
 enum class Blank : std::uint8_t { kFiller, kDataError, kUnavailable, kPastEnd };
 
+// A run of sectors that hold nothing, for one reason.
 struct BlankSector {
     std::uint64_t sector = 0;
+    std::uint64_t count = 1;
     Blank why = Blank::kFiller;
 };
 
@@ -83,7 +85,7 @@ struct Scan {
     std::vector<CopyDifference> copies;
 };
 
-Result<Scan> ScanImage(ImageReader& image, const FatVolume& volume,
+Result<Scan> ScanImage(ImageReader& image, const FatVolume& volume, const FatTable& fat,
                        std::span<const SectorMark> marks) {
     const FatLayout& l = volume.layout;
     const std::uint64_t sector_bytes = l.bytes_per_sector;
@@ -124,20 +126,18 @@ Result<Scan> ScanImage(ImageReader& image, const FatVolume& volume,
         }
         for (std::size_t at = 0; at + sector_bytes <= *got; at += sector_bytes)
             if (IsFiller(std::span(chunk.data() + at, sector_bytes)))
-                scan.blank.push_back({(offset + at) / sector_bytes, Blank::kFiller});
+                scan.blank.push_back({(offset + at) / sector_bytes, 1, Blank::kFiller});
         offset += *got;
         scan.bytes = offset;
         if (*got < want) break;
     }
-    // A sector cut in two holds no more than one missing whole.
-    for (std::uint64_t s = scan.bytes / sector_bytes; s < volume_bytes / sector_bytes; ++s)
-        scan.blank.push_back({s, Blank::kPastEnd});
+    const std::uint64_t held = scan.bytes / sector_bytes;  // a sector cut in two is missing
     for (const SectorMark& mark : marks) {
         const Blank why =
             mark.damage == SectorDamage::kDataError ? Blank::kDataError : Blank::kUnavailable;
         for (std::uint64_t s = mark.offset / sector_bytes;
-             s * sector_bytes < mark.offset + mark.length && s < volume_bytes / sector_bytes; ++s)
-            scan.blank.push_back({s, why});
+             s * sector_bytes < mark.offset + mark.length && s < held; ++s)
+            scan.blank.push_back({s, 1, why});
     }
     // A sector both filled and marked counts once, by the mark, which says more.
     std::stable_sort(
@@ -150,6 +150,18 @@ Result<Scan> ScanImage(ImageReader& image, const FatVolume& volume,
             continue;
         }
         once.push_back(b);
+    }
+    // The sectors a cut image lacks matter where a cluster in use lies: one run for each, so
+    // that a volume claiming far more than its image holds costs no more than its clusters.
+    const std::uint64_t data_start = l.data_offset / sector_bytes;
+    const std::uint64_t per_unit = l.unit_bytes / sector_bytes;
+    const std::uint64_t first_cut = held <= data_start ? 2 : 2 + (held - data_start) / per_unit;
+    for (std::uint64_t unit = first_cut; unit < std::uint64_t{fat.units()} + 2; ++unit) {
+        const std::uint32_t entry = fat.Entry(static_cast<std::uint32_t>(unit));
+        if (entry == 0 || fat.IsBadMark(entry)) continue;
+        const std::uint64_t start = std::max(held, data_start + (unit - 2) * per_unit);
+        const std::uint64_t end = data_start + (unit - 1) * per_unit;
+        if (start < end) once.push_back({start, end - start, Blank::kPastEnd});
     }
     scan.blank = std::move(once);
     return scan;
@@ -164,15 +176,16 @@ std::string FatEntryWords(std::uint32_t entry, const FatTable& fat) {
 
 void CopyFindings(const Scan& scan, const FatTable& fat, std::vector<Finding>& findings) {
     for (const CopyDifference& d : scan.copies) {
-        std::string where = d.first < 2
-                                ? "in its reserved entries (the media byte)"
-                                : "from cluster " + std::to_string(d.first) + " (" +
-                                      FatEntryWords(d.first_entry, fat) + " in the first, " +
-                                      FatEntryWords(d.copy_entry, fat) + " in this)";
-        findings.push_back({FindingKind::kFatCopies,
-                            "FAT copy " + std::to_string(d.copy + 1) + " differs from the first " +
-                                where + ", in " + Plural(d.entries, "entry", "entries"),
-                            {}});
+        const std::string copy = "copy " + std::to_string(d.copy + 1);
+        const std::string where =
+            d.first < 2 ? "starting with its reserved entries (the media byte)"
+                        : "starting at cluster " + std::to_string(d.first) + " (" +
+                              FatEntryWords(d.first_entry, fat) + " in the first copy, " +
+                              FatEntryWords(d.copy_entry, fat) + " in " + copy + ")";
+        std::string message = "FAT " + copy;
+        message += " differs from the first in " + Plural(d.entries, "entry", "entries") + ", ";
+        message += where;
+        findings.push_back({FindingKind::kFatCopies, std::move(message), {}});
     }
 }
 
@@ -307,18 +320,18 @@ void UnreadableFindings(const Scan& scan, const FatVolume& volume, const FatTabl
     const std::uint64_t per_unit = l.unit_bytes / bps;
     std::map<std::uint32_t, Tally> by_owner;
     Tally boot, fat_region, root, free_space, lost;
-    const auto count = [](Tally& t, std::uint64_t unit, Blank why) {
+    const auto count = [](Tally& t, std::uint64_t unit, const BlankSector& b) {
         if (t.units.empty() || t.units.back() != unit) t.units.push_back(unit);
-        ++t.sectors[why];
+        t.sectors[b.why] += b.count;
     };
     for (const BlankSector& b : scan.blank) {
         const std::uint64_t s = b.sector;
         if (s < fat_start) {
-            count(boot, s, b.why);
+            count(boot, s, b);
         } else if (s < fat_start + fat_sectors) {
-            count(fat_region, s, b.why);
+            count(fat_region, s, b);
         } else if (s < data_start) {
-            if (s >= root_start) count(root, s, b.why);
+            if (s >= root_start) count(root, s, b);
         } else {
             const std::uint64_t unit = 2 + (s - data_start) / per_unit;
             if (unit >= std::uint64_t{fat.units()} + 2) continue;  // after the last cluster
@@ -327,13 +340,11 @@ void UnreadableFindings(const Scan& scan, const FatVolume& volume, const FatTabl
             // A cluster DOS marked bad holds nothing of anyone's.
             if (fat.IsBadMark(entry)) continue;
             if (owners.of[cluster] != kNoOwner)
-                count(by_owner[owners.of[cluster]], unit, b.why);
-            else if (entry == 0 && b.why != Blank::kPastEnd)
-                count(free_space, unit, b.why);
+                count(by_owner[owners.of[cluster]], unit, b);
             else if (entry == 0)
-                continue;  // a cut image's missing free space: its geometry says so
+                count(free_space, unit, b);
             else
-                count(lost, unit, b.why);
+                count(lost, unit, b);
         }
     }
     const auto region = [&](const Tally& t, const std::string& name, std::uint64_t of,
@@ -384,7 +395,7 @@ const char* FindingKindName(FindingKind kind) {
 Result<std::vector<Finding>> CheckVolume(ImageReader& image, const FatVolume& volume,
                                          const FatTable& fat, std::span<const CheckedEntry> entries,
                                          std::span<const SectorMark> marks) {
-    const Result<Scan> scan = ScanImage(image, volume, marks);
+    const Result<Scan> scan = ScanImage(image, volume, fat, marks);
     if (!scan) return scan.failure();
     std::vector<Finding> findings;
     const std::uint64_t volume_bytes = VolumeBytes(volume);
@@ -403,6 +414,30 @@ Result<std::vector<Finding>> CheckVolume(ImageReader& image, const FatVolume& vo
     LostFindings(fat, owners, findings);
     UnreadableFindings(*scan, volume, fat, entries, owners, findings);
     return findings;
+}
+
+Result<DisketteCheck> CheckDiskette(ImageReader& image, std::span<const SectorMark> marks) {
+    const Result<FatVolume> volume = ReadFatVolume(image);
+    if (!volume) return volume.failure();
+    const Result<FatTable> fat = FatTable::Read(image, *volume);
+    if (!fat) return fat.failure();
+    const Result<VolumeTree> tree = ReadVolumeTree(image, *volume, *fat);
+    if (!tree) return tree.failure();
+    std::vector<CheckedEntry> entries;
+    entries.reserve(tree->entries.size());
+    for (const TreeEntry& e : tree->entries)
+        entries.push_back({e.path, e.first_cluster, e.size, e.folder});
+    Result<std::vector<Finding>> findings = CheckVolume(image, *volume, *fat, entries, marks);
+    if (!findings) return findings.failure();
+    // A cut folder's chain is most often named already: as a loop, a cluster shared, the
+    // image's end.
+    for (const TreeCut& cut : tree->cuts) {
+        const bool named = std::any_of(findings->begin(), findings->end(), [&](const Finding& f) {
+            return std::find(f.paths.begin(), f.paths.end(), cut.path) != f.paths.end();
+        });
+        if (!named) findings->push_back({FindingKind::kTree, DescribeCut(cut), {cut.path}});
+    }
+    return DisketteCheck{DescribeVolume(*volume), std::move(*findings)};
 }
 
 }  // namespace tvl

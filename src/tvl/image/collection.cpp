@@ -9,6 +9,7 @@
 
 #include "dos/cp437.hpp"
 #include "dos/label_record.hpp"
+#include "fat/volume_check.hpp"
 #include "image/image_source.hpp"
 #include "platform/child_process.hpp"
 #include "shared/ordered_work.hpp"
@@ -44,6 +45,11 @@ void AddImage(Collection& collection, const std::string& path, const std::string
     image.path = path;
     image.name = CatalogName(listing, file_name, image.mended);
     image.file = file;
+    if (listing.whole) {
+        const Result<DisketteCheck> checked =
+            CheckDiskette(*listing.whole->image, listing.whole->marks);
+        if (checked) image.damage = checked->findings.size();
+    }
     collection.images.push_back(std::move(image));
 }
 
@@ -63,8 +69,12 @@ void AddUnread(Collection& collection, bool naming, const std::string& path,
 }
 
 void Collect(Collection& collection, const fs::path& file, const fs::path& folder, bool naming,
-             const platform::FileIdentity& identity) {
+             bool check, const platform::FileIdentity& identity) {
     const std::string path = CatalogPath(file.string(), folder.string());
+    // A check needs every sector of the image at hand.
+    DirOptions options;
+    options.source = file.string();
+    options.whole = check;
     if (IsArchiveFile(file.string())) {
         bool any = false;
         const auto each = [&](const ArchiveContents& contents, const ArchiveEntry& entry) {
@@ -80,12 +90,12 @@ void Collect(Collection& collection, const fs::path& file, const fs::path& folde
                 AddImage(collection, member_path, name, *entry.read, {});
             }
         };
-        const ArchiveContents contents = ReadArchiveContents(file.string(), {}, each);
+        const ArchiveContents contents = ReadArchiveContents(file.string(), options, each);
         if (any) ++collection.archives;
         if (!contents.error.empty()) collection.problems.push_back(path + ": " + contents.error);
         return;
     }
-    const Result<DirListing> read = ReadImageFile(file.string(), {file.string(), false});
+    const Result<DirListing> read = ReadImageFile(file.string(), options);
     if (!read) {
         AddUnread(collection, naming, path, read.failure());
         return;
@@ -218,7 +228,7 @@ std::string CatalogPathProblem(std::string_view path) {
 }
 
 Collection CollectImages(const std::vector<std::string>& paths, const std::string& catalog_folder,
-                         bool name_skipped) {
+                         bool name_skipped, bool check) {
     Collection collection;
     std::vector<fs::path> files;
     for (const std::string& given : paths) {
@@ -245,7 +255,7 @@ Collection CollectImages(const std::vector<std::string>& paths, const std::strin
     // order of the paths: each archive costs a decompression, each container a decoding.
     const auto collect = [&](std::size_t i) {
         Collection part = std::move(parts[i]);
-        if (!same[i]) Collect(part, files[i], catalog_folder, name_skipped, identities[i]);
+        if (!same[i]) Collect(part, files[i], catalog_folder, name_skipped, check, identities[i]);
         return part;
     };
     // Two members of one archive under one name, or under names that come to one path, would

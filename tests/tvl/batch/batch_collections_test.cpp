@@ -9,6 +9,8 @@
 
 #include "support/csv_rows.hpp"
 #include "support/disk_images.hpp"
+#include "support/fat_edits.hpp"
+#include "support/sector_dumps.hpp"
 #include "support/shell_in_folder.hpp"
 #include "support/text.hpp"
 
@@ -56,8 +58,10 @@ TEST(BatchCollections, ReportChecksumsAreThoseOfTheMembersBytes) {
         SCOPED_TRACE(row[0]);
         if (expected[i].format == nullptr) {
             EXPECT_EQ(row[16].find("not a readable CopyQM image"), 0u) << row[16];
+            EXPECT_EQ(row[22], "");  // no sectors, no damage counted
             continue;
         }
+        EXPECT_EQ(row[22], "0");
         EXPECT_EQ(row[16], "ok");
         EXPECT_EQ(row[17], expected[i].format);
         const std::string bytes = expected[i].bytes_of;
@@ -137,9 +141,9 @@ TEST(BatchCollections, ReportTellsEachImagesGameFromTheDats) {
     const auto rows = ParseCsv(scratch.Read("report.csv"));
     const nlohmann::json json = nlohmann::json::parse(scratch.Read("report.json"));
     ASSERT_EQ(rows.size(), 6u);
-    ASSERT_EQ(rows[0].size(), 24u);
-    EXPECT_EQ(rows[0][22], "dat_game");
-    EXPECT_EQ(rows[0][23], "dat_status");
+    ASSERT_EQ(rows[0].size(), 25u);
+    EXPECT_EQ(rows[0][23], "dat_game");
+    EXPECT_EQ(rows[0][24], "dat_status");
     const struct {
         const char* game;
         const char* status;
@@ -149,8 +153,8 @@ TEST(BatchCollections, ReportTellsEachImagesGameFromTheDats) {
     };
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(rows[i + 1][0]);
-        EXPECT_EQ(rows[i + 1][22], expected[i].game);
-        EXPECT_EQ(rows[i + 1][23], expected[i].status);
+        EXPECT_EQ(rows[i + 1][23], expected[i].game);
+        EXPECT_EQ(rows[i + 1][24], expected[i].status);
         const nlohmann::json& diskette = json["diskettes"][i];
         if (expected[i].game[0] == '\0')
             EXPECT_TRUE(diskette["dat_game"].is_null());
@@ -165,10 +169,43 @@ TEST(BatchCollections, ReportTellsEachImagesGameFromTheDats) {
     ASSERT_EQ(
         In(scratch, Quote(TVL_EXECUTABLE) + " batch catalog.csv -o - --report plain.csv").status,
         1);
-    EXPECT_EQ(ParseCsv(scratch.Read("plain.csv"))[0].size(), 22u);
+    EXPECT_EQ(ParseCsv(scratch.Read("plain.csv"))[0].size(), 23u);
     const ShellResult alone = In(scratch, batch);
     EXPECT_EQ(alone.status, 2);
     EXPECT_NE(alone.err.find("--dat"), std::string::npos) << alone.err;
+// Each diskette's damage is counted as `tvl check` counts its findings, in the CSV and the JSON.
+TEST(BatchCollections, ReportCountsEachDiskettesDamage) {
+    const ScratchFolder scratch;
+    tavello::testing::MakeDiskette(scratch.File("WHOLE.IMA"), 720, {{"A.TXT", 500}}, "WHOLE");
+    // A cluster in use in the first FAT copy alone: the copies differ, and it is lost.
+    std::string lost = scratch.Read("WHOLE.IMA");
+    PutFat12Entry(lost, 512, 100, 0xFFF);
+    scratch.Put("LOST.IMA", lost);
+    // A dump whose first sector of A.TXT (cluster 2, sector 14) was read with a data error.
+    scratch.Put("dump.imd",
+                ImageDiskFile(scratch.Read("WHOLE.IMA"), 80, 2, 9, {{14, ImdRecord::kDataError}}));
+    ASSERT_EQ(In(scratch, Quote(TVL_EXECUTABLE) + " check LOST.IMA").status, 1);
+    tavello::testing::WriteBytes(scratch.File("catalog.csv"),
+                                 "image,name,master\n"
+                                 "WHOLE.IMA,Whole,n\n"
+                                 "LOST.IMA,Lost,n\n"
+                                 "dump.imd,Dump,n\n"
+                                 "gone.img,Gone,n\n");
+    const std::string batch = Quote(TVL_EXECUTABLE) + " batch catalog.csv -o - --report ";
+    ASSERT_EQ(In(scratch, batch + "report.csv").status, 1);
+    ASSERT_EQ(In(scratch, batch + "report.json").status, 1);
+    const auto csv = ParseCsv(scratch.Read("report.csv"));
+    const nlohmann::json json = nlohmann::json::parse(scratch.Read("report.json"));
+    ASSERT_EQ(csv.size(), 5u);
+    ASSERT_EQ(json["diskettes"].size(), 4u);
+    EXPECT_EQ(csv[0][22], "damage");
+    const char* expected[] = {"0", "2", "1", ""};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(csv[i + 1][0]);
+        EXPECT_EQ(csv[i + 1][22], expected[i]);
+        const nlohmann::json& damage = json["diskettes"][i].at("damage");
+        EXPECT_EQ(damage.is_null() ? "" : std::to_string(damage.get<int>()), expected[i]);
+    }
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST_F(BatchTest, ReportAgreesWithMtools) {
         const std::vector<std::string>& row = report[i + 1];
         SCOPED_TRACE(p.image + " (" + std::to_string(p.names) + " names, " +
                      std::to_string(p.comments) + " comments)");
-        ASSERT_EQ(row.size(), 22u);
+        ASSERT_EQ(row.size(), 23u);
         EXPECT_EQ(row[0], p.image);
         EXPECT_EQ(row[16].substr(0, p.expect.size()), p.expect);
         if (p.expect != "ok") {

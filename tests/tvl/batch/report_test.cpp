@@ -33,6 +33,7 @@ TEST(ReportCsvTest, WritesEveryColumnAndReadsBackAsWritten) {
     ok.crc32 = "0a1b2c3d";
     ok.md5 = "d41d8cd98f00b204e9800998ecf8427e";
     ok.sha1 = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
+    ok.damage = 3;
     ReportRow failed;
     failed.image = "odd,name.img";
     failed.name = "Odd";
@@ -47,7 +48,7 @@ TEST(ReportCsvTest, WritesEveryColumnAndReadsBackAsWritten) {
                   "image",     "name",      "master",    "files",     "free bytes", "used bytes",
                   "sides",     "labels",    "comment 1", "comment 2", "comment 3",  "comment 4",
                   "comment 5", "comment 6", "comment 7", "comment 8", "status",     "format",
-                  "bytes",     "crc32",     "md5",       "sha1"}));
+                  "bytes",     "crc32",     "md5",       "sha1",      "damage"}));
     EXPECT_EQ(rows[1], (std::vector<std::string>{"disks/games.img",
                                                  "GAMES",
                                                  "y",
@@ -69,7 +70,8 @@ TEST(ReportCsvTest, WritesEveryColumnAndReadsBackAsWritten) {
                                                  "737280",
                                                  "0a1b2c3d",
                                                  "d41d8cd98f00b204e9800998ecf8427e",
-                                                 "da39a3ee5e6b4b0d3255bfef95601890afd80709"}));
+                                                 "da39a3ee5e6b4b0d3255bfef95601890afd80709",
+                                                 "3"}));
     // A row with no label leaves its figures empty, never 0.
     EXPECT_EQ(rows[2], (std::vector<std::string>{"odd,name.img",
                                                  "Odd",
@@ -88,6 +90,7 @@ TEST(ReportCsvTest, WritesEveryColumnAndReadsBackAsWritten) {
                                                  "",
                                                  "",
                                                  "tavello fatal error 61 at step 1110",
+                                                 "",
                                                  "",
                                                  "",
                                                  "",
@@ -170,7 +173,7 @@ TEST(ReportJsonTest, KeysAreSnakeCaseAndCommentsAreTheDiskettesLines) {
         EXPECT_EQ(keys, (std::vector<std::string>{"image", "name", "master", "files", "free_bytes",
                                                   "used_bytes", "sides", "labels", "comments",
                                                   "status", "format", "bytes", "crc32", "md5",
-                                                  "sha1", "file_names"}));
+                                                  "sha1", "damage", "file_names"}));
         EXPECT_EQ(row["comments"].get<std::vector<std::string>>(), cases[i].lines);
         EXPECT_EQ(row["file_names"].get<std::vector<std::string>>(),
                   std::vector<std::string>{"A.TXT"});

@@ -12,6 +12,8 @@
 
 #include "support/csv_rows.hpp"
 #include "support/disk_images.hpp"
+#include "support/fat_edits.hpp"
+#include "support/sector_dumps.hpp"
 #include "support/shell_in_folder.hpp"
 
 namespace {
@@ -62,8 +64,25 @@ TEST_F(CatalogTest, OneRowPerImageInTheByteOrderOfTheirPaths) {
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("tvl catalog: disks/readme.txt: skipped: "), std::string::npos);
-    EXPECT_NE(run.err.find("tvl catalog: 7 diskette images (2 archives among them), 1 file "
-                           "skipped, written to catalog.csv\n"),
+    EXPECT_NE(run.err.find("tvl catalog: 7 diskette images (2 archives among them), 0 with "
+                           "damage, 1 file skipped, written to catalog.csv\n"),
+              std::string::npos)
+        << run.err;
+}
+
+// The summary counts the images `tvl check` finds damage on: a FAT copy apart, a dump's sector
+// read with an error, here inside a zip.
+TEST_F(CatalogTest, SummaryCountsTheImagesWithDamage) {
+    std::string apart = scratch_.Read("disks/games.img");
+    PutFat12Entry(apart, 512 + 3 * 512, 300, 0xFFF);  // the second copy of a 720K FAT
+    scratch_.Put("disks/apart.img", apart);
+    scratch_.Put("DUMP.IMD", ImageDiskFile(scratch_.Read("disks/games.img"), 80, 2, 9,
+                                           {{14, ImdRecord::kDataError}}));
+    ASSERT_EQ(In(scratch_, "zip -q disks/dump.zip DUMP.IMD").status, 0);
+    const ShellResult run = In(scratch_, Tvl("catalog disks -o catalog.csv"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("tvl catalog: 9 diskette images (3 archives among them), 2 with "
+                           "damage, 1 file skipped, written to catalog.csv\n"),
               std::string::npos)
         << run.err;
 }
@@ -323,7 +342,8 @@ TEST(Catalog, EveryFileOfASevenZipArchiveToTheLast) {
     for (const char* skipped :
          {"sets/an.7z/notes.txt: skipped: ", "sets/nb.7z/notes.txt: skipped: "})
         EXPECT_NE(run.err.find(skipped), std::string::npos) << skipped << "\n" << run.err;
-    EXPECT_NE(run.err.find("6 diskette images (5 archives among them), 2 files skipped"),
+    EXPECT_NE(run.err.find("6 diskette images (5 archives among them), 0 with damage, 2 files "
+                           "skipped"),
               std::string::npos)
         << run.err;
 }

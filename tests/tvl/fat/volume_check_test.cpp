@@ -117,15 +117,15 @@ TEST_F(VolumeCheckTest, EachDamageGivesItsFindings) {
          },
          {},
          {{kFatCopies,
-           "FAT copy 2 differs from the first from cluster 100 (free in the first, end of chain "
-           "in this), in 2 entries",
+           "FAT copy 2 differs from the first in 2 entries, starting at cluster 100 (free in the "
+           "first copy, end of chain in copy 2)",
            {}}}},
         {"the second copy's media byte",
          [](std::string& i) { PutFat12Entry(i, kSecondFat, 0, 0xFF8); },
          {},
          {{kFatCopies,
-           "FAT copy 2 differs from the first in its reserved entries (the media byte), in 1 "
-           "entry",
+           "FAT copy 2 differs from the first in 1 entry, starting with its reserved entries (the "
+           "media byte)",
            {}}}},
         {"a file's chain run on into another's",
          [](std::string& i) { PutEntry(i, 11, 13); },
@@ -215,6 +215,13 @@ TEST_F(VolumeCheckTest, EachDamageGivesItsFindings) {
          {{kUnreadable,
            "GAMES/PAC.EXE: 1 of 14 clusters unreadable (1 sector read with a data error)",
            {"GAMES/PAC.EXE"}}}},
+        {"an image cut after its last file: only free space is missing",
+         [](std::string& i) { i.resize((SectorOf(26) + 1) * 512); },
+         {},
+         {{kGeometry,
+           "the image holds 29696 bytes of the volume's 1474560 (its boot sector's geometry): "
+           "2822 sectors are missing at its end",
+           {}}}},
         {"an image cut in a file",
          [](std::string& i) { i.resize(SectorOf(20) * 512 + 100); },
          {},

@@ -29,6 +29,9 @@ struct ReportRow {
     std::optional<std::uint64_t> bytes;
     std::string crc32, md5, sha1;
     std::vector<std::string> file_names;  // UTF-8, as the diskette's directory lists them
+    // The findings of `tvl check` on the diskette, 0 for a whole volume; none when its sectors
+    // were not read (the image could not be, or a mounted file system).
+    std::optional<std::size_t> damage;
     // With DATs to match against: the report has the columns dat_game (the game the image
     // is, empty when none) and dat_status ("matched", "unknown", "duplicate"; empty when the
     // image was not read).

@@ -15,6 +15,7 @@
 #include "fat/fat_volume.hpp"
 #include "fat/image_reader.hpp"
 #include "fat/sector_marks.hpp"
+#include "fat/volume_tree.hpp"
 #include "shared/failure.hpp"
 
 namespace tvl {
@@ -61,5 +62,14 @@ inline constexpr std::string_view kBadSectorFiller = "-=[BAD SECTOR]=-";
 Result<std::vector<Finding>> CheckVolume(ImageReader& image, const FatVolume& volume,
                                          const FatTable& fat, std::span<const CheckedEntry> entries,
                                          std::span<const SectorMark> marks);
+
+// The volume on an image checked whole: its boot sector and FAT read, its tree walked (a folder
+// the walk had to cut is a finding of its own unless another names it), and every check
+// above. kNotFat when the image holds no FAT volume, kUnreadable when it cannot be read.
+struct DisketteCheck {
+    std::string format;  // "FAT12 1.44M diskette"
+    std::vector<Finding> findings;
+};
+Result<DisketteCheck> CheckDiskette(ImageReader& image, std::span<const SectorMark> marks);
 
 }  // namespace tvl

@@ -20,6 +20,7 @@ struct CollectedImage {
     std::string mended;  // when the name had to be changed: what it was and why
     // The file the image is, to know it under another path; none for an archive's member.
     platform::FileIdentity file;
+    std::size_t damage = 0;  // the findings of `tvl check`, when they were asked for
 };
 
 struct SkippedFile {
@@ -40,9 +41,10 @@ struct Collection {
 // Walks `paths` (folders, files) and names every diskette image in them, paths relative to
 // `catalog_folder`; with `name_skipped`, every file skipped too. A file is listed once, under
 // the first of its paths in their byte order (a symbolic link and its target are one file);
-// the others are skipped, naming it.
+// the others are skipped, naming it. With `check`, each image's volume is checked as `tvl check`
+// checks it, and its findings counted (which reads every image whole).
 Collection CollectImages(const std::vector<std::string>& paths, const std::string& catalog_folder,
-                         bool name_skipped = false);
+                         bool name_skipped = false, bool check = false);
 
 // `file` (a path from the working folder, or absolute) as the catalogue writes it: relative to
 // `catalog_folder` when under it, else absolute, with no "." or ".." part and no doubled slash.
