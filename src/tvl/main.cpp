@@ -44,7 +44,7 @@ int RunTvl(int argc, char** argv) {
         {"dir", tvl::directory::AddDirCommand}, {"label", tvl::label::AddLabelCommand},
         {"batch", tvl::batch::AddBatchCommand}, {"catalog", tvl::catalog::AddCatalogCommand},
         {"match", tvl::match::AddMatchCommand}, {"dat", tvl::match::AddDatCommand},
-        {"find", tvl::find::AddFindCommand},   {"check", tvl::check::AddCheckCommand}};
+        {"find", tvl::find::AddFindCommand},    {"check", tvl::check::AddCheckCommand}};
     // A command line that starts with a stage's name builds that stage's options alone: a
     // short command run once per diskette pays for no other. Any other (SOURCE, --help)
     // builds them all, so that the help lists every stage.

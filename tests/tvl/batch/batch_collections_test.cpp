@@ -173,6 +173,8 @@ TEST(BatchCollections, ReportTellsEachImagesGameFromTheDats) {
     const ShellResult alone = In(scratch, batch);
     EXPECT_EQ(alone.status, 2);
     EXPECT_NE(alone.err.find("--dat"), std::string::npos) << alone.err;
+}
+
 // Each diskette's damage is counted as `tvl check` counts its findings, in the CSV and the JSON.
 TEST(BatchCollections, ReportCountsEachDiskettesDamage) {
     const ScratchFolder scratch;
