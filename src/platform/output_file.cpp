@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -189,13 +190,26 @@ int AtomicFile::Write(std::string_view bytes) {
     return WriteAllOrErrno(fd_, bytes);
 }
 
-int AtomicFile::Commit() {
+int AtomicFile::Commit() { return Finish(true); }
+
+int AtomicFile::CommitNew() { return Finish(false); }
+
+int AtomicFile::SetModified(std::int64_t seconds) {
+    if (fd_ < 0) return EBADF;
+    const struct timespec times[2] = {{static_cast<time_t>(seconds), 0},
+                                      {static_cast<time_t>(seconds), 0}};
+    return ::futimens(fd_, times) == 0 ? 0 : errno;
+}
+
+int AtomicFile::Finish(bool replace) {
     if (fd_ < 0) return EBADF;
     int error = 0;
     if (::close(fd_) != 0 && errno != EINTR) error = errno;
     fd_ = -1;
     const int base = folder_fd_ >= 0 ? folder_fd_ : AT_FDCWD;
-    if (error == 0 && ::renameat(base, temporary_.c_str(), base, target_.c_str()) != 0)
+    if (error == 0 && (replace ? ::renameat(base, temporary_.c_str(), base, target_.c_str())
+                               : ::renameat2(base, temporary_.c_str(), base, target_.c_str(),
+                                             RENAME_NOREPLACE)) != 0)
         error = errno;
     if (error != 0) {
         Abandon();

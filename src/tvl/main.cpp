@@ -10,6 +10,8 @@
 #include "batch/batch_command.hpp"
 #include "catalog/catalog_command.hpp"
 #include "check/check_command.hpp"
+#include "contents/extract_command.hpp"
+#include "contents/ls_command.hpp"
 #include "directory/dir_command.hpp"
 #include "find/find_command.hpp"
 #include "label/label_command.hpp"
@@ -41,10 +43,11 @@ int RunTvl(int argc, char** argv) {
         void (*add)(CLI::App&, int&);
     };
     const Stage stages[] = {
-        {"dir", tvl::directory::AddDirCommand}, {"label", tvl::label::AddLabelCommand},
-        {"batch", tvl::batch::AddBatchCommand}, {"catalog", tvl::catalog::AddCatalogCommand},
-        {"match", tvl::match::AddMatchCommand}, {"dat", tvl::match::AddDatCommand},
-        {"find", tvl::find::AddFindCommand},    {"check", tvl::check::AddCheckCommand}};
+        {"dir", tvl::directory::AddDirCommand},        {"ls", tvl::contents::AddLsCommand},
+        {"extract", tvl::contents::AddExtractCommand}, {"label", tvl::label::AddLabelCommand},
+        {"batch", tvl::batch::AddBatchCommand},        {"catalog", tvl::catalog::AddCatalogCommand},
+        {"match", tvl::match::AddMatchCommand},        {"dat", tvl::match::AddDatCommand},
+        {"find", tvl::find::AddFindCommand},           {"check", tvl::check::AddCheckCommand}};
     // A command line that starts with a stage's name builds that stage's options alone: a
     // short command run once per diskette pays for no other. Any other (SOURCE, --help)
     // builds them all, so that the help lists every stage.

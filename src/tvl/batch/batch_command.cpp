@@ -17,6 +17,7 @@
 #include "batch/progress.hpp"
 #include "batch/row_folder.hpp"
 #include "batch/tavello_keys.hpp"
+#include "contents/volume_contents.hpp"
 #include "csv/csv_library.hpp"
 #include "dat/dat_files.hpp"
 #include "directory/dir_stage.hpp"
@@ -268,8 +269,10 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         report.status = Failure{FailureKind::kRefused, row.error};
         return outcome;
     }
-    // A report counts each diskette's damage: its sectors are kept at hand to be checked.
+    // A report counts each diskette's damage, and a JSON report holds its whole tree: its
+    // sectors are kept at hand for both.
     const bool reported = !options.report.empty();
+    const bool tree_wanted = options.report.ends_with(".json");
     Result<DirListing> read =
         directory::ReadDiskette({image_path, options.hidden, reported, reported});
     if (!read) {
@@ -283,6 +286,9 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         const Result<DisketteCheck> checked =
             CheckDiskette(*read->whole->image, read->whole->marks);
         if (checked) report.damage = checked->findings.size();
+        if (tree_wanted)
+            if (const Result<contents::VolumeContents> whole = contents::ContentsOf(*read))
+                report.entries = contents::EntriesJson(whole->tree);
     }
     if (!options.html.empty()) outcome.tree = RootTree(*read);
     for (const std::string& file : read->names)

@@ -127,7 +127,8 @@ nlohmann::ordered_json RowObject(const ReportRow& row) {
                                      {"md5", row.md5},
                                      {"sha1", row.sha1},
                                      {"damage", optional(row.damage)},
-                                     {"file_names", row.file_names}};
+                                     {"file_names", row.file_names},
+                                     {"entries", row.entries}};
     if (row.dat_columns) {
         const auto text_or_null = [](const std::string& text) {
             return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);

@@ -3,6 +3,7 @@
 // crashes failing its own row only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -211,3 +212,28 @@ TEST(BatchCollections, ReportCountsEachDiskettesDamage) {
 }
 
 }  // namespace
+
+// Beside the root's names, the JSON report holds each diskette's whole tree, as `tvl ls
+// --json` gives it, whatever holds the image; the label still lists the root.
+TEST(BatchCollections, JsonReportHoldsEachDiskettesWholeTreeAsLsGivesIt) {
+    const ScratchFolder scratch;
+    tavello::testing::MakeTreeDiskette(scratch.File("TREE.IMA"), 1440);
+    ASSERT_EQ(In(scratch, "zip -q tree.zip TREE.IMA").status, 0);
+    tavello::testing::WriteBytes(scratch.File("catalog.csv"),
+                                 "image,name,master\nTREE.IMA,Tree,n\ntree.zip,Zipped,n\n");
+    ASSERT_EQ(In(scratch, Quote(TVL_EXECUTABLE) + " batch catalog.csv -o - --report r.json").status,
+              0);
+    const nlohmann::json json = nlohmann::json::parse(scratch.Read("r.json"));
+    const nlohmann::json ls =
+        nlohmann::json::parse(In(scratch, Quote(TVL_EXECUTABLE) + " ls --json TREE.IMA").out);
+    ASSERT_EQ(json["diskettes"].size(), 2u);
+    for (const nlohmann::json& diskette : json["diskettes"]) {
+        SCOPED_TRACE(diskette["image"].get<std::string>());
+        EXPECT_EQ(diskette.at("entries"), ls.at("entries"));
+        // The root's names, the hidden folder EMPTY left out, in directory order.
+        std::vector<std::string> names = diskette.at("file_names");
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{"DOCSAN~1", "FULL", "GAMES", "LONGFO~1", "SYS"}));
+    }
+}

@@ -173,7 +173,7 @@ TEST(ReportJsonTest, KeysAreSnakeCaseAndCommentsAreTheDiskettesLines) {
         EXPECT_EQ(keys, (std::vector<std::string>{"image", "name", "master", "files", "free_bytes",
                                                   "used_bytes", "sides", "labels", "comments",
                                                   "status", "format", "bytes", "crc32", "md5",
-                                                  "sha1", "damage", "file_names"}));
+                                                  "sha1", "damage", "file_names", "entries"}));
         EXPECT_EQ(row["comments"].get<std::vector<std::string>>(), cases[i].lines);
         EXPECT_EQ(row["file_names"].get<std::vector<std::string>>(),
                   std::vector<std::string>{"A.TXT"});

@@ -3,6 +3,7 @@
 // character device (a printer), a named pipe and standard output are written straight into.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,10 +60,17 @@ class AtomicFile {
     // Closes the file and renames it over the target; 0 or the errno (the temporary file is
     // then gone). No flush to the device: the rename alone makes the file whole or absent.
     int Commit();
+    // Renames it into place only where nothing stands under the target's name: EEXIST, and
+    // the temporary file gone, when something does.
+    int CommitNew();
+    // Sets the file's modification (and access) time, in seconds since the epoch; 0 or the
+    // errno. Set after the last write, it stays through the commit.
+    int SetModified(std::int64_t seconds);
     // Closes and removes the temporary file.
     void Abandon();
 
   private:
+    int Finish(bool replace);
     int Create(int folder_fd, std::string target, const std::string& stem,
                const std::string& mark_prefix, unsigned mode,
                const std::optional<KeptAttributes>& kept);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ struct ReportRow {
     bool dat_columns = false;
     std::string dat_game;
     std::string dat_status;
+    // For a JSON report: every folder and file of the volume, as `tvl ls --json` gives its
+    // entries; null when the tree could not be read.
+    nlohmann::ordered_json entries;
 };
 
 // The status column: "ok", "refused: " and the reasons for a refused row, else the failure's
