@@ -42,13 +42,9 @@ int RunDat(const DatOptions& options) {
     const SourceImages sources = CollectSourceImages(options.paths);
     // The DAT replaces no image and no archive it lists.
     if (const Status clear =
-            CheckOutputs(MatchInputs(options.paths, sources, {}), {{"the DAT", options.output}});
+            CheckDatWrite("the DAT", options.output, MatchInputs(options.paths, sources, {}));
         !clear) {
         Complain(clear.message());
-        return 2;
-    }
-    if (const Status spare = dat::CheckDatOutput(options.output); !spare) {
-        Complain(spare.message());
         return 2;
     }
     int status = 0;

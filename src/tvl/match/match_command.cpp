@@ -30,14 +30,10 @@ int RunMatch(const MatchOptions& options) {
     const SourceImages sources = CollectSourceImages(options.paths);
     // The fixdat replaces no DAT, no image and no archive read: refused before any is summed.
     if (!options.fixdat.empty()) {
-        if (const Status clear = CheckOutputs(MatchInputs(options.paths, sources, *dats),
-                                              {{"the fixdat", options.fixdat}});
+        if (const Status clear = CheckDatWrite("the fixdat", options.fixdat,
+                                               MatchInputs(options.paths, sources, *dats));
             !clear) {
             Complain(clear.message());
-            return 2;
-        }
-        if (const Status spare = dat::CheckDatOutput(options.fixdat); !spare) {
-            Complain(spare.message());
             return 2;
         }
     }

@@ -5,6 +5,7 @@
 
 #include "batch/catalog.hpp"
 #include "batch/collection_rows.hpp"
+#include "dat/dat_files.hpp"
 #include "directory/dir_stage.hpp"
 #include "image/collection.hpp"
 #include "platform/child_process.hpp"
@@ -58,6 +59,12 @@ std::vector<RolePath> MatchInputs(const std::vector<std::string>& paths,
         inputs.push_back(std::move(input));
     }
     return inputs;
+}
+
+Status CheckDatWrite(const std::string& role, const std::string& output,
+                     const std::vector<RolePath>& inputs) {
+    if (Status clear = CheckOutputs(inputs, {{role, output}}); !clear) return clear;
+    return dat::CheckDatOutput(output);
 }
 
 void ReadSummed(const std::vector<SourceImage>& images, int jobs,

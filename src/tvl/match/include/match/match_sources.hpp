@@ -37,6 +37,11 @@ SourceImages CollectSourceImages(const std::vector<std::string>& paths);
 std::vector<RolePath> MatchInputs(const std::vector<std::string>& paths,
                                   const SourceImages& sources, const std::vector<dat::Dat>& dats);
 
+// Whether a DAT may be written to `output` (shown as `role`, "the fixdat"): it replaces none of
+// `inputs`, and no file there that is not a DAT.
+Status CheckDatWrite(const std::string& role, const std::string& output,
+                     const std::vector<RolePath>& inputs);
+
 // Reads every image with its checksums, `jobs` at once (0: one per processor), handing each
 // result to `take` in the images' order on the calling thread.
 void ReadSummed(const std::vector<SourceImage>& images, int jobs,
