@@ -12,7 +12,7 @@
 #include "dos/items.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    tvl::MemoryImage image(std::span(data, size));
+    tvl::fat::MemoryImage image(std::span(data, size));
     const bool hidden = size > 0 && (data[size - 1] & 1) != 0;
     const tvl::Result<tvl::DirListing> result = tvl::ReadDisketteImage(image, hidden);
     if (!result) {

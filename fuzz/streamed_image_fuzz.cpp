@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool declared = (data[0] & 1) != 0;
     const std::span<const std::uint8_t> image(data + 1, size - 1);
 
-    tvl::MemoryImage whole(image);
+    tvl::fat::MemoryImage whole(image);
     const tvl::Result<tvl::DirListing> expected = tvl::ReadDisketteImage(whole, false);
 
     Pieces stream(image, piece);

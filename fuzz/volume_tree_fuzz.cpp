@@ -14,19 +14,19 @@
 #include "fat/volume_tree.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    tvl::MemoryImage image(std::span(data, size));
-    const tvl::Result<tvl::FatVolume> volume = tvl::ReadFatVolume(image);
+    tvl::fat::MemoryImage image(std::span(data, size));
+    const tvl::Result<tvl::fat::FatVolume> volume = tvl::fat::ReadFatVolume(image);
     if (!volume) return 0;
-    const tvl::Result<tvl::FatTable> fat = tvl::FatTable::Read(image, *volume);
+    const tvl::Result<tvl::fat::FatTable> fat = tvl::fat::FatTable::Read(image, *volume);
     if (!fat) std::abort();  // the volume was read, so its FAT is within the bytes
-    const tvl::Result<tvl::VolumeTree> tree = tvl::ReadVolumeTree(image, *volume, *fat);
+    const tvl::Result<tvl::fat::VolumeTree> tree = tvl::fat::ReadVolumeTree(image, *volume, *fat);
     if (!tree) std::abort();  // so is its root directory
     // Each entry is 32 bytes of the root or of a unit no other folder has.
     if (tree->entries.size() > size / 32) std::abort();
     std::set<std::string> paths;
     for (std::size_t i = 0; i < tree->entries.size(); ++i) {
-        const tvl::TreeEntry& e = tree->entries[i];
-        if (e.parent != tvl::TreeEntry::kInRoot) {
+        const tvl::fat::TreeEntry& e = tree->entries[i];
+        if (e.parent != tvl::fat::TreeEntry::kInRoot) {
             if (e.parent >= i || !tree->entries[e.parent].folder) std::abort();
             if (!e.path.starts_with(tree->entries[e.parent].path)) std::abort();
         }
@@ -34,10 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (e.folder && !e.path.ends_with('/')) std::abort();
         paths.insert(e.path);
         // A chain is never longer than the volume's units, whatever the size says.
-        const tvl::Chain chain = tvl::FollowChain(*fat, e.first_cluster);
+        const tvl::fat::Chain chain = tvl::fat::FollowChain(*fat, e.first_cluster);
         if (chain.clusters.size() > fat->units()) std::abort();
     }
-    for (const tvl::TreeCut& cut : tree->cuts)
-        if (paths.count(cut.path) == 0 || tvl::DescribeCut(cut).empty()) std::abort();
+    for (const tvl::fat::TreeCut& cut : tree->cuts)
+        if (paths.count(cut.path) == 0 || tvl::fat::DescribeCut(cut).empty()) std::abort();
     return 0;
 }

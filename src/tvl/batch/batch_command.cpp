@@ -283,8 +283,8 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
     }
     report.format = read->report_format;
     if (read->whole) {
-        const Result<DisketteCheck> checked =
-            CheckDiskette(*read->whole->image, read->whole->marks);
+        const Result<fat::DisketteCheck> checked =
+            fat::CheckDiskette(*read->whole->image, read->whole->marks);
         if (checked) report.damage = checked->findings.size();
         if (tree_wanted)
             if (const Result<contents::VolumeContents> whole = contents::ContentsOf(*read))

@@ -9,7 +9,7 @@ namespace tvl::batch {
 std::vector<index::TreeEntry> RootTree(const DirListing& listing) {
     std::vector<index::TreeEntry> tree;
     tree.reserve(listing.entries.size());
-    for (const RootEntry& entry : listing.entries) {
+    for (const fat::RootEntry& entry : listing.entries) {
         index::TreeEntry shown;
         shown.name = dos::Cp437GlyphsToUtf8(entry.name);
         shown.path = shown.name + (entry.directory ? "/" : "");

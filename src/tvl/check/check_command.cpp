@@ -34,7 +34,8 @@ int RunCheck(const CheckArguments& args) {
                                    "the diskette's image or its drive");
         return 2;
     }
-    const Result<DisketteCheck> checked = CheckDiskette(*read->whole->image, read->whole->marks);
+    const Result<fat::DisketteCheck> checked =
+        fat::CheckDiskette(*read->whole->image, read->whole->marks);
     if (!checked) {
         WriteMessage(kCommand, args.source + ": " + checked.message());
         return 2;

@@ -54,9 +54,10 @@ std::string WithoutSlash(std::string path) {
 }
 
 // The folder an entry is in, as the listing shows it, without its '/': "" for the root.
-std::string ShownParent(const VolumeTree& tree, const TreeEntry& e) {
-    return e.parent == TreeEntry::kInRoot ? std::string()
-                                          : WithoutSlash(ShownText(tree.entries[e.parent].path));
+std::string ShownParent(const fat::VolumeTree& tree, const fat::TreeEntry& e) {
+    return e.parent == fat::TreeEntry::kInRoot
+               ? std::string()
+               : WithoutSlash(ShownText(tree.entries[e.parent].path));
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ bool WildcardMatches(std::string_view pattern, std::string_view name) {
     return Matches(pattern, name);
 }
 
-Result<std::vector<std::size_t>> SelectEntries(const VolumeTree& tree,
+Result<std::vector<std::size_t>> SelectEntries(const fat::VolumeTree& tree,
                                                const std::vector<std::string>& paths) {
     const std::size_t count = tree.entries.size();
     std::vector<bool> chosen(count, paths.empty());
@@ -78,7 +79,7 @@ Result<std::vector<std::size_t>> SelectEntries(const VolumeTree& tree,
         const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
         bool any = false;
         for (std::size_t i = 0; i < count; ++i) {
-            const TreeEntry& e = tree.entries[i];
+            const fat::TreeEntry& e = tree.entries[i];
             if (SameText(ShownParent(tree, e), folder) &&
                 WildcardMatches(last, ShownText(e.shown_name))) {
                 chosen[i] = true;
@@ -93,7 +94,7 @@ Result<std::vector<std::size_t>> SelectEntries(const VolumeTree& tree,
     for (std::size_t i = 0; i < count; ++i) {
         // A folder's entries come after it: a chosen folder brings them along.
         const std::size_t parent = tree.entries[i].parent;
-        if (parent != TreeEntry::kInRoot && chosen[parent]) chosen[i] = true;
+        if (parent != fat::TreeEntry::kInRoot && chosen[parent]) chosen[i] = true;
         if (chosen[i]) selected.push_back(i);
     }
     return selected;
@@ -155,17 +156,18 @@ class Extraction {
         for (const std::size_t i : selected) {
             // The folders above a chosen entry are made too, though not chosen themselves.
             std::vector<std::size_t> chain;
-            for (std::size_t at = i; at != TreeEntry::kInRoot && !planned[at];
+            for (std::size_t at = i; at != fat::TreeEntry::kInRoot && !planned[at];
                  at = tree_.entries[at].parent)
                 chain.push_back(at);
             // Outermost first.
             std::reverse(chain.begin(), chain.end());
             for (const std::size_t at : chain) {
-                const TreeEntry& e = tree_.entries[at];
+                const fat::TreeEntry& e = tree_.entries[at];
                 bool mended = false;
                 const std::string name = HostName(e.shown_name, mended);
                 host_paths_[at] =
-                    (e.parent == TreeEntry::kInRoot ? std::string() : host_paths_[e.parent] + "/") +
+                    (e.parent == fat::TreeEntry::kInRoot ? std::string()
+                                                         : host_paths_[e.parent] + "/") +
                     name;
                 if (mended)
                     Complain(e.path + " is written as " + host_paths_[at] + (e.folder ? "/" : "") +
@@ -183,7 +185,7 @@ class Extraction {
         std::map<std::string, std::size_t> taken;
         std::vector<std::string> existing;
         for (const Planned& p : plan) {
-            const TreeEntry& e = tree_.entries[p.entry];
+            const fat::TreeEntry& e = tree_.entries[p.entry];
             const auto [at, fresh] = taken.emplace(p.host_path, p.entry);
             if (!fresh)
                 return tree_.entries[at->second].path + " and " + e.path +
@@ -211,12 +213,12 @@ class Extraction {
 
     // The file's bytes as its chain holds them, at most its size; `whole` false when the chain
     // or the image ends before the size.
-    std::string FileBytes(const TreeEntry& e) const {
+    std::string FileBytes(const fat::TreeEntry& e) const {
         std::string bytes;
         if (e.size == 0 || e.first_cluster == 0) return bytes;
-        const FatLayout& l = contents_.volume.layout;
-        const Chain chain = FollowChain(contents_.fat, e.first_cluster);
-        ImageReader& image = *contents_.listing.whole->image;
+        const fat::FatLayout& l = contents_.volume.layout;
+        const fat::Chain chain = fat::FollowChain(contents_.fat, e.first_cluster);
+        fat::ImageReader& image = *contents_.listing.whole->image;
         const std::uint64_t wanted = e.size;
         bytes.reserve(static_cast<std::size_t>(
             std::min<std::uint64_t>(wanted, chain.clusters.size() * l.unit_bytes)));
@@ -231,7 +233,7 @@ class Extraction {
             const std::size_t at = bytes.size();
             bytes.resize(at + static_cast<std::size_t>(run_bytes));
             const Result<std::size_t> got =
-                image.ReadAt(UnitOffset(l, chain.clusters[run]),
+                image.ReadAt(fat::UnitOffset(l, chain.clusters[run]),
                              {reinterpret_cast<std::uint8_t*>(bytes.data()) + at,
                               static_cast<std::size_t>(run_bytes)});
             const std::size_t n = got ? *got : 0;
@@ -265,7 +267,7 @@ class Extraction {
             open.pop_back();
         };
         for (const Planned& p : plan) {
-            const TreeEntry& e = tree_.entries[p.entry];
+            const fat::TreeEntry& e = tree_.entries[p.entry];
             while (!open.empty() && open.back().entry != e.parent) close_folder();
             const platform::FolderHandle& parent = open.empty() ? root : open.back().handle;
             const std::string parent_path =
@@ -301,7 +303,7 @@ class Extraction {
     }
 
     // The DOS date and time in local time, as DOS took them; none for a date no calendar has.
-    static std::optional<std::int64_t> ModificationTime(const TreeEntry& e) {
+    static std::optional<std::int64_t> ModificationTime(const fat::TreeEntry& e) {
         const int month = (e.date >> 5) & 15;
         const int day = e.date & 31;
         const int hour = e.time >> 11;
@@ -314,19 +316,19 @@ class Extraction {
 
     // Each written file that the volume's check finds damaged, said; the count of them.
     std::size_t ReportDamage(const std::vector<Planned>& plan) const {
-        std::vector<CheckedEntry> entries;
+        std::vector<fat::CheckedEntry> entries;
         entries.reserve(tree_.entries.size());
-        for (const TreeEntry& e : tree_.entries)
+        for (const fat::TreeEntry& e : tree_.entries)
             entries.push_back({e.path, e.first_cluster, e.size, e.folder});
-        const Result<std::vector<Finding>> findings =
-            CheckVolume(*contents_.listing.whole->image, contents_.volume, contents_.fat, entries,
-                        contents_.listing.whole->marks);
+        const Result<std::vector<fat::Finding>> findings =
+            fat::CheckVolume(*contents_.listing.whole->image, contents_.volume, contents_.fat,
+                             entries, contents_.listing.whole->marks);
         if (!findings) return 0;
         std::set<std::string> written;
         for (const Planned& p : plan)
             if (!tree_.entries[p.entry].folder) written.insert(tree_.entries[p.entry].path);
         std::set<std::string> damaged;
-        for (const Finding& f : *findings) {
+        for (const fat::Finding& f : *findings) {
             const bool ours =
                 std::any_of(f.paths.begin(), f.paths.end(),
                             [&](const std::string& path) { return written.count(path) != 0; });
@@ -341,7 +343,7 @@ class Extraction {
   private:
     const ExtractArguments& args_;
     const VolumeContents& contents_;
-    const VolumeTree& tree_;
+    const fat::VolumeTree& tree_;
     std::vector<std::string> host_paths_;  // by entry: where it goes under the folder
 };
 
@@ -372,7 +374,7 @@ int RunExtract(const ExtractArguments& args) {
     std::size_t files = 0;
     std::size_t folders = 0;
     const bool written = extraction.Write(plan, files, folders);
-    for (const TreeCut& cut : contents->tree.cuts) complain(DescribeCut(cut));
+    for (const fat::TreeCut& cut : contents->tree.cuts) complain(fat::DescribeCut(cut));
     const std::size_t damaged = written ? extraction.ReportDamage(plan) : 0;
     if (!written) return 1;
     std::string summary = ShownText(args.source) + ": " + Counted(files, "file") + " and " +

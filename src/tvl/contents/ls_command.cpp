@@ -23,7 +23,7 @@ std::string AttributeColumn(std::uint8_t attributes) {
     return column;
 }
 
-std::string SizeColumn(const TreeEntry& e) {
+std::string SizeColumn(const fat::TreeEntry& e) {
     char text[32];
     if (e.folder)
         std::snprintf(text, sizeof text, "%10s", "<DIR>");
@@ -53,7 +53,7 @@ int RunLs(const LsArguments& args) {
     }
     const bool written = WriteResult(
         "tvl ls", args.json ? ListingJson(args.source, *contents) : ListingText(*contents));
-    for (const TreeCut& cut : contents->tree.cuts) complain(DescribeCut(cut));
+    for (const fat::TreeCut& cut : contents->tree.cuts) complain(fat::DescribeCut(cut));
     return written && contents->tree.cuts.empty() ? 0 : 1;
 }
 
@@ -64,7 +64,7 @@ std::string ListingText(const VolumeContents& contents) {
     std::size_t files = 0;
     std::size_t folders = 0;
     std::uint64_t bytes = 0;
-    for (const TreeEntry& e : contents.tree.entries) {
+    for (const fat::TreeEntry& e : contents.tree.entries) {
         text += AttributeColumn(e.attributes) + " " + SizeColumn(e) + "  " +
                 directory::DosDateText(e.date) + " " + directory::DosTimeText(e.time) + "  " +
                 ShownText(e.path) + "\n";

@@ -23,12 +23,12 @@ Result<VolumeContents> ContentsOf(DirListing listing) {
         return Failure{FailureKind::kNotADiskette,
                        "a mounted folder, whose FAT is not at hand: its files are the folder's "
                        "own; give the diskette's image or device"};
-    ImageReader& image = *listing.whole->image;
-    Result<FatVolume> volume = ReadFatVolume(image);
+    fat::ImageReader& image = *listing.whole->image;
+    Result<fat::FatVolume> volume = fat::ReadFatVolume(image);
     if (!volume) return volume.failure();
-    Result<FatTable> fat = FatTable::Read(image, *volume);
+    Result<fat::FatTable> fat = fat::FatTable::Read(image, *volume);
     if (!fat) return fat.failure();
-    Result<VolumeTree> tree = ReadVolumeTree(image, *volume, *fat);
+    Result<fat::VolumeTree> tree = fat::ReadVolumeTree(image, *volume, *fat);
     if (!tree) return tree.failure();
     return VolumeContents{std::move(listing), std::move(*volume), std::move(*fat),
                           std::move(*tree)};
@@ -36,16 +36,16 @@ Result<VolumeContents> ContentsOf(DirListing listing) {
 
 std::string ListedAttributes(std::uint8_t attributes) {
     std::string letters;
-    if ((attributes & kAttrReadOnly) != 0) letters += 'R';
-    if ((attributes & kAttrHidden) != 0) letters += 'H';
-    if ((attributes & kAttrSystem) != 0) letters += 'S';
-    if ((attributes & kAttrArchive) != 0) letters += 'A';
+    if ((attributes & fat::kAttrReadOnly) != 0) letters += 'R';
+    if ((attributes & fat::kAttrHidden) != 0) letters += 'H';
+    if ((attributes & fat::kAttrSystem) != 0) letters += 'S';
+    if ((attributes & fat::kAttrArchive) != 0) letters += 'A';
     return letters;
 }
 
-nlohmann::ordered_json EntriesJson(const VolumeTree& tree) {
+nlohmann::ordered_json EntriesJson(const fat::VolumeTree& tree) {
     nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-    for (const TreeEntry& e : tree.entries) {
+    for (const fat::TreeEntry& e : tree.entries) {
         entries.push_back(
             {{"path", ShownText(e.path)},
              {"name", dos::Cp437GlyphsToUtf8(e.name)},

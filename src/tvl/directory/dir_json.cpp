@@ -31,7 +31,7 @@ std::string AttributeLetters(std::uint8_t attributes) {
 
 std::string DirJson(std::string_view source, const DirListing& listing) {
     nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-    for (const RootEntry& entry : listing.entries) {
+    for (const fat::RootEntry& entry : listing.entries) {
         entries.push_back({{"name", dos::Cp437GlyphsToUtf8(entry.name)},
                            {"size", entry.size},
                            {"date", DosDateText(entry.date)},

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace tvl {
+namespace tvl::fat {
 
 namespace {
 
@@ -153,4 +153,4 @@ std::uint32_t FatEntry(std::span<const std::uint8_t> fat, std::uint64_t unit, Fa
     return Le16(&fat[static_cast<std::size_t>(unit * 2)]);
 }
 
-}  // namespace tvl
+}  // namespace tvl::fat

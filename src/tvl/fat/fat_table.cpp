@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-namespace tvl {
+namespace tvl::fat {
 
 Result<FatTable> FatTable::Read(ImageReader& image, const FatVolume& volume, std::uint32_t copy) {
     const FatLayout& l = volume.layout;
@@ -87,4 +87,4 @@ std::string DescribeChainStop(const FatTable& fat, const Chain& chain) {
     return {};
 }
 
-}  // namespace tvl
+}  // namespace tvl::fat

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tvl {
+namespace tvl::fat {
 
 namespace {
 
@@ -340,4 +340,4 @@ std::string ShortFormat(const FatVolume& volume) {
            (size.empty() ? std::to_string(VolumeBytes(volume) / 1024) + "K" : size);
 }
 
-}  // namespace tvl
+}  // namespace tvl::fat

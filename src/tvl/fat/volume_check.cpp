@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-namespace tvl {
+namespace tvl::fat {
 
 namespace {
 
@@ -440,4 +440,4 @@ Result<DisketteCheck> CheckDiskette(ImageReader& image, std::span<const SectorMa
     return DisketteCheck{DescribeVolume(*volume), std::move(*findings)};
 }
 
-}  // namespace tvl
+}  // namespace tvl::fat

@@ -6,7 +6,7 @@
 #include "dos/cp437.hpp"
 #include "fat/fat_structures.hpp"
 
-namespace tvl {
+namespace tvl::fat {
 
 namespace {
 
@@ -237,4 +237,4 @@ std::string DescribeCut(const TreeCut& cut) {
     return cut.path + ": " + cut.reason + "; read up to there";
 }
 
-}  // namespace tvl
+}  // namespace tvl::fat

@@ -46,8 +46,8 @@ void AddImage(Collection& collection, const std::string& path, const std::string
     image.name = CatalogName(listing, file_name, image.mended);
     image.file = file;
     if (listing.whole) {
-        const Result<DisketteCheck> checked =
-            CheckDiskette(*listing.whole->image, listing.whole->marks);
+        const Result<fat::DisketteCheck> checked =
+            fat::CheckDiskette(*listing.whole->image, listing.whole->marks);
         if (checked) image.damage = checked->findings.size();
     }
     collection.images.push_back(std::move(image));

@@ -35,7 +35,7 @@ constexpr std::size_t kMaxMembersLooked = 100'000;
 // while a small crafted file that declares terabytes is refused at once, not read for hours.
 constexpr std::uint64_t kPassOverBudget = std::uint64_t{8} << 30;
 
-class FileImage : public ImageReader {
+class FileImage : public fat::ImageReader {
   public:
     explicit FileImage(platform::ImageFile& file) : file_(file) {}
     std::uint64_t Size() const override { return file_.size(); }
@@ -51,7 +51,7 @@ class FileImage : public ImageReader {
 };
 
 // An image file kept open for reading by offset after the listing.
-class HeldFile : public ImageReader {
+class HeldFile : public fat::ImageReader {
   public:
     explicit HeldFile(std::unique_ptr<platform::ImageFile> file)
         : file_(std::move(file)), image_(*file_) {}
@@ -65,7 +65,7 @@ class HeldFile : public ImageReader {
     FileImage image_;
 };
 
-std::shared_ptr<DisketteBytes> Whole(std::unique_ptr<ImageReader> image) {
+std::shared_ptr<DisketteBytes> Whole(std::unique_ptr<fat::ImageReader> image) {
     auto whole = std::make_shared<DisketteBytes>();
     whole->image = std::move(image);
     return whole;
@@ -90,7 +90,7 @@ Result<DirListing> ReadContainerBytes(SectorContainer kind, std::string_view byt
                                       const DirOptions& options) {
     Result<DecodedSectors> decoded = DecodeSectors(kind, bytes);
     if (!decoded) return decoded.failure();
-    MemoryImage sectors(Bytes(decoded->bytes));
+    fat::MemoryImage sectors(Bytes(decoded->bytes));
     Result<DirListing> read = ReadDisketteImage(sectors, options.hidden);
     if (!read) {
         return Failure{read.kind(), std::string("an ") + ContainerName(kind) +
@@ -157,7 +157,7 @@ MemberRead ReadMember(ArchiveReader& reader, const ArchiveMember& member, const 
         return result;
     }
     const SectorContainer container = SectorContainerOf(head);
-    if (container == SectorContainer::kNone && !HasFatBootSector(head)) {
+    if (container == SectorContainer::kNone && !fat::HasFatBootSector(head)) {
         const std::string format = ContainerFormat(head);
         result.skipped = format.empty() ? "no FAT boot sector" : format;
         return result;

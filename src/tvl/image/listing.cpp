@@ -14,7 +14,7 @@ constexpr std::size_t kHeadBytes = 515;
 
 }  // namespace
 
-Result<DirListing> ReadDisketteImage(ImageReader& image, bool hidden) {
+Result<DirListing> ReadDisketteImage(fat::ImageReader& image, bool hidden) {
     // Bytes of another format are named as such, not judged as a FAT volume that fails.
     std::array<std::uint8_t, kHeadBytes> head{};
     const Result<std::size_t> got = image.ReadAt(0, head);
@@ -24,16 +24,16 @@ Result<DirListing> ReadDisketteImage(ImageReader& image, bool hidden) {
             return Failure{FailureKind::kOtherFormat,
                            format + ", not a raw sector image of a diskette"};
     }
-    const Result<FatVolume> read = ReadFatVolume(image);
+    const Result<fat::FatVolume> read = fat::ReadFatVolume(image);
     if (!read) return read.failure();
     DirListing listing;
-    const FatVolume& volume = *read;
-    listing.format = DescribeVolume(volume);
-    listing.report_format = ShortFormat(volume);
-    listing.volume_bytes = VolumeBytes(volume);
+    const fat::FatVolume& volume = *read;
+    listing.format = fat::DescribeVolume(volume);
+    listing.report_format = fat::ShortFormat(volume);
+    listing.volume_bytes = fat::VolumeBytes(volume);
     listing.volume_label = volume.volume_label;
     listing.boot_label = volume.boot_label;
-    for (const RootEntry& entry : volume.entries) {
+    for (const fat::RootEntry& entry : volume.entries) {
         if ((entry.hidden || entry.system) && !hidden) continue;
         listing.names.push_back(entry.name);
         listing.entries.push_back(entry);

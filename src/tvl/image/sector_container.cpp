@@ -75,7 +75,7 @@ std::optional<DecodedSectors> SplitReply(std::string reply) {
         if (offset + sector_size > marks_at || (kind != 'E' && kind != 'U')) return std::nullopt;
         decoded.marks.push_back(
             {offset, sector_size,
-             kind == 'E' ? SectorDamage::kDataError : SectorDamage::kUnavailable});
+             kind == 'E' ? fat::SectorDamage::kDataError : fat::SectorDamage::kUnavailable});
     }
     reply.resize(marks_at);
     decoded.bytes = std::move(reply);

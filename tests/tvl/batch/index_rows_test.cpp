@@ -32,13 +32,13 @@ TEST(IndexRowsTest, ARowIsShownWithItsCommentsAndDatMatchAndItsRootAsItsTree) {
     EXPECT_EQ(IndexDiskette(row, {}).dat_status, "");
 
     DirListing listing;
-    RootEntry file;
+    fat::RootEntry file;
     file.name = "GOLF.EXE";
     file.size = 4000;
     file.date = static_cast<std::uint16_t>((7 << 9) | (3 << 5) | 1);  // 1987-03-01
     file.time = static_cast<std::uint16_t>((12 << 11) | (30 << 5));
     file.attributes = 0x21;
-    RootEntry folder;
+    fat::RootEntry folder;
     folder.name = "GAMES";
     folder.directory = true;
     folder.attributes = 0x10;

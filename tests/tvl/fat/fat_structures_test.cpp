@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tvl {
+namespace tvl::fat {
 namespace {
 
 template <std::size_t N>
@@ -190,4 +190,4 @@ TEST(FatStructures, FatEntriesOfBothTypes) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::fat

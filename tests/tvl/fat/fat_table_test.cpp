@@ -11,7 +11,7 @@
 
 #include "support/disk_images.hpp"
 
-namespace tvl {
+namespace tvl::fat {
 namespace {
 
 // The stored bytes of a FAT whose entries, from unit 0, are `entries`.
@@ -206,4 +206,4 @@ TEST(FatTable, ReadsEachCopyOfAnImageAndItsFilesChainsHoldTheirSizes) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::fat

@@ -13,7 +13,7 @@
 
 #include "support/disk_images.hpp"
 
-namespace tvl {
+namespace tvl::fat {
 namespace {
 
 using tavello::testing::DisketteFile;
@@ -355,4 +355,4 @@ TEST_F(HostileImages, GarbageAfterTheEndMarkerIsNotListed) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::fat

@@ -14,7 +14,7 @@
 #include "support/disk_images.hpp"
 #include "support/fat_edits.hpp"
 
-namespace tvl {
+namespace tvl::fat {
 
 // A finding as a failed comparison shows it.
 void PrintTo(const Finding& f, std::ostream* os) {
@@ -242,4 +242,4 @@ TEST_F(VolumeCheckTest, EachDamageGivesItsFindings) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::fat

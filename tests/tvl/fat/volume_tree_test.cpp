@@ -16,7 +16,7 @@
 #include "support/disk_images.hpp"
 #include "support/fat_edits.hpp"
 
-namespace tvl {
+namespace tvl::fat {
 namespace {
 
 using tavello::testing::ScratchFolder;
@@ -283,4 +283,4 @@ TEST(VolumeTree, ALongNameWhosePartsDoNotHoldIsShownByItsShortName) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::fat

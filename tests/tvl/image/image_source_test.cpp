@@ -504,7 +504,7 @@ TEST(ImageSource, TheWholeDisketteIsTheRawImageWhateverItsSource) {
         const tvl::Result<tvl::DirListing> read = tvl::ReadImageFile(options.source, options);
         ASSERT_TRUE(read.ok()) << read.message();
         ASSERT_NE(read->whole, nullptr);
-        tvl::ImageReader& image = *read->whole->image;
+        tvl::fat::ImageReader& image = *read->whole->image;
         ASSERT_EQ(image.Size(), raw.size());
         EXPECT_TRUE(read->whole->marks.empty());
         // From the end backwards, a sector at a time.

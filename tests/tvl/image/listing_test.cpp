@@ -31,14 +31,15 @@ TEST(DisketteListing, BytesOfAnotherFormatAreNamedByIt) {
         SCOPED_TRACE(c.error);
         std::string bytes = base;
         bytes.replace(0, c.length, std::string(c.head, c.length));
-        MemoryImage image(
+        fat::MemoryImage image(
             std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
         const Result<DirListing> read = ReadDisketteImage(image, false);
         ASSERT_FALSE(read.ok());
         EXPECT_EQ(read.kind(), FailureKind::kOtherFormat);
         EXPECT_NE(read.message().find(c.error), std::string::npos) << read.message();
     }
-    MemoryImage whole(std::span(reinterpret_cast<const std::uint8_t*>(base.data()), base.size()));
+    fat::MemoryImage whole(
+        std::span(reinterpret_cast<const std::uint8_t*>(base.data()), base.size()));
     const Result<DirListing> read = ReadDisketteImage(whole, false);
     ASSERT_TRUE(read.ok()) << read.message();
     EXPECT_EQ(read->names, std::vector<std::string>{"FILE.TXT"});

@@ -141,7 +141,7 @@ class DamagedDumpTest : public SectorContainerTest {
         for (const std::size_t s : sectors) expected.replace(s * kSector, kSector, kSector, '\0');
         return expected;
     }
-    static SectorMark Mark(std::size_t sector, SectorDamage damage) {
+    static fat::SectorMark Mark(std::size_t sector, fat::SectorDamage damage) {
         return {sector * kSector, kSector, damage};
     }
     std::string raw_;
@@ -149,12 +149,12 @@ class DamagedDumpTest : public SectorContainerTest {
 
 TEST_F(DamagedDumpTest, ImageDiskRecordsBecomeMarks) {
     using enum ImdRecord;
-    constexpr SectorDamage kError = SectorDamage::kDataError;
-    constexpr SectorDamage kNone = SectorDamage::kUnavailable;
+    constexpr fat::SectorDamage kError = fat::SectorDamage::kDataError;
+    constexpr fat::SectorDamage kNone = fat::SectorDamage::kUnavailable;
     struct Case {
         const char* what;
         std::map<std::size_t, ImdRecord> records;
-        std::vector<SectorMark> marks;
+        std::vector<fat::SectorMark> marks;
         std::initializer_list<std::size_t> blank;  // sectors read as zeros
     };
     const Case cases[] = {
@@ -192,8 +192,9 @@ TEST_F(DamagedDumpTest, TeleDiskFlagsBecomeMarks) {
     ASSERT_FALSE(td0.empty());
     const Result<DecodedSectors> decoded = DecodeSectors(SectorContainer::kTeleDisk, td0);
     ASSERT_TRUE(decoded) << decoded.message();
-    EXPECT_EQ(decoded->marks, (std::vector<SectorMark>{Mark(30, SectorDamage::kDataError),
-                                                       Mark(31, SectorDamage::kUnavailable)}));
+    EXPECT_EQ(decoded->marks,
+              (std::vector<fat::SectorMark>{Mark(30, fat::SectorDamage::kDataError),
+                                            Mark(31, fat::SectorDamage::kUnavailable)}));
     EXPECT_TRUE(decoded->bytes == Blanked({31}));
 }
 

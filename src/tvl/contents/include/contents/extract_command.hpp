@@ -19,7 +19,7 @@ bool WildcardMatches(std::string_view pattern, std::string_view name);
 // The entries the paths name, in the tree's order: each path as `tvl ls` shows it (any case,
 // a folder with or without its '/'), wildcards in its last part; a folder brings everything
 // under it. Every entry for no paths. kMissing, naming the path, for one that names nothing.
-Result<std::vector<std::size_t>> SelectEntries(const VolumeTree& tree,
+Result<std::vector<std::size_t>> SelectEntries(const fat::VolumeTree& tree,
                                                const std::vector<std::string>& paths);
 
 // A name as one plain file name on Unix: each '/', NUL, control byte and DEL as '_', and

@@ -16,9 +16,9 @@ namespace tvl::contents {
 
 struct VolumeContents {
     DirListing listing;  // the format, the label and where the bytes came from
-    FatVolume volume;
-    FatTable fat;
-    VolumeTree tree;
+    fat::FatVolume volume;
+    fat::FatTable fat;
+    fat::VolumeTree tree;
 };
 
 // Fails as `tvl dir` does on the source, and for a mounted folder, whose FAT is not at hand
@@ -31,7 +31,7 @@ Result<VolumeContents> ContentsOf(DirListing listing);
 // The tree's entries as `tvl ls --json` and the batch report give them: path, name, long_name,
 // folder, size, date, time, attributes (the letters of R, H, S, A); every name as a terminal
 // shows it (ShownText).
-nlohmann::ordered_json EntriesJson(const VolumeTree& tree);
+nlohmann::ordered_json EntriesJson(const fat::VolumeTree& tree);
 
 // The attribute letters R, H, S and A an entry has, in that order: "RHA".
 std::string ListedAttributes(std::uint8_t attributes);

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-namespace tvl {
+namespace tvl::fat {
 
 inline constexpr std::size_t kBootSectorSize = 512;
 inline constexpr std::size_t kDirectoryEntrySize = 32;
@@ -135,4 +135,4 @@ enum class FatType { kFat12, kFat16 };
 // bytes of that entry and, for FAT12, the byte after it.
 std::uint32_t FatEntry(std::span<const std::uint8_t> fat, std::uint64_t unit, FatType type);
 
-}  // namespace tvl
+}  // namespace tvl::fat

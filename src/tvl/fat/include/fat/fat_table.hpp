@@ -11,7 +11,7 @@
 #include "fat/image_reader.hpp"
 #include "shared/failure.hpp"
 
-namespace tvl {
+namespace tvl::fat {
 
 class FatTable {
   public:
@@ -66,4 +66,4 @@ Chain FollowChain(const FatTable& fat, std::uint32_t first);
 // "loops back to cluster 12": why a chain that is not whole stopped; empty for kEnd.
 std::string DescribeChainStop(const FatTable& fat, const Chain& chain);
 
-}  // namespace tvl
+}  // namespace tvl::fat

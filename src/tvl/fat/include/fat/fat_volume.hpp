@@ -14,7 +14,7 @@
 #include "fat/fat_structures.hpp"
 #include "fat/image_reader.hpp"
 
-namespace tvl {
+namespace tvl::fat {
 
 struct FatGeometry {
     std::uint32_t bytes_per_sector = 0;
@@ -93,4 +93,4 @@ std::string DescribeVolume(const FatVolume& volume);
 // "FAT12 1.44M", "FAT16 32768K": the volume in the report's format column.
 std::string ShortFormat(const FatVolume& volume);
 
-}  // namespace tvl
+}  // namespace tvl::fat

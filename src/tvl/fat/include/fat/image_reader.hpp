@@ -11,7 +11,7 @@
 
 #include "shared/failure.hpp"
 
-namespace tvl {
+namespace tvl::fat {
 
 class ImageReader {
   public:
@@ -39,4 +39,4 @@ class MemoryImage : public ImageReader {
     std::span<const std::uint8_t> bytes_;
 };
 
-}  // namespace tvl
+}  // namespace tvl::fat

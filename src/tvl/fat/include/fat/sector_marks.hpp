@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace tvl {
+namespace tvl::fat {
 
 enum class SectorDamage : std::uint8_t {
     kDataError,    // read with a data error: its bytes are those the dump holds
@@ -20,4 +20,4 @@ struct SectorMark {
     bool operator==(const SectorMark&) const = default;
 };
 
-}  // namespace tvl
+}  // namespace tvl::fat

@@ -18,7 +18,7 @@
 #include "fat/volume_tree.hpp"
 #include "shared/failure.hpp"
 
-namespace tvl {
+namespace tvl::fat {
 
 enum class FindingKind {
     kGeometry,        // the image holds less than the boot sector's geometry
@@ -72,4 +72,4 @@ struct DisketteCheck {
 };
 Result<DisketteCheck> CheckDiskette(ImageReader& image, std::span<const SectorMark> marks);
 
-}  // namespace tvl
+}  // namespace tvl::fat

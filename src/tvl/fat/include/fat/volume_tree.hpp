@@ -15,7 +15,7 @@
 #include "fat/image_reader.hpp"
 #include "shared/failure.hpp"
 
-namespace tvl {
+namespace tvl::fat {
 
 struct TreeEntry {
     static constexpr std::size_t kInRoot = static_cast<std::size_t>(-1);
@@ -54,4 +54,4 @@ Result<VolumeTree> ReadVolumeTree(ImageReader& image, const FatVolume& volume, c
 // "GAMES/: its clusters loop back to cluster 12; read up to there".
 std::string DescribeCut(const TreeCut& cut);
 
-}  // namespace tvl
+}  // namespace tvl::fat

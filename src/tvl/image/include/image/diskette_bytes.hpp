@@ -18,18 +18,18 @@ namespace tvl {
 inline constexpr std::size_t kMaxHeldDisketteBytes = 64 * 1024 * 1024;
 
 struct DisketteBytes {
-    std::unique_ptr<ImageReader> image;
+    std::unique_ptr<fat::ImageReader> image;
     // The sectors the source marks, in rising offset; empty for a raw image, which marks none.
-    std::vector<SectorMark> marks;
+    std::vector<fat::SectorMark> marks;
 };
 
 // Bytes held in memory, owned.
-class HeldImage : public ImageReader {
+class HeldImage : public fat::ImageReader {
   public:
     explicit HeldImage(std::string bytes) : bytes_(std::move(bytes)) {}
     std::uint64_t Size() const override { return bytes_.size(); }
     Result<std::size_t> ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
-        return MemoryImage(
+        return fat::MemoryImage(
                    std::span(reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size()))
             .ReadAt(offset, out);
     }

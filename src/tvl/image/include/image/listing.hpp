@@ -50,7 +50,7 @@ struct DirListing {
     DiskStats stats;                 // the four numbers of TEMPSTAT.ZQW
     // The root directory's entries behind `names`, with their sizes, dates and attributes
     // (empty for a mounted folder).
-    std::vector<RootEntry> entries;
+    std::vector<fat::RootEntry> entries;
     // The report's format column: "FAT12 1.44M", "FAT12 360K IMD", "FAT12 720K in zip".
     std::string report_format;
     std::uint64_t volume_bytes = 0;  // the volume's size as its boot sector gives it
@@ -74,6 +74,6 @@ struct DirListing {
 // The listing of a FAT volume whose bytes are already open (a file, a decoded container, an
 // archive's member, bytes in memory for the tests and the fuzzer); hidden and system files
 // only with `hidden`.
-Result<DirListing> ReadDisketteImage(ImageReader& image, bool hidden);
+Result<DirListing> ReadDisketteImage(fat::ImageReader& image, bool hidden);
 
 }  // namespace tvl

@@ -19,8 +19,8 @@ const char* ContainerShortName(SectorContainer kind);
 const char* ContainerName(SectorContainer kind);
 
 struct DecodedSectors {
-    std::string bytes;              // the diskette's sectors in logical order
-    std::vector<SectorMark> marks;  // in rising order; empty for a whole dump
+    std::string bytes;                   // the diskette's sectors in logical order
+    std::vector<fat::SectorMark> marks;  // in rising order; empty for a whole dump
 };
 
 // The diskette's sectors in logical order with the damage the container records (ImageDisk's

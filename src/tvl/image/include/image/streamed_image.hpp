@@ -23,7 +23,7 @@ class ByteStream {
     virtual Result<std::size_t> Read(std::span<std::uint8_t> out) = 0;
 };
 
-class StreamedImage : public ImageReader {
+class StreamedImage : public fat::ImageReader {
   public:
     // The first bytes kept in memory: every diskette's boot sector, FAT and root directory.
     static constexpr std::size_t kKeptBytes = 64 * 1024;
