@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
     std::size_t names = 0;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
-        const tvl::Result<tvl::DirListing> read = tvl::directory::ReadDiskette({image, false});
+        const tvl::Result<tvl::image::DirListing> read =
+            tvl::directory::ReadDiskette({image, false});
         const auto read_end = Clock::now();
         if (!read) {
             std::fprintf(stderr, "dir_bench: %s\n", read.message().c_str());

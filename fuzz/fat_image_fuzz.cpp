@@ -14,12 +14,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tvl::fat::MemoryImage image(std::span(data, size));
     const bool hidden = size > 0 && (data[size - 1] & 1) != 0;
-    const tvl::Result<tvl::DirListing> result = tvl::ReadDisketteImage(image, hidden);
+    const tvl::Result<tvl::image::DirListing> result = tvl::image::ReadDisketteImage(image, hidden);
     if (!result) {
         if (result.message().empty()) std::abort();
         return 0;
     }
-    const tvl::DiskStats& s = result->stats;
+    const tvl::image::DiskStats& s = result->stats;
     if (s.total_units == 0 || s.total_units > 65524 || s.free_units > s.total_units) std::abort();
     if (s.bytes_per_sector < 128 || s.bytes_per_sector > 4096 || s.sectors_per_unit == 0)
         std::abort();

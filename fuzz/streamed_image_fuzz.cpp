@@ -16,7 +16,7 @@
 
 namespace {
 
-class Pieces : public tvl::ByteStream {
+class Pieces : public tvl::image::ByteStream {
   public:
     Pieces(std::span<const std::uint8_t> bytes, std::size_t piece) : bytes_(bytes), piece_(piece) {}
     tvl::Result<std::size_t> Read(std::span<std::uint8_t> out) override {
@@ -42,14 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> image(data + 1, size - 1);
 
     tvl::fat::MemoryImage whole(image);
-    const tvl::Result<tvl::DirListing> expected = tvl::ReadDisketteImage(whole, false);
+    const tvl::Result<tvl::image::DirListing> expected =
+        tvl::image::ReadDisketteImage(whole, false);
 
     Pieces stream(image, piece);
-    tvl::Checksums sums;
-    tvl::StreamedImage streamed(
+    tvl::image::Checksums sums;
+    tvl::image::StreamedImage streamed(
         stream, declared ? std::optional<std::uint64_t>(image.size()) : std::nullopt, &sums,
         std::uint64_t{1} << 32);
-    const tvl::Result<tvl::DirListing> got = tvl::ReadDisketteImage(streamed, false);
+    const tvl::Result<tvl::image::DirListing> got = tvl::image::ReadDisketteImage(streamed, false);
     // Without a declared length, a cut image shows as cut when it is read, not before: the
     // reason may differ, never the outcome.
     if (got.ok() != expected.ok()) std::abort();
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (declared && got.message() != expected.message()) std::abort();
     if (!streamed.Drain()) std::abort();
-    tvl::Checksums all;
+    tvl::image::Checksums all;
     all.Add(image);
     if (sums.Finish().sha1 != all.Finish().sha1) std::abort();
     return 0;

@@ -14,7 +14,7 @@
 
 namespace tavello::testing {
 
-class PieceStream : public tvl::ByteStream {
+class PieceStream : public tvl::image::ByteStream {
   public:
     // `bytes` given at most `piece` at a time; from byte `fail_at` on, a read error.
     PieceStream(std::string_view bytes, std::size_t piece, std::size_t fail_at = SIZE_MAX)
@@ -37,7 +37,7 @@ class PieceStream : public tvl::ByteStream {
 };
 
 // `length` bytes, byte i being (i * 7 + i / 4096) mod 256: long, and never in memory whole.
-class MadeUpStream : public tvl::ByteStream {
+class MadeUpStream : public tvl::image::ByteStream {
   public:
     explicit MadeUpStream(std::uint64_t length) : length_(length) {}
     static std::uint8_t ByteAt(std::uint64_t i) {

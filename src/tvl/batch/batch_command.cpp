@@ -173,7 +173,8 @@ struct LoadedCatalog {
 
 // A folder or an archive stands for the catalogue `tvl catalog` would write of it.
 Result<LoadedCatalog> LoadCatalog(const std::string& path) {
-    if (IsCollection(path)) return LoadedCatalog{CollectionCatalog(CollectImages({path}, ".")), ""};
+    if (IsCollection(path))
+        return LoadedCatalog{CollectionCatalog(image::CollectImages({path}, ".")), ""};
     platform::FileRead file = platform::ReadRegularFile(path);
     switch (file.kind) {
         case platform::ReadKind::kRead: break;
@@ -195,7 +196,7 @@ Result<LoadedCatalog> LoadCatalog(const std::string& path) {
 }
 
 // A row's stages on work files held in memory: nothing of the row reaches the disk.
-Result<label::LabelInput> RunStagesHeld(const DirListing& read, std::string keys,
+Result<label::LabelInput> RunStagesHeld(const image::DirListing& read, std::string keys,
                                         const BatchOptions& options) {
     dos::HeldDisk disk;
     const directory::WriteOutcome written = directory::WriteWorkFiles(
@@ -214,7 +215,7 @@ Result<label::LabelInput> RunStagesHeld(const DirListing& read, std::string keys
 }
 
 // A row's stages in the folder `folder` (made when missing), where its work files stay.
-Result<label::LabelInput> RunStagesInFolder(const DirListing& read, std::string keys,
+Result<label::LabelInput> RunStagesInFolder(const image::DirListing& read, std::string keys,
                                             const std::string& folder,
                                             const BatchOptions& options) {
     // A folder made now holds nothing of an earlier batch to clear, nor anything to list.
@@ -273,7 +274,7 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
     // sectors are kept at hand for both.
     const bool reported = !options.report.empty();
     const bool tree_wanted = options.report.ends_with(".json");
-    Result<DirListing> read =
+    Result<image::DirListing> read =
         directory::ReadDiskette({image_path, options.hidden, reported, reported});
     if (!read) {
         report.status = read.kind() == FailureKind::kMissing
@@ -305,7 +306,7 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
     std::string name = row.name;
     if (name.empty()) {
         std::string mended;
-        name = CatalogName(*read, fs::path(image_path).filename().string(), mended);
+        name = image::CatalogName(*read, fs::path(image_path).filename().string(), mended);
     }
     // The fit rule is applied before tavello runs: a row it would refuse has no keys to give.
     Result<std::string> keys = KeysFor({name, row.master, row.comments}, names);

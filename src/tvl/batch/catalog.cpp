@@ -207,7 +207,7 @@ CatalogRow RowOf(RawRecord&& record) {
     if (row.image.empty()) {
         AddError(row.error, "no image named in the first column");
     } else {
-        AddError(row.error, CatalogPathProblem(row.image));
+        AddError(row.error, image::CatalogPathProblem(row.image));
     }
     AddError(row.error, dos::FieldProblem(row.name, dos::kNameWidth, "the name"));
     const std::string master = Lower(std::string(Trim(field(2))));

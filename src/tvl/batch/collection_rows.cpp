@@ -8,13 +8,13 @@ namespace tvl::batch {
 
 bool IsCollection(const std::string& path) {
     std::error_code ec;
-    return std::filesystem::is_directory(path, ec) || IsArchiveFile(path);
+    return std::filesystem::is_directory(path, ec) || image::IsArchiveFile(path);
 }
 
-Catalog CollectionCatalog(const Collection& collection) {
+Catalog CollectionCatalog(const image::Collection& collection) {
     Catalog catalog;
     int line = 1;  // the header's
-    for (const CollectedImage& image : collection.images) {
+    for (const image::CollectedImage& image : collection.images) {
         CatalogRow row;
         row.line = ++line;
         row.image = image.path;

@@ -6,7 +6,7 @@
 
 namespace tvl::batch {
 
-std::vector<index::TreeEntry> RootTree(const DirListing& listing) {
+std::vector<index::TreeEntry> RootTree(const image::DirListing& listing) {
     std::vector<index::TreeEntry> tree;
     tree.reserve(listing.entries.size());
     for (const fat::RootEntry& entry : listing.entries) {

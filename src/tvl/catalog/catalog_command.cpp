@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 void Complain(const std::string& text) { WriteMessage("tvl catalog", text); }
 
-std::string Row(const CollectedImage& image, const std::string& comment,
+std::string Row(const image::CollectedImage& image, const std::string& comment,
                 std::string_view line_end) {
     std::string row;
     batch::AppendCsvField(row, image.path);
@@ -75,15 +75,15 @@ std::string FromHere(const std::string& image, const std::string& catalog_folder
 // Names each image that the DATs know from its game, and gives its game's full name as its
 // comment 1; the others keep their names and have none. Each image is read with its sums.
 std::vector<std::string> NameFromDats(const std::vector<dat::Dat>& dats,
-                                      std::vector<CollectedImage>& added,
+                                      std::vector<image::CollectedImage>& added,
                                       const std::string& catalog_folder, int& status) {
     std::vector<match::SourceImage> images;
     images.reserve(added.size());
-    for (const CollectedImage& image : added)
+    for (const image::CollectedImage& image : added)
         images.push_back({FromHere(image.path, catalog_folder), ""});
     std::vector<std::string> comments(added.size());
     dat::Matcher matcher(dats);
-    match::ReadSummed(images, 0, [&](std::size_t i, Result<DirListing> read) {
+    match::ReadSummed(images, 0, [&](std::size_t i, Result<image::DirListing> read) {
         if (!read) {
             Complain(added[i].path + ": " + read.message());
             status = 1;
@@ -92,7 +92,7 @@ std::vector<std::string> NameFromDats(const std::vector<dat::Dat>& dats,
         const dat::ImageMatch found = matcher.Add(dat::SumsToMatch(*read));
         if (found.roms.empty()) return;
         const dat::Game& game = dats[found.roms.front().dat].games[found.roms.front().game];
-        added[i].name = MendedName(game.name, added[i].mended);
+        added[i].name = image::MendedName(game.name, added[i].mended);
         comments[i] = CommentOf(game.description);
     });
     return comments;
@@ -101,19 +101,20 @@ std::vector<std::string> NameFromDats(const std::vector<dat::Dat>& dats,
 // What a file that is not a catalogue is, when tvl reads it otherwise: "a diskette image, not
 // a catalogue"; empty for any other file.
 std::string WhatIsThere(const std::string& path) {
-    if (IsArchiveFile(path)) return "an archive, not a catalogue";
+    if (image::IsArchiveFile(path)) return "an archive, not a catalogue";
     if (directory::ReadDiskette({path, false})) return "a diskette image, not a catalogue";
     return {};
 }
 
 }  // namespace
 
-CatalogMatch MatchCatalog(const Collection& collection, const std::vector<batch::CatalogRow>& rows,
+CatalogMatch MatchCatalog(const image::Collection& collection,
+                          const std::vector<batch::CatalogRow>& rows,
                           const std::string& catalog_folder) {
     // A row names an image by its path in the form the catalogue writes paths in, whatever
     // dots, doubled slashes or absolute prefix it was typed with, or as the same file.
     const auto key = [&](const std::string& image) {
-        return CatalogPath(FromHere(image, catalog_folder), catalog_folder);
+        return image::CatalogPath(FromHere(image, catalog_folder), catalog_folder);
     };
     using DeviceInode = std::pair<unsigned long long, unsigned long long>;
     std::set<std::string> row_paths;
@@ -128,7 +129,7 @@ CatalogMatch MatchCatalog(const Collection& collection, const std::vector<batch:
     CatalogMatch match;
     std::set<std::string> image_paths;
     std::set<DeviceInode> image_files;
-    for (const CollectedImage& image : collection.images) {
+    for (const image::CollectedImage& image : collection.images) {
         const std::string path = key(image.path);
         image_paths.insert(path);
         if (image.file.exists) image_files.emplace(image.file.device, image.file.inode);
@@ -147,7 +148,7 @@ CatalogMatch MatchCatalog(const Collection& collection, const std::vector<batch:
 }
 
 std::string CatalogText(const std::string& existing,
-                        const std::vector<const CollectedImage*>& added,
+                        const std::vector<const image::CollectedImage*>& added,
                         const std::vector<std::string>& comments) {
     std::string text;
     if (existing.empty()) {
@@ -223,21 +224,21 @@ int RunCatalog(const CatalogOptions& options) {
         Complain(dats.message());
         return dats.kind() == FailureKind::kNotInstalled ? 1 : 2;
     }
-    const Collection collection =
-        CollectImages(options.paths, catalog_folder, options.verbose, /*check=*/true);
+    const image::Collection collection =
+        image::CollectImages(options.paths, catalog_folder, options.verbose, /*check=*/true);
     int status = collection.problems.empty() ? 0 : 1;
 
     // With DATs a name is told mended once the image's game is known.
     if (options.dats.empty())
-        for (const CollectedImage& image : collection.images)
+        for (const image::CollectedImage& image : collection.images)
             if (!image.mended.empty()) Complain(image.path + ": " + image.mended);
     for (const std::string& problem : collection.problems) Complain(ShownText(problem));
     if (options.verbose)
-        for (const SkippedFile& file : collection.skipped)
+        for (const image::SkippedFile& file : collection.skipped)
             Complain(ShownText(file.path + ": skipped: " + file.why));
     CatalogMatch match;
     if (existing.empty()) {
-        for (const CollectedImage& image : collection.images) match.added.push_back(&image);
+        for (const image::CollectedImage& image : collection.images) match.added.push_back(&image);
     } else {
         match = MatchCatalog(collection, current.rows, catalog_folder);
         for (const batch::CatalogRow* row : match.gone)
@@ -245,13 +246,13 @@ int RunCatalog(const CatalogOptions& options) {
                      ": no such image in the collection any more; its row is kept");
     }
 
-    std::vector<CollectedImage> named;  // the images added, named from their games
+    std::vector<image::CollectedImage> named;  // the images added, named from their games
     std::vector<std::string> comments;
     if (!options.dats.empty()) {
-        for (const CollectedImage* image : match.added) named.push_back(*image);
+        for (const image::CollectedImage* image : match.added) named.push_back(*image);
         comments = NameFromDats(*dats, named, catalog_folder, status);
         match.added.clear();
-        for (const CollectedImage& image : named) {
+        for (const image::CollectedImage& image : named) {
             if (!image.mended.empty()) Complain(image.path + ": " + image.mended);
             match.added.push_back(&image);
         }
@@ -268,7 +269,7 @@ int RunCatalog(const CatalogOptions& options) {
                  "was");
     const auto damaged = static_cast<std::size_t>(
         std::count_if(collection.images.begin(), collection.images.end(),
-                      [](const CollectedImage& image) { return image.damage > 0; }));
+                      [](const image::CollectedImage& image) { return image.damage > 0; }));
     Complain(Counted(collection.images.size(), "diskette image") + " (" +
              Counted(collection.archives, "archive") + " among them), " + std::to_string(damaged) +
              " with damage, " + Counted(collection.skipped_count, "file") + " skipped" +

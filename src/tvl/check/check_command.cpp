@@ -19,11 +19,11 @@ struct CheckArguments {
 constexpr const char* kCommand = "tvl check";
 
 int RunCheck(const CheckArguments& args) {
-    DirOptions options;
+    image::DirOptions options;
     options.source = args.source;
     options.hidden = true;
     options.whole = true;
-    const Result<DirListing> read = directory::ReadDiskette(options);
+    const Result<image::DirListing> read = directory::ReadDiskette(options);
     if (!read) {
         WriteMessage(kCommand, args.source + ": " + read.message());
         return 2;

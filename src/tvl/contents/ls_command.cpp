@@ -81,7 +81,7 @@ std::string ListingText(const VolumeContents& contents) {
 }
 
 std::string ListingJson(std::string_view source, const VolumeContents& contents) {
-    const DirListing& listing = contents.listing;
+    const image::DirListing& listing = contents.listing;
     const nlohmann::ordered_json volume = {
         {"source", std::string(source)},
         {"format", listing.report_format.empty() ? listing.format : listing.report_format},

@@ -9,16 +9,16 @@
 namespace tvl::contents {
 
 Result<VolumeContents> OpenVolume(const std::string& source) {
-    DirOptions options;
+    image::DirOptions options;
     options.source = source;
     options.hidden = true;
     options.whole = true;
-    Result<DirListing> listing = directory::ReadDiskette(options);
+    Result<image::DirListing> listing = directory::ReadDiskette(options);
     if (!listing) return listing.failure();
     return ContentsOf(std::move(*listing));
 }
 
-Result<VolumeContents> ContentsOf(DirListing listing) {
+Result<VolumeContents> ContentsOf(image::DirListing listing) {
     if (!listing.whole)
         return Failure{FailureKind::kNotADiskette,
                        "a mounted folder, whose FAT is not at hand: its files are the folder's "

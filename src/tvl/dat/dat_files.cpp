@@ -39,25 +39,25 @@ class FileStream : public DatStream {
 
 class MemberStream : public DatStream {
   public:
-    explicit MemberStream(ArchiveReader& reader) : reader_(reader) {}
+    explicit MemberStream(image::ArchiveReader& reader) : reader_(reader) {}
     Result<std::size_t> Read(std::span<char> out) override {
         return reader_.Read({reinterpret_cast<std::uint8_t*>(out.data()), out.size()});
     }
 
   private:
-    ArchiveReader& reader_;
+    image::ArchiveReader& reader_;
 };
 
 // The DATs among an archive's members.
 Status ReadArchive(const std::string& path, std::vector<Dat>& dats) {
-    const Result<const ArchiveModuleEntry*> module = ArchiveModule();
+    const Result<const image::ArchiveModuleEntry*> module = image::ArchiveModule();
     if (!module)
         return Failure{module.kind(), path + ": an archive, and archives cannot be read here: " +
                                           module.message()};
-    Result<std::unique_ptr<ArchiveReader>> reader = (*module)->open(path, kPassOverBudget);
+    Result<std::unique_ptr<image::ArchiveReader>> reader = (*module)->open(path, kPassOverBudget);
     if (!reader) return Failure{FailureKind::kUnreadable, path + ": " + reader.message()};
     for (;;) {
-        Result<std::optional<ArchiveMember>> member = (*reader)->Next();
+        Result<std::optional<image::ArchiveMember>> member = (*reader)->Next();
         if (!member) return Failure{FailureKind::kUnreadable, path + ": " + member.message()};
         if (!*member) break;
         if (!(*member)->regular || (*member)->encrypted) continue;
@@ -75,10 +75,10 @@ Status ReadArchive(const std::string& path, std::vector<Dat>& dats) {
 // One file: a DAT, an archive of DATs, or (`named` false, in a folder) anything else, passed
 // over.
 Status ReadFile(const std::string& path, bool named, std::vector<Dat>& dats) {
-    if (IsArchiveFile(path)) return ReadArchive(path, dats);
+    if (image::IsArchiveFile(path)) return ReadArchive(path, dats);
     std::string error;
     const std::unique_ptr<platform::ImageFile> file = platform::ImageFile::Open(path, error);
-    if (!file) return Failure{FailureKind::kUnreadable, path + ": " + LowerFirst(error)};
+    if (!file) return Failure{FailureKind::kUnreadable, path + ": " + image::LowerFirst(error)};
     FileStream stream(*file);
     if (named) {
         Result<Dat> read = ReadDat(stream, path);
@@ -102,7 +102,7 @@ Result<std::vector<Dat>> ReadDatFiles(const std::string& path) {
     std::vector<Dat> dats;
     const platform::SourceInspection what = platform::InspectSource(path);
     if (what.kind == platform::SourceKind::kMissing)
-        return Failure{FailureKind::kMissing, path + ": " + LowerFirst(what.error)};
+        return Failure{FailureKind::kMissing, path + ": " + image::LowerFirst(what.error)};
     if (what.kind != platform::SourceKind::kFolder) {
         if (Status read = ReadFile(path, true, dats); !read) return read.failure();
         if (dats.empty())
@@ -114,7 +114,7 @@ Result<std::vector<Dat>> ReadDatFiles(const std::string& path) {
     fs::recursive_directory_iterator it(path, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         if (it->is_regular_file(ec)) files.push_back(it->path().string());
-    if (ec) return Failure{FailureKind::kUnreadable, path + ": " + LowerFirst(ec.message())};
+    if (ec) return Failure{FailureKind::kUnreadable, path + ": " + image::LowerFirst(ec.message())};
     std::sort(files.begin(), files.end());
     for (const std::string& file : files)
         if (Status read = ReadFile(file, false, dats); !read) return read.failure();
@@ -132,7 +132,7 @@ Status CheckDatOutput(const std::string& path) {
     if (file)
         got = file->ReadAt(0, {reinterpret_cast<std::uint8_t*>(head.data()), head.size()}, error);
     head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    if (file && got >= 0 && LooksLikeDat(head) && !IsArchiveFile(path)) return Done();
+    if (file && got >= 0 && LooksLikeDat(head) && !image::IsArchiveFile(path)) return Done();
     return Failure{FailureKind::kUsage, path +
                                             " is there already and is no DAT file, so it is left "
                                             "as it is: give the name of a new file"};
@@ -148,8 +148,8 @@ Result<std::vector<Dat>> ReadDatFiles(const std::vector<std::string>& paths) {
     return dats;
 }
 
-ImageToMatch SumsToMatch(const DirListing& listing) {
-    const auto sums = [](const ImageSums& image) {
+ImageToMatch SumsToMatch(const image::DirListing& listing) {
+    const auto sums = [](const image::ImageSums& image) {
         return Sums{image.bytes, image.crc32, image.md5, image.sha1};
     };
     ImageToMatch image{sums(listing.sums), std::nullopt};

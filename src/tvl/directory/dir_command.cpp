@@ -33,7 +33,7 @@ int RunDir(const DirArguments& args) {
         Complain(spare.message());
         return 2;
     }
-    const Result<DirListing> read =
+    const Result<image::DirListing> read =
         ReadIntoWorkFiles({args.source, args.hidden}, args.folder, drive, Complain);
     if (!read) {
         Complain(read.message());

@@ -29,7 +29,7 @@ std::string AttributeLetters(std::uint8_t attributes) {
     return letters;
 }
 
-std::string DirJson(std::string_view source, const DirListing& listing) {
+std::string DirJson(std::string_view source, const image::DirListing& listing) {
     nlohmann::ordered_json entries = nlohmann::ordered_json::array();
     for (const fat::RootEntry& entry : listing.entries) {
         entries.push_back({{"name", dos::Cp437GlyphsToUtf8(entry.name)},

@@ -25,7 +25,7 @@ namespace {
 // The most entries read from a mounted folder: a FAT16 root directory's limit.
 constexpr std::size_t kMaxFolderEntries = 65535;
 
-void AddNameWarnings(DirListing& listing) {
+void AddNameWarnings(image::DirListing& listing) {
     for (const std::string& name : listing.names) {
         bool changed = false;
         const std::string line = NameLine(name, changed);
@@ -41,7 +41,7 @@ void AddNameWarnings(DirListing& listing) {
                                    "with error 9");
 }
 
-Result<DirListing> ReadFolder(const DirOptions& options) {
+Result<image::DirListing> ReadFolder(const image::DirOptions& options) {
     std::string error;
     if (!platform::IsMountPoint(options.source, error)) {
         if (!error.empty()) return Failure{FailureKind::kUnreadable, "cannot open: " + error};
@@ -54,7 +54,7 @@ Result<DirListing> ReadFolder(const DirOptions& options) {
     if (!folder.error.empty())
         return Failure{FailureKind::kUnreadable, "cannot read: " + folder.error};
 
-    DirListing listing;
+    image::DirListing listing;
     listing.format =
         folder.fat ? "mounted FAT file system" : "mounted file system without DOS names";
     if (!folder.sector_size_known) listing.format += " (512 bytes per sector taken)";
@@ -76,7 +76,7 @@ Result<DirListing> ReadFolder(const DirOptions& options) {
         listing.warnings.push_back("more than " + std::to_string(kMaxFolderEntries) +
                                    " entries; the rest are left out");
 
-    DiskStats& stats = listing.stats;
+    image::DiskStats& stats = listing.stats;
     const std::uint64_t sector = folder.sector_size;
     if (folder.block_size >= sector && folder.block_size % sector == 0) {
         stats.bytes_per_sector = static_cast<std::uint32_t>(sector);
@@ -90,20 +90,20 @@ Result<DirListing> ReadFolder(const DirOptions& options) {
     return listing;
 }
 
-Result<DirListing> ReadSource(const DirOptions& options) {
+Result<image::DirListing> ReadSource(const image::DirOptions& options) {
     const platform::SourceInspection inspection = platform::InspectSource(options.source);
     if (inspection.kind == platform::SourceKind::kMissing ||
         inspection.kind == platform::SourceKind::kUnreadable) {
         std::string archive, member;
-        if (SplitMemberPath(options.source, archive, member))
-            return ReadArchiveSource(archive, member, options);
+        if (image::SplitMemberPath(options.source, archive, member))
+            return image::ReadArchiveSource(archive, member, options);
     }
     switch (inspection.kind) {
         case platform::SourceKind::kMissing:
             return Failure{FailureKind::kMissing, "no such file or folder"};
         case platform::SourceKind::kUnreadable:
             return Failure{FailureKind::kUnreadable,
-                           "cannot open: " + LowerFirst(inspection.error)};
+                           "cannot open: " + image::LowerFirst(inspection.error)};
         case platform::SourceKind::kFifo:
             return Failure{FailureKind::kNotADiskette,
                            "a named pipe, not a diskette image or drive"};
@@ -116,13 +116,13 @@ Result<DirListing> ReadSource(const DirOptions& options) {
         case platform::SourceKind::kRegularFile:
         case platform::SourceKind::kBlockDevice: break;
     }
-    return ReadImageFile(options.source, options);
+    return image::ReadImageFile(options.source, options);
 }
 
 }  // namespace
 
-Result<DirListing> ReadDiskette(const DirOptions& options) {
-    Result<DirListing> read = ReadSource(options);
+Result<image::DirListing> ReadDiskette(const image::DirOptions& options) {
+    Result<image::DirListing> read = ReadSource(options);
     if (read) AddNameWarnings(*read);
     return read;
 }
@@ -131,7 +131,7 @@ SourceFile IdentifySource(const std::string& source) {
     SourceFile file{platform::IdentifyFile(source)};
     // A path that is no file is a member wherever ReadDiskette would read it as one.
     std::string archive, member;
-    if (!file.file.exists && SplitMemberPath(source, archive, member))
+    if (!file.file.exists && image::SplitMemberPath(source, archive, member))
         file = {platform::IdentifyFile(archive), true};
     return file;
 }
@@ -144,16 +144,16 @@ RolePath DisketteInput(const std::string& source) {
 }
 
 Status WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,
-                              const DirListing& listing) {
+                              const image::DirListing& listing) {
     platform::WorkFolder work(folder);
     return WriteWorkFilesToFolder(work, drive, listing);
 }
 
 Status WriteWorkFilesToFolder(platform::WorkFolder& folder, std::string_view drive,
-                              const DirListing& listing) {
+                              const image::DirListing& listing) {
     const std::string& path = folder.path();
     const auto reason = [](int error) {
-        return LowerFirst(std::error_code(error, std::generic_category()).message());
+        return image::LowerFirst(std::error_code(error, std::generic_category()).message());
     };
     if (folder.Open() != 0) {
         std::error_code ec;
@@ -199,10 +199,10 @@ Status WriteWorkFilesToFolder(platform::WorkFolder& folder, std::string_view dri
     return Done();
 }
 
-Result<DirListing> ReadIntoWorkFiles(const DirOptions& options, const std::string& folder,
-                                     std::string_view drive,
-                                     const std::function<void(const std::string&)>& warn) {
-    Result<DirListing> read = ReadDiskette(options);
+Result<image::DirListing> ReadIntoWorkFiles(const image::DirOptions& options,
+                                            const std::string& folder, std::string_view drive,
+                                            const std::function<void(const std::string&)>& warn) {
+    Result<image::DirListing> read = ReadDiskette(options);
     if (!read) return Failure{read.kind(), options.source + ": " + read.message()};
     for (const std::string& warning : read->warnings) warn(options.source + ": " + warning);
     if (Status written = WriteWorkFilesToFolder(folder, drive, *read); !written)
@@ -210,7 +210,7 @@ Result<DirListing> ReadIntoWorkFiles(const DirOptions& options, const std::strin
     return read;
 }
 
-std::string SummaryLine(std::string_view source, const DirListing& listing) {
+std::string SummaryLine(std::string_view source, const image::DirListing& listing) {
     std::string line = ShownText(source);
     line += ": " + listing.format;
     if (!listing.volume_label.empty())

@@ -64,14 +64,14 @@ std::string NameListText(const std::vector<std::string>& names) {
     return text;
 }
 
-std::string StatsText(const DiskStats& stats) {
+std::string StatsText(const image::DiskStats& stats) {
     const auto number = [](std::uint64_t v) { return dos::NumberText(static_cast<float>(v)); };
     return dos::PlainLine(number(stats.sectors_per_unit) + "," + number(stats.bytes_per_sector) +
                           "," + number(stats.free_units) + "," + number(stats.total_units));
 }
 
 WriteOutcome WriteWorkFiles(dos::DosDisk& disk, std::string_view drive,
-                            const std::vector<std::string>& names, const DiskStats& stats) {
+                            const std::vector<std::string>& names, const image::DiskStats& stats) {
     // TEMPLIB.ZQW last: it is the file tavello looks for first, so a set cut short by a
     // failure is never taken for a whole one (the caller removes the old TEMPLIB.ZQW).
     const struct {

@@ -58,7 +58,7 @@ class Search {
 
 // One image read directly; `image` is how the matches name it.
 bool LookInImage(const std::string& path, const std::string& image, Search& search) {
-    const Result<DirListing> read = directory::ReadDiskette({path, true, false});
+    const Result<image::DirListing> read = directory::ReadDiskette({path, true, false});
     if (!read) {
         Complain(path + ": " + read.message());
         return false;
@@ -90,10 +90,10 @@ bool LookInCatalogue(const std::string& path, Search& search) {
 }
 
 bool LookInCollection(const std::string& path, Search& search) {
-    const Collection collection = CollectImages({path}, ".");
+    const image::Collection collection = image::CollectImages({path}, ".");
     bool whole = collection.problems.empty();
     for (const std::string& problem : collection.problems) Complain(problem);
-    for (const CollectedImage& image : collection.images)
+    for (const image::CollectedImage& image : collection.images)
         whole = LookInImage(image.path, image.path, search) && whole;
     return whole;
 }

@@ -2,10 +2,10 @@
 
 #include "shared/suite_module.hpp"
 
-namespace tvl {
+namespace tvl::image {
 
 Result<const ArchiveModuleEntry*> ArchiveModule() {
     return SuiteModule<ArchiveModuleEntry>(kArchiveModuleFile, kArchiveModuleSymbol);
 }
 
-}  // namespace tvl
+}  // namespace tvl::image

@@ -16,7 +16,7 @@
 
 #include "image/streamed_image.hpp"
 
-namespace tvl {
+namespace tvl::image {
 
 namespace {
 
@@ -362,11 +362,12 @@ Result<std::unique_ptr<ArchiveReader>> Open(const std::string& path,
 
 }  // namespace
 
-}  // namespace tvl
+}  // namespace tvl::image
 
 extern "C" {
 // The loader looks the entry point up by this name (kArchiveModuleSymbol).
 // NOLINTNEXTLINE(readability-identifier-naming)
-__attribute__((visibility("default"))) extern const tvl::ArchiveModuleEntry tvl_archive_module;
-const tvl::ArchiveModuleEntry tvl_archive_module = {TAVELLO_VERSION, &tvl::Open};
+__attribute__((
+    visibility("default"))) extern const tvl::image::ArchiveModuleEntry tvl_archive_module;
+const tvl::image::ArchiveModuleEntry tvl_archive_module = {TAVELLO_VERSION, &tvl::image::Open};
 }

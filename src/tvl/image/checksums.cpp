@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <array>
 
-namespace tvl {
+namespace tvl::image {
 
 // zlib's CRC-32 and nettle's MD5 and SHA-1: both are small, long kept and already on every
 // Debian system, where libcrypto would cost the start of each command its weight.
@@ -69,4 +69,4 @@ ImageSums Checksums::Finish() const {
     return {state_->bytes, Hex(crc_bytes), Hex(md5_out), Hex(sha1_out)};
 }
 
-}  // namespace tvl
+}  // namespace tvl::image

@@ -7,7 +7,7 @@
 #include "image/sums_module.hpp"
 #include "shared/suite_module.hpp"
 
-namespace tvl {
+namespace tvl::image {
 
 namespace {
 
@@ -42,4 +42,4 @@ void Checksums::Add(std::span<const std::uint8_t> bytes) { state_->summer->Add(b
 
 ImageSums Checksums::Finish() const { return state_->summer->Finish(); }
 
-}  // namespace tvl
+}  // namespace tvl::image

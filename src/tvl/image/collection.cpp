@@ -14,7 +14,7 @@
 #include "platform/child_process.hpp"
 #include "shared/ordered_work.hpp"
 
-namespace tvl {
+namespace tvl::image {
 
 namespace {
 
@@ -283,4 +283,4 @@ Collection CollectImages(const std::vector<std::string>& paths, const std::strin
     return collection;
 }
 
-}  // namespace tvl
+}  // namespace tvl::image

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tvl {
+namespace tvl::image {
 
 namespace {
 
@@ -147,4 +147,4 @@ SectorContainer SectorContainerOf(std::span<const std::uint8_t> head) {
     return SectorContainer::kNone;
 }
 
-}  // namespace tvl
+}  // namespace tvl::image

@@ -12,7 +12,7 @@
 #include "image/streamed_image.hpp"
 #include "platform/image_file.hpp"
 
-namespace tvl {
+namespace tvl::image {
 
 namespace {
 
@@ -493,4 +493,4 @@ ArchiveContents ReadArchiveContents(
     return contents;
 }
 
-}  // namespace tvl
+}  // namespace tvl::image

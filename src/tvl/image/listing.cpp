@@ -5,7 +5,7 @@
 
 #include "image/container_formats.hpp"
 
-namespace tvl {
+namespace tvl::image {
 
 namespace {
 
@@ -45,4 +45,4 @@ Result<DirListing> ReadDisketteImage(fat::ImageReader& image, bool hidden) {
     return listing;
 }
 
-}  // namespace tvl
+}  // namespace tvl::image

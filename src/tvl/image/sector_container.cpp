@@ -8,7 +8,7 @@
 #include "platform/captured_run.hpp"
 #include "platform/child_process.hpp"
 
-namespace tvl {
+namespace tvl::image {
 
 namespace {
 
@@ -151,4 +151,4 @@ Result<DecodedSectors> DecodeSectors(SectorContainer kind, std::string_view imag
     return std::move(*decoded_sectors);
 }
 
-}  // namespace tvl
+}  // namespace tvl::image

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-namespace tvl {
+namespace tvl::image {
 
 StreamedImage::StreamedImage(ByteStream& stream, std::optional<std::uint64_t> declared_size,
                              Checksums* sums, std::uint64_t limit)
@@ -106,4 +106,4 @@ Result<std::string> StreamedImage::ReadWhole(std::size_t max_bytes) {
     return bytes;
 }
 
-}  // namespace tvl
+}  // namespace tvl::image

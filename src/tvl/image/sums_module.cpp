@@ -1,7 +1,7 @@
 // The checksum module: the Checksums of checksums.cpp behind the ImageSummer tvl calls.
 #include "image/sums_module.hpp"
 
-namespace tvl {
+namespace tvl::image {
 
 namespace {
 
@@ -18,11 +18,11 @@ std::unique_ptr<ImageSummer> Start() { return std::make_unique<ModuleSummer>(); 
 
 }  // namespace
 
-}  // namespace tvl
+}  // namespace tvl::image
 
 extern "C" {
 // The loader looks the entry point up by this name (kSumsModuleSymbol).
 // NOLINTNEXTLINE(readability-identifier-naming)
-__attribute__((visibility("default"))) extern const tvl::SumsModuleEntry tvl_sums_module;
-const tvl::SumsModuleEntry tvl_sums_module = {TAVELLO_VERSION, &tvl::Start};
+__attribute__((visibility("default"))) extern const tvl::image::SumsModuleEntry tvl_sums_module;
+const tvl::image::SumsModuleEntry tvl_sums_module = {TAVELLO_VERSION, &tvl::image::Start};
 }

@@ -20,10 +20,10 @@ void Complain(const std::string& text) { WriteMessage("tvl dat", text); }
 
 }  // namespace
 
-dat::Game CollectionGame(const SourceImage& image, const DirListing& listing) {
+dat::Game CollectionGame(const SourceImage& image, const image::DirListing& listing) {
     const fs::path file = FileNameOf(image.path);
     const bool container = !listing.sector_sums.empty();
-    const ImageSums& sums = container ? listing.sector_sums : listing.sums;
+    const image::ImageSums& sums = container ? listing.sector_sums : listing.sums;
     dat::Game game;
     game.name = image.catalog_name.empty() ? file.stem().string() : image.catalog_name;
     if (game.name.empty()) game.name = file.string();
@@ -59,7 +59,7 @@ int RunDat(const DatOptions& options) {
     collection.description = collection.name;
     // Two diskettes of one name are two games all the same: the later ones are numbered.
     std::set<std::string> names;
-    ReadSummed(sources.images, options.jobs, [&](std::size_t i, Result<DirListing> read) {
+    ReadSummed(sources.images, options.jobs, [&](std::size_t i, Result<image::DirListing> read) {
         if (!read) {
             Complain(sources.images[i].path + ": " + read.message());
             status = 1;

@@ -44,7 +44,7 @@ int RunMatch(const MatchOptions& options) {
     }
     dat::Matcher matcher(*dats);
     MatchReport report;
-    ReadSummed(sources.images, options.jobs, [&](std::size_t i, Result<DirListing> read) {
+    ReadSummed(sources.images, options.jobs, [&](std::size_t i, Result<image::DirListing> read) {
         const std::string& path = sources.images[i].path;
         if (!read) {
             Complain(path + ": " + read.message());

@@ -37,8 +37,8 @@ SourceImages CollectSourceImages(const std::vector<std::string>& paths) {
             }
             continue;
         }
-        const Collection collection = CollectImages({path}, ".");
-        for (const CollectedImage& image : collection.images)
+        const image::Collection collection = image::CollectImages({path}, ".");
+        for (const image::CollectedImage& image : collection.images)
             sources.images.push_back({image.path, ""});
         sources.problems.insert(sources.problems.end(), collection.problems.begin(),
                                 collection.problems.end());
@@ -68,19 +68,19 @@ Status CheckDatWrite(const std::string& role, const std::string& output,
 }
 
 void ReadSummed(const std::vector<SourceImage>& images, int jobs,
-                const std::function<void(std::size_t, Result<DirListing>)>& take) {
+                const std::function<void(std::size_t, Result<image::DirListing>)>& take) {
     const auto threads =
         static_cast<std::size_t>(jobs > 0 ? jobs : std::max(1, platform::AvailableProcessors()));
-    OrderedWork<Result<DirListing>> work(threads, 4 * threads);
+    OrderedWork<Result<image::DirListing>> work(threads, 4 * threads);
     work.Run(
         images.size(),
         [&](std::size_t i) {
-            DirOptions options;
+            image::DirOptions options;
             options.source = images[i].path;
             options.checksums = true;
             return directory::ReadDiskette(options);
         },
-        [&](std::size_t i, Result<DirListing> read) { take(i, std::move(read)); });
+        [&](std::size_t i, Result<image::DirListing> read) { take(i, std::move(read)); });
 }
 
 std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }

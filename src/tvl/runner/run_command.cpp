@@ -72,7 +72,7 @@ int RunSuite(const SuiteOptions& options) {
         Complain(removed.message());
         return 1;
     }
-    if (const Result<DirListing> read =
+    if (const Result<image::DirListing> read =
             directory::ReadIntoWorkFiles({options.source, options.hidden}, folder, drive, Complain);
         !read) {
         Complain(read.message());

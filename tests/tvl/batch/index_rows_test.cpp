@@ -31,7 +31,7 @@ TEST(IndexRowsTest, ARowIsShownWithItsCommentsAndDatMatchAndItsRootAsItsTree) {
     row.dat_columns = false;
     EXPECT_EQ(IndexDiskette(row, {}).dat_status, "");
 
-    DirListing listing;
+    image::DirListing listing;
     fat::RootEntry file;
     file.name = "GOLF.EXE";
     file.size = 4000;

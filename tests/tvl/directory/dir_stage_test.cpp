@@ -57,7 +57,7 @@ TEST(DirStage, SourcesThatAreNoDisketteAreRefusedBeforeReading) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
-        const Result<DirListing> result = ReadDiskette({c.source, false});
+        const Result<image::DirListing> result = ReadDiskette({c.source, false});
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.kind(), c.failure);
         EXPECT_EQ(result.message().find(c.error), 0u) << result.message();
@@ -69,7 +69,7 @@ TEST(DirStage, LargeFileWithADisketteAtItsStart) {
     const std::string image = scratch.File("big.img");
     tavello::testing::MakeDiskette(image, 1440, {{"ONE.TXT", 10}, {"TWO.TXT", 10}});
     ASSERT_EQ(::truncate(image.c_str(), 2LL << 30), 0);
-    const Result<DirListing> result = ReadDiskette({image, false});
+    const Result<image::DirListing> result = ReadDiskette({image, false});
     ASSERT_TRUE(result.ok()) << result.message();
     EXPECT_EQ(result->names, (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
     EXPECT_EQ(result->format, "FAT12 1.44M diskette");
@@ -84,10 +84,10 @@ TEST(DirStage, HiddenAndSystemFilesOnlyWhenAskedFor) {
                                     {"MSDOS.SYS", 10, false, "+s"},
                                     {"HIDDEN.TXT", 10, false, "+h"},
                                     {"READ.ME", 10, false, "+r +a"}});
-    const Result<DirListing> shown = ReadDiskette({image, false});
+    const Result<image::DirListing> shown = ReadDiskette({image, false});
     ASSERT_TRUE(shown.ok()) << shown.message();
     EXPECT_EQ(shown->names, (std::vector<std::string>{"COMMAND.COM", "READ.ME"}));
-    const Result<DirListing> all = ReadDiskette({image, true});
+    const Result<image::DirListing> all = ReadDiskette({image, true});
     ASSERT_TRUE(all.ok()) << all.message();
     EXPECT_EQ(all->names, tavello::testing::Mtools(image).names);
     EXPECT_EQ(all->names.size(), 5u);
@@ -103,7 +103,7 @@ TEST(DirStage, MorethanTavelloTakesIsWrittenWithAWarning) {
     std::vector<tavello::testing::DisketteFile> files;
     for (int i = 0; i < 320; ++i) files.emplace_back("M" + std::to_string(i) + ".TXT", 1);
     tavello::testing::PutFiles(image, files);
-    const Result<DirListing> result = ReadDiskette({image, false});
+    const Result<image::DirListing> result = ReadDiskette({image, false});
     ASSERT_TRUE(result.ok()) << result.message();
     EXPECT_EQ(result->names.size(), 320u);
     ASSERT_EQ(result->warnings.size(), 1u);
@@ -118,9 +118,9 @@ TEST(DirStage, MountPointFiguresFromTheFileSystem) {
         SCOPED_TRACE(mount);
         struct statvfs vfs {};
         if (::statvfs(mount.c_str(), &vfs) != 0) continue;
-        const Result<DirListing> result = ReadDiskette({mount, false});
+        const Result<image::DirListing> result = ReadDiskette({mount, false});
         ASSERT_TRUE(result.ok()) << result.message();
-        const DiskStats& s = result->stats;
+        const image::DiskStats& s = result->stats;
         EXPECT_EQ(s.UnitBytes(), vfs.f_frsize);
         EXPECT_EQ(s.total_units, vfs.f_blocks);
         // Free blocks move while the machine runs; they are near what statvfs said.
@@ -129,7 +129,7 @@ TEST(DirStage, MountPointFiguresFromTheFileSystem) {
         EXPECT_EQ(s.UnitBytes() % s.bytes_per_sector, 0u);
         EXPECT_NE(result->format.find("mounted file system"), std::string::npos);
     }
-    const Result<DirListing> root = ReadDiskette({"/", false});
+    const Result<image::DirListing> root = ReadDiskette({"/", false});
     ASSERT_TRUE(root.ok());
     EXPECT_NE(std::find(root->names.begin(), root->names.end(), "usr"), root->names.end());
 }
@@ -151,7 +151,7 @@ TEST(DirStage, AMountedNameThePcSetCannotSpellIsWarnedOf) {
                                      "uro",
                                  "x");
     tavello::testing::WriteBytes(mount + "/caf\xC3\xA9", "x");
-    const Result<DirListing> read = ReadDiskette({mount, false});
+    const Result<image::DirListing> read = ReadDiskette({mount, false});
     ASSERT_TRUE(read.ok()) << read.message();
     ASSERT_EQ(read->warnings.size(), 1u);
     EXPECT_EQ(read->warnings[0],
@@ -165,7 +165,7 @@ TEST(DirStage, WorkFilesReplaceTheOldOnesWhole) {
     const ScratchFolder scratch;
     tavello::testing::WriteBytes(scratch.File("templib.zqw"), "OLD.TXT\r\nEND\r\n\x1A");
     tavello::testing::WriteBytes(scratch.File("TEMPSTAT.ZQW"), "9,9,9,9\r\n\x1A");
-    DirListing listing;
+    image::DirListing listing;
     listing.names = {"NEW.TXT"};
     listing.stats = {1, 512, 2000, 2847};
     const Status written = WriteWorkFilesToFolder(scratch.path(), "B:", listing);
@@ -183,7 +183,7 @@ TEST(DirStage, AFailedWriteLeavesNoNameListOfAnotherDiskette) {
     const ScratchFolder scratch;
     tavello::testing::WriteBytes(scratch.File("TEMPLIB.ZQW"), "OLD.TXT\r\nEND\r\n\x1A");
     fs::create_directory(scratch.File("TEMPSTAT.ZQW"));  // stands in the way
-    DirListing listing;
+    image::DirListing listing;
     listing.names = {"NEW.TXT"};
     listing.stats = {1, 512, 2000, 2847};
     const Status written = WriteWorkFilesToFolder(scratch.path(), "A:", listing);
@@ -199,7 +199,7 @@ TEST(DirStage, AFailedWriteLeavesNoNameListOfAnotherDiskette) {
 }
 
 TEST(DirStage, SummaryAndDrive) {
-    DirListing listing;
+    image::DirListing listing;
     listing.format = "FAT12 360K diskette";
     listing.volume_label = "GAMES";
     listing.names = {"A.COM"};

@@ -13,7 +13,7 @@
 #include "support/shell_in_folder.hpp"
 #include "support/tar_bytes.hpp"
 
-namespace tvl {
+namespace tvl::image {
 namespace {
 
 using namespace tavello::testing;
@@ -85,4 +85,4 @@ TEST(ArchiveModule, PassingOverMembersTakesNoMoreThanTheBudget) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::image

@@ -7,7 +7,7 @@
 
 #include "image_bytes.hpp"
 
-namespace tvl {
+namespace tvl::image {
 namespace {
 
 using testing::Bytes;
@@ -31,4 +31,4 @@ TEST(Checksums, AgreeWithTheStandardsTestVectors) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::image

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace tvl {
+namespace tvl::image {
 namespace {
 
 TEST(CatalogName, FromTheLabelsElseTheFileNameMendedWhereRefused) {
@@ -55,4 +55,4 @@ TEST(CatalogName, FromTheLabelsElseTheFileNameMendedWhereRefused) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::image

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tvl {
+namespace tvl::image {
 namespace {
 
 using namespace std::string_view_literals;
@@ -164,4 +164,4 @@ TEST(ContainerFormats, SectorContainersAndArchivesListedApart) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::image

@@ -14,6 +14,6 @@ inline std::span<const std::uint8_t> Bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-inline ImageSums SumsOf(std::string_view bytes) { return tvl::SumsOf(Bytes(bytes)); }
+inline image::ImageSums SumsOf(std::string_view bytes) { return image::SumsOf(Bytes(bytes)); }
 
 }  // namespace tvl::testing

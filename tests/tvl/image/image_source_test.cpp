@@ -452,15 +452,17 @@ TEST(ImageSource, AContainerIsSummedAsStoredAndAsItsSectorImage) {
           "dsktrans -otype copyqm DISK.IMA disk.cqm) >/dev/null 2>&1");
     const auto sums_of = [&](const char* file) {
         const std::string bytes = scratch.Read(file);
-        return tvl::SumsOf({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        return tvl::image::SumsOf(
+            {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     };
-    const tvl::ImageSums raw = sums_of("DISK.IMA");
+    const tvl::image::ImageSums raw = sums_of("DISK.IMA");
     for (const char* file : {"disk.imd", "disk.td0", "disk.cqm"}) {
         SCOPED_TRACE(file);
-        tvl::DirOptions options;
+        tvl::image::DirOptions options;
         options.source = scratch.File(file);
         options.checksums = true;
-        const tvl::Result<tvl::DirListing> read = tvl::ReadImageFile(options.source, options);
+        const tvl::Result<tvl::image::DirListing> read =
+            tvl::image::ReadImageFile(options.source, options);
         ASSERT_TRUE(read.ok()) << read.message();
         EXPECT_EQ(read->sums.sha1, sums_of(file).sha1);
         EXPECT_NE(read->sums.sha1, raw.sha1);
@@ -470,10 +472,11 @@ TEST(ImageSource, AContainerIsSummedAsStoredAndAsItsSectorImage) {
         EXPECT_EQ(read->sector_sums.sha1, raw.sha1);
     }
     // A raw image is its own sector image: it has one set of sums.
-    tvl::DirOptions options;
+    tvl::image::DirOptions options;
     options.source = scratch.File("DISK.IMA");
     options.checksums = true;
-    const tvl::Result<tvl::DirListing> read = tvl::ReadImageFile(options.source, options);
+    const tvl::Result<tvl::image::DirListing> read =
+        tvl::image::ReadImageFile(options.source, options);
     ASSERT_TRUE(read.ok()) << read.message();
     EXPECT_EQ(read->sums.sha1, raw.sha1);
     EXPECT_TRUE(read->sector_sums.empty());
@@ -495,13 +498,15 @@ TEST(ImageSource, TheWholeDisketteIsTheRawImageWhateverItsSource) {
     const std::string raw = scratch.Read("DISK.IMA");
     for (const char* file : {"DISK.IMA", "disk.imd", "disk.td0"}) {
         SCOPED_TRACE(file);
-        tvl::DirOptions options;
+        tvl::image::DirOptions options;
         options.source = scratch.File(file);
-        const tvl::Result<tvl::DirListing> listed = tvl::ReadImageFile(options.source, options);
+        const tvl::Result<tvl::image::DirListing> listed =
+            tvl::image::ReadImageFile(options.source, options);
         ASSERT_TRUE(listed.ok()) << listed.message();
         EXPECT_EQ(listed->whole, nullptr);
         options.whole = true;
-        const tvl::Result<tvl::DirListing> read = tvl::ReadImageFile(options.source, options);
+        const tvl::Result<tvl::image::DirListing> read =
+            tvl::image::ReadImageFile(options.source, options);
         ASSERT_TRUE(read.ok()) << read.message();
         ASSERT_NE(read->whole, nullptr);
         tvl::fat::ImageReader& image = *read->whole->image;

@@ -8,7 +8,7 @@
 
 #include "support/disk_images.hpp"
 
-namespace tvl {
+namespace tvl::image {
 namespace {
 
 TEST(DisketteListing, BytesOfAnotherFormatAreNamedByIt) {
@@ -46,4 +46,4 @@ TEST(DisketteListing, BytesOfAnotherFormatAreNamedByIt) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::image

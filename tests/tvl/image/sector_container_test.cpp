@@ -21,7 +21,7 @@
 #include "support/sector_dumps.hpp"
 #include "support/shell_in_folder.hpp"
 
-namespace tvl {
+namespace tvl::image {
 namespace {
 
 using namespace tavello::testing;
@@ -199,4 +199,4 @@ TEST_F(DamagedDumpTest, TeleDiskFlagsBecomeMarks) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::image

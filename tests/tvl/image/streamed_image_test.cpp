@@ -12,7 +12,7 @@
 #include "image_bytes.hpp"
 #include "support/byte_streams.hpp"
 
-namespace tvl {
+namespace tvl::image {
 namespace {
 
 using tavello::testing::MadeUpStream;
@@ -119,4 +119,4 @@ TEST(StreamedImage, ReadWholeKeepsAContainerUpToItsLimit) {
 }
 
 }  // namespace
-}  // namespace tvl
+}  // namespace tvl::image

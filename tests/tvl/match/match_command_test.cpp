@@ -18,9 +18,9 @@ using namespace tavello::testing;
 
 std::string Tvl(const std::string& arguments) { return Quote(TVL_EXECUTABLE) + " " + arguments; }
 
-tvl::ImageSums SumsOfFile(const std::string& path) {
+tvl::image::ImageSums SumsOfFile(const std::string& path) {
     const std::string bytes = ReadBytes(path);
-    return tvl::SumsOf({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    return tvl::image::SumsOf({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 class MatchCommand : public ::testing::Test {
@@ -56,12 +56,12 @@ class MatchCommand : public ::testing::Test {
                "</game>\n<game name=\"Solo\">" + Rom("solo.img", solo_) +
                "</game>\n<game name=\"Gone\">" + Rom("gone.img", gone_) + "</game>\n</datafile>\n";
     }
-    static std::string Rom(const std::string& name, const tvl::ImageSums& sums) {
+    static std::string Rom(const std::string& name, const tvl::image::ImageSums& sums) {
         return "<rom name=\"" + name + "\" size=\"" + std::to_string(sums.bytes) + "\" crc=\"" +
                sums.crc32 + "\" md5=\"" + sums.md5 + "\" sha1=\"" + sums.sha1 + "\"/>\n";
     }
     std::string Clrmamepro() const {
-        const auto rom = [](const std::string& name, const tvl::ImageSums& sums) {
+        const auto rom = [](const std::string& name, const tvl::image::ImageSums& sums) {
             return "\trom ( name \"" + name + "\" size " + std::to_string(sums.bytes) + " crc " +
                    sums.crc32 + " sha1 " + sums.sha1 + " )\n";
         };
@@ -71,7 +71,7 @@ class MatchCommand : public ::testing::Test {
                rom("gone.img", gone_) + ")\n";
     }
     std::string SoftwareList() const {
-        const auto part = [](const std::string& name, const tvl::ImageSums& sums) {
+        const auto part = [](const std::string& name, const tvl::image::ImageSums& sums) {
             return "<part name=\"flop\" interface=\"floppy_5_25\"><dataarea name=\"flop\" size=\"" +
                    std::to_string(sums.bytes) + "\"><rom name=\"" + name + "\" size=\"" +
                    std::to_string(sums.bytes) + "\" crc=\"" + sums.crc32 + "\" sha1=\"" +
@@ -86,7 +86,7 @@ class MatchCommand : public ::testing::Test {
     }
 
     ScratchFolder scratch_;
-    tvl::ImageSums quest1_, quest2_, solo_, gone_;
+    tvl::image::ImageSums quest1_, quest2_, solo_, gone_;
 };
 
 const char* const kLines =

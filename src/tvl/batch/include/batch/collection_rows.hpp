@@ -13,6 +13,6 @@ namespace tvl::batch {
 bool IsCollection(const std::string& path);
 
 // The catalogue of the collection's images: image, name, master n, no comments.
-Catalog CollectionCatalog(const Collection& collection);
+Catalog CollectionCatalog(const image::Collection& collection);
 
 }  // namespace tvl::batch

@@ -25,10 +25,11 @@ struct CatalogOptions {
 // names an image by its path as the catalogue writes paths (see CatalogPath), however it was
 // typed, or as the same file by device and inode.
 struct CatalogMatch {
-    std::vector<const CollectedImage*> added;    // the images no row names, in order
+    std::vector<const image::CollectedImage*> added;  // the images no row names, in order
     std::vector<const batch::CatalogRow*> gone;  // the rows that name no image of the collection
 };
-CatalogMatch MatchCatalog(const Collection& collection, const std::vector<batch::CatalogRow>& rows,
+CatalogMatch MatchCatalog(const image::Collection& collection,
+                          const std::vector<batch::CatalogRow>& rows,
                           const std::string& catalog_folder);
 
 // The catalogue's text: the header, then a row per image of `added` (image, name, master n);
@@ -36,7 +37,7 @@ CatalogMatch MatchCatalog(const Collection& collection, const std::vector<batch:
 // the rows, each ending as its first line does.
 // `comments`, when given, holds the comment 1 of each row added ("" for none).
 std::string CatalogText(const std::string& existing,
-                        const std::vector<const CollectedImage*>& added,
+                        const std::vector<const image::CollectedImage*>& added,
                         const std::vector<std::string>& comments = {});
 
 int RunCatalog(const CatalogOptions& options);

@@ -15,7 +15,7 @@
 namespace tvl::contents {
 
 struct VolumeContents {
-    DirListing listing;  // the format, the label and where the bytes came from
+    image::DirListing listing;  // the format, the label and where the bytes came from
     fat::FatVolume volume;
     fat::FatTable fat;
     fat::VolumeTree tree;
@@ -26,7 +26,7 @@ struct VolumeContents {
 Result<VolumeContents> OpenVolume(const std::string& source);
 
 // The same of a listing already read with DirOptions::whole.
-Result<VolumeContents> ContentsOf(DirListing listing);
+Result<VolumeContents> ContentsOf(image::DirListing listing);
 
 // The tree's entries as `tvl ls --json` and the batch report give them: path, name, long_name,
 // folder, size, date, time, attributes (the letters of R, H, S, A); every name as a terminal

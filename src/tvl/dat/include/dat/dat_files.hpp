@@ -27,6 +27,6 @@ Status CheckDatOutput(const std::string& path);
 
 // What an image read with its checksums is matched by: its stored bytes, and its sector image
 // when it is a container.
-ImageToMatch SumsToMatch(const DirListing& listing);
+ImageToMatch SumsToMatch(const image::DirListing& listing);
 
 }  // namespace tvl::dat

@@ -12,7 +12,7 @@ namespace tvl::directory {
 // {"source", "format", "label", "free_bytes", "total_bytes", "entries": [{"name", "size",
 // "date", "time", "attributes"}]}; PC characters as UTF-8, dates as YYYY-MM-DD, times as
 // HH:MM:SS, attributes as the letters of the DOS directory command (R H S V D A).
-std::string DirJson(std::string_view source, const DirListing& listing);
+std::string DirJson(std::string_view source, const image::DirListing& listing);
 
 // A directory entry's fields as the JSON gives them: "1987-03-01", "12:30:00", "RHA".
 std::string DosDateText(std::uint16_t date);

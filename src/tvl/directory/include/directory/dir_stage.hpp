@@ -2,11 +2,11 @@
 // DISKLTR.ZQW, TEMPLIB.ZQW and TEMPSTAT.ZQW for tavello. `tvl dir` is a thin command line
 // over these functions; the runner and the batch call them directly.
 //
-//   tvl::DirOptions options;
+//   tvl::image::DirOptions options;
 //   options.source = "games.img";
-//   tvl::Result<tvl::DirListing> read = tvl::ReadDiskette(options);
+//   tvl::Result<tvl::image::DirListing> read = tvl::directory::ReadDiskette(options);
 //   if (!read) { report read.message(); }
-//   tvl::Status written = tvl::WriteWorkFilesToFolder("work/row7", "A:", *read);
+//   tvl::Status written = tvl::directory::WriteWorkFilesToFolder("work/row7", "A:", *read);
 //   if (!written) { report written.message(); }
 //   // read->stats.FreeBytes(), TotalBytes(), read->names.size() ...
 //
@@ -33,7 +33,7 @@ namespace tvl::directory {
 // On failure the message says why, without the source's name: "not a FAT diskette image
 // (bytes per sector 3)", "a named pipe, not a diskette image or drive"; the kind is kMissing,
 // kUnreadable, kNotADiskette, kOtherFormat or kNotFat.
-Result<DirListing> ReadDiskette(const DirOptions& options);
+Result<image::DirListing> ReadDiskette(const image::DirOptions& options);
 
 // The file ReadDiskette reads a source from: the file of its own name, or for a member of an
 // archive ("set.zip/two.img") the archive that holds it. An output replaces neither.
@@ -53,23 +53,23 @@ RolePath DisketteInput(const std::string& source);
 // way of any of the three is found before the first is written. `drive` goes into
 // DISKLTR.ZQW as given.
 Status WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,
-                              const DirListing& listing);
+                              const image::DirListing& listing);
 // The same in a folder the caller holds for the stage: one the caller has just made is known
 // empty and is not listed.
 Status WriteWorkFilesToFolder(platform::WorkFolder& folder, std::string_view drive,
-                              const DirListing& listing);
+                              const image::DirListing& listing);
 
 // The stage whole, as `tvl dir` and the runner run it: reads the source, shows each warning
 // through `warn` after the source's name, and leaves the three work files in `folder`. The
 // failure's message is the one to show, the source named where it was the reading that failed.
-Result<DirListing> ReadIntoWorkFiles(const DirOptions& options, const std::string& folder,
-                                     std::string_view drive,
-                                     const std::function<void(const std::string&)>& warn);
+Result<image::DirListing> ReadIntoWorkFiles(const image::DirOptions& options,
+                                            const std::string& folder, std::string_view drive,
+                                            const std::function<void(const std::string&)>& warn);
 
 // The one line `tvl dir` prints: "games.img: FAT12 1.44M diskette, 23 names, 1213952 of
 // 1457664 bytes free". The source as the caller names it, made safe for the terminal as every
 // name in it is (ShownText).
-std::string SummaryLine(std::string_view source, const DirListing& listing);
+std::string SummaryLine(std::string_view source, const image::DirListing& listing);
 
 // "A:" from "a", "A:", "b:"; empty when the text is not one drive letter with or without
 // its colon.

@@ -28,7 +28,7 @@ std::string NameLine(std::string_view name, bool& changed);
 // The whole text of each file, before its records are made.
 std::string DriveText(std::string_view drive);
 std::string NameListText(const std::vector<std::string>& names);
-std::string StatsText(const DiskStats& stats);
+std::string StatsText(const image::DiskStats& stats);
 
 struct WriteOutcome {
     int dos_error = 0;  // 0 when all three were written
@@ -38,7 +38,7 @@ struct WriteOutcome {
 // Writes DISKLTR.ZQW, TEMPSTAT.ZQW, then TEMPLIB.ZQW, each replacing the old one whole when
 // it is closed; stops at the first failure.
 WriteOutcome WriteWorkFiles(dos::DosDisk& disk, std::string_view drive,
-                            const std::vector<std::string>& names, const DiskStats& stats);
+                            const std::vector<std::string>& names, const image::DiskStats& stats);
 
 // The words for a DOS error number of a failed write ("the disk is full").
 std::string DosErrorWords(int dos_error);

@@ -5,10 +5,10 @@
 
 #include "image/archive_module.hpp"
 
-namespace tvl {
+namespace tvl::image {
 
 // The module's entry, or why it cannot be loaded, naming the file. Later calls, from any
 // thread, get the same answer.
 Result<const ArchiveModuleEntry*> ArchiveModule();
 
-}  // namespace tvl
+}  // namespace tvl::image

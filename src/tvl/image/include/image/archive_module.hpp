@@ -11,7 +11,7 @@
 
 #include "shared/failure.hpp"
 
-namespace tvl {
+namespace tvl::image {
 
 inline constexpr const char* kArchiveModuleFile = "tvl-archive.so";
 inline constexpr const char* kArchiveModuleSymbol = "tvl_archive_module";
@@ -54,4 +54,4 @@ struct ArchiveModuleEntry {
                                                    std::uint64_t pass_over_budget);
 };
 
-}  // namespace tvl
+}  // namespace tvl::image

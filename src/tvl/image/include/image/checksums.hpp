@@ -9,7 +9,7 @@
 
 #include "shared/failure.hpp"
 
-namespace tvl {
+namespace tvl::image {
 
 struct ImageSums {
     std::uint64_t bytes = 0;
@@ -47,4 +47,4 @@ inline ImageSums SumsOf(std::span<const std::uint8_t> bytes) {
     return sums.Finish();
 }
 
-}  // namespace tvl
+}  // namespace tvl::image

@@ -12,7 +12,7 @@
 #include "image/listing.hpp"
 #include "platform/output_file.hpp"
 
-namespace tvl {
+namespace tvl::image {
 
 struct CollectedImage {
     std::string path;    // as the catalogue writes it: relative to its folder, through an archive
@@ -69,4 +69,4 @@ std::string MendedName(const std::string& name, std::string& mended);
 std::string MendedPcName(const std::string& pc, std::string why, const std::string& before,
                          std::string& mended);
 
-}  // namespace tvl
+}  // namespace tvl::image

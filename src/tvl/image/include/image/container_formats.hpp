@@ -8,7 +8,7 @@
 
 #include "platform/image_file.hpp"
 
-namespace tvl {
+namespace tvl::image {
 
 enum class HeadKind {
     kNone,             // no signature: a raw sector image, or no image at all
@@ -37,4 +37,4 @@ SectorContainer SectorContainerOf(std::span<const std::uint8_t> head);
 std::string SplitZipPart(const std::string& path, platform::ImageFile& file,
                          std::span<const std::uint8_t> head);
 
-}  // namespace tvl
+}  // namespace tvl::image

@@ -11,7 +11,7 @@
 #include "fat/image_reader.hpp"
 #include "fat/sector_marks.hpp"
 
-namespace tvl {
+namespace tvl::image {
 
 // The most bytes held in memory for one diskette: far more than any diskette's, while a member
 // that would decompress to gigabytes is refused before it is held.
@@ -38,4 +38,4 @@ class HeldImage : public fat::ImageReader {
     std::string bytes_;
 };
 
-}  // namespace tvl
+}  // namespace tvl::image

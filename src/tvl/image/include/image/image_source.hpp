@@ -9,7 +9,7 @@
 
 #include "image/listing.hpp"
 
-namespace tvl {
+namespace tvl::image {
 
 // "No such file" -> "no such file", for a reason that follows a colon.
 std::string LowerFirst(std::string text);
@@ -49,4 +49,4 @@ ArchiveContents ReadArchiveContents(
     const std::string& archive, const DirOptions& options,
     const std::function<void(const ArchiveContents& contents, ArchiveEntry entry)>& each);
 
-}  // namespace tvl
+}  // namespace tvl::image

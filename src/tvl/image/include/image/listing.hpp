@@ -14,7 +14,7 @@
 #include "image/diskette_bytes.hpp"
 #include "shared/failure.hpp"
 
-namespace tvl {
+namespace tvl::image {
 
 // The four numbers of TEMPSTAT.ZQW.
 struct DiskStats {
@@ -76,4 +76,4 @@ struct DirListing {
 // only with `hidden`.
 Result<DirListing> ReadDisketteImage(fat::ImageReader& image, bool hidden);
 
-}  // namespace tvl
+}  // namespace tvl::image

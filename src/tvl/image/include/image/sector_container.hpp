@@ -11,7 +11,7 @@
 #include "image/container_formats.hpp"
 #include "shared/failure.hpp"
 
-namespace tvl {
+namespace tvl::image {
 
 // "IMD", "TD0", "CQM": the container in the report's format column.
 const char* ContainerShortName(SectorContainer kind);
@@ -31,4 +31,4 @@ struct DecodedSectors {
 // child that decoded others is decoded once more by a fresh one.
 Result<DecodedSectors> DecodeSectors(SectorContainer kind, std::string_view image);
 
-}  // namespace tvl
+}  // namespace tvl::image

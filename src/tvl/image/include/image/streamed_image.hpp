@@ -13,7 +13,7 @@
 #include "fat/image_reader.hpp"
 #include "image/checksums.hpp"
 
-namespace tvl {
+namespace tvl::image {
 
 // Bytes read in order: a member of an archive, a file read to its end.
 class ByteStream {
@@ -73,4 +73,4 @@ inline std::string SizeWords(std::uint64_t bytes) {
     return std::to_string(bytes / 1024) + " KiB";
 }
 
-}  // namespace tvl
+}  // namespace tvl::image

@@ -9,7 +9,7 @@
 
 #include "image/checksums.hpp"
 
-namespace tvl {
+namespace tvl::image {
 
 inline constexpr const char* kSumsModuleFile = "tvl-sums.so";
 inline constexpr const char* kSumsModuleSymbol = "tvl_sums_module";
@@ -27,4 +27,4 @@ struct SumsModuleEntry {
     std::unique_ptr<ImageSummer> (*start)();
 };
 
-}  // namespace tvl
+}  // namespace tvl::image

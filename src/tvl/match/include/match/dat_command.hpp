@@ -21,7 +21,7 @@ struct DatOptions {
 
 // The game of one diskette: named by its catalogue row, else by its file name without its
 // extension; its rom the sector image (a container's decoded sectors, named .img).
-dat::Game CollectionGame(const SourceImage& image, const DirListing& listing);
+dat::Game CollectionGame(const SourceImage& image, const image::DirListing& listing);
 
 int RunDat(const DatOptions& options);
 

@@ -45,7 +45,7 @@ Status CheckDatWrite(const std::string& role, const std::string& output,
 // Reads every image with its checksums, `jobs` at once (0: one per processor), handing each
 // result to `take` in the images' order on the calling thread.
 void ReadSummed(const std::vector<SourceImage>& images, int jobs,
-                const std::function<void(std::size_t, Result<DirListing>)>& take);
+                const std::function<void(std::size_t, Result<image::DirListing>)>& take);
 
 // The image's file name without its folders and its archive: "Quest (Disk 1).img".
 std::string FileNameOf(const std::string& path);
