@@ -249,7 +249,7 @@ std::string FieldProblem(std::string_view utf8, std::size_t max_length, std::str
     std::u32string code_points;
     if (!DecodeUtf8(utf8, code_points)) return std::string(what) + " is not valid UTF-8";
     for (const char32_t c : code_points) {
-        if (c < 0x20 || c == 0x7F) return std::string(what) + " holds " + ControlCharacterName(c);
+        if (IsControlCharacter(c)) return std::string(what) + " holds " + ControlCharacterName(c);
         // The character as the message shows it, made only for a message.
         const auto glyph = [c] {
             std::string text;

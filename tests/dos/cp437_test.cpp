@@ -117,6 +117,17 @@ const TypedCase kTypedCases[] = {
 INSTANTIATE_TEST_SUITE_P(Keys, Cp437Typed, ::testing::ValuesIn(kTypedCases),
                          [](const auto& test_info) { return TestName(test_info.param.what); });
 
+// The controls end at the blank and DEL is one; the PC's high codes and C1's range are not.
+TEST(IsControlCharacter, IsC0AndDelAlone) {
+    const struct {
+        char32_t code;
+        bool control;
+    } cases[] = {{0x00, true},  {'\t', true},  {0x1B, true},   {0x1F, true},
+                 {' ', false},  {'~', false},  {0x7F, true},   {0x80, false},
+                 {0x9B, false}, {0xFF, false}, {0x2302, false}};
+    for (const auto& c : cases) EXPECT_EQ(IsControlCharacter(c.code), c.control) << +c.code;
+}
+
 TEST(Cp437ToAscii, PrintableAsciiStandsForItself) {
     for (int code = 0x20; code < 0x7F; ++code) {
         EXPECT_EQ(Cp437ToAscii(static_cast<std::uint8_t>(code)), static_cast<char>(code)) << code;

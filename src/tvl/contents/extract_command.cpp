@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "dos/cp437.hpp"
 #include "fat/volume_check.hpp"
 #include "platform/file_tree.hpp"
 #include "platform/output_file.hpp"
@@ -109,7 +110,7 @@ std::string HostName(std::string_view name, bool& mended) {
     std::string host(name);
     for (char& c : host) {
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '/' || byte < 0x20 || byte == 0x7F) {
+        if (c == '/' || dos::IsControlCharacter(byte)) {
             c = '_';
             mended = true;
         }

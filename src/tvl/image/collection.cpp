@@ -218,7 +218,7 @@ std::string CatalogPathProblem(std::string_view path) {
     if (path.empty()) return "the image path is empty";
     for (const char c : path) {
         const auto code = static_cast<unsigned char>(c);
-        if (code < 0x20 || code == 0x7F)
+        if (dos::IsControlCharacter(code))
             return "the image path holds " + dos::ControlCharacterName(code);
     }
     if (!dos::IsUtf8(path)) return "the image path is not UTF-8, which a catalogue is written in";

@@ -15,8 +15,6 @@ void AppendRule(std::string& out, char32_t left, char32_t right) {
     out += '\n';
 }
 
-bool IsControl(std::uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
-
 }  // namespace
 
 std::string LabelLineUtf8(std::string_view line) { return dos::Cp437GlyphsToUtf8(line); }
@@ -44,7 +42,7 @@ std::string LabelsAsCp437(const std::vector<Label>& labels) {
         for (const std::string& line : label.Lines()) {
             for (const char c : line) {
                 const auto byte = static_cast<std::uint8_t>(c);
-                out += IsControl(byte) ? dos::Cp437ToAscii(byte) : c;
+                out += dos::IsControlCharacter(byte) ? dos::Cp437ToAscii(byte) : c;
             }
             out += "\r\n";
         }

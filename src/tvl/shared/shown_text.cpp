@@ -22,7 +22,7 @@ std::string ShownText(std::string_view text) {
             continue;
         }
         const char32_t c = step.code;
-        if (c < 0x20 || c == 0x7F) {
+        if (dos::IsControlCharacter(c)) {
             dos::AppendUtf8(shown, dos::Cp437ToUnicode(static_cast<std::uint8_t>(c)));
         } else if (c >= 0x80 && c < 0xA0) {
             dos::AppendUtf8(shown, U'\uFFFD');

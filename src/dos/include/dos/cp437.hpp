@@ -8,6 +8,10 @@
 
 namespace dos {
 
+// The C0 controls and DEL: codes a terminal or a file takes as commands (a line break, a tab,
+// ESC) where the PC screen draws a picture. The same codes in ASCII, Unicode and code page 437.
+constexpr bool IsControlCharacter(char32_t code) { return code < 0x20 || code == 0x7F; }
+
 // The glyph a PC screen shows for a character; 0 shows as a blank, 1-31 and 127 as their
 // pictures, 255 as a no-break space.
 char32_t Cp437ToUnicode(std::uint8_t ch);
