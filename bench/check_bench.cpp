@@ -2,71 +2,29 @@
 // (a cross-linked chain, lost clusters, FAT copies that differ), beside `fsck.fat -n` on the same
 // image (median of interleaved runs, and the peak memory of each), and on an ImageDisk dump of
 // it, which fsck.fat cannot read. Usage: check_bench [RUNS]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "spawned_run.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+constexpr const char* kBench = "check_bench";
 
-struct Run {
-    double microseconds = 0;
-    long peak_kb = 0;
-};
-
-// Runs the command with its output to /dev/null; 0 (whole) and 1 (damage found) are both its
-// answers.
-Run Spawn(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        std::fprintf(stderr, "check_bench: cannot run %s\n", args[0]);
-        std::exit(1);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const auto end = Clock::now();
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
-        std::fprintf(stderr, "check_bench: %s %s failed\n", args[0], args[1]);
-        std::exit(1);
-    }
-    return {std::chrono::duration<double, std::micro>(end - start).count(), usage.ru_maxrss};
+// tvl check and fsck.fat answer 0 for a whole volume and 1 for damage found; both are runs.
+bench::Run Spawn(const std::vector<std::string>& argv) {
+    return bench::Spawn(kBench, argv, 1, true);
 }
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void Shell(const std::string& command) {
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "check_bench: failed: %s\n", command.c_str());
-        std::exit(1);
-    }
-}
+void Shell(const std::string& command) { bench::Shell(kBench, command); }
+using bench::Median;
+using bench::Run;
 
 }  // namespace
 

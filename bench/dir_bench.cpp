@@ -3,10 +3,6 @@
 // interleaved runs, and the peak memory of each), `tvl --version` for the start-up alone, and
 // the stage's own time in-process.
 // Usage: dir_bench [RUNS]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,55 +14,18 @@
 #include <vector>
 
 #include "directory/dir_stage.hpp"
-
-extern char** environ;
+#include "spawned_run.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+constexpr const char* kBench = "dir_bench";
 
-struct Run {
-    double microseconds = 0;
-    long peak_kb = 0;
-};
-
-Run Spawn(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        std::fprintf(stderr, "dir_bench: cannot run %s\n", args[0]);
-        std::exit(1);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const auto end = Clock::now();
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "dir_bench: %s failed\n", args[0]);
-        std::exit(1);
-    }
-    return {std::chrono::duration<double, std::micro>(end - start).count(), usage.ru_maxrss};
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void Shell(const std::string& command) {
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "dir_bench: failed: %s\n", command.c_str());
-        std::exit(1);
-    }
-}
+bench::Run Spawn(const std::vector<std::string>& argv) { return bench::Spawn(kBench, argv); }
+void Shell(const std::string& command) { bench::Shell(kBench, command); }
+using bench::Median;
+using bench::Run;
 
 }  // namespace
 
