@@ -71,6 +71,10 @@ int RunDat(const DatOptions& options) {
             game.name = base + " (" + std::to_string(n) + ")";
         collection.games.push_back(std::move(game));
     });
+    if (status != 0) {
+        Complain(PartialCollectionNotWritten("DAT", options.output));
+        return status;
+    }
     if (const std::string problem =
             platform::WriteOutput(options.output, dat::LogiqxText(collection));
         !problem.empty()) {

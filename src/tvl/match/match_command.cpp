@@ -64,6 +64,10 @@ int RunMatch(const MatchOptions& options) {
             out += ShownText(line) + "\n";
     }
     if (!WriteResult("tvl match", out)) return 1;
+    if (!options.fixdat.empty() && status != 0) {
+        Complain(PartialCollectionNotWritten("fixdat", options.fixdat));
+        return status;
+    }
     if (!options.fixdat.empty()) {
         const std::string text = dat::LogiqxText(dat::Fixdat(*dats, report.games));
         if (const std::string problem = platform::WriteOutput(options.fixdat, text);

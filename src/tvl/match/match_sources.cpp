@@ -67,6 +67,12 @@ Status CheckDatWrite(const std::string& role, const std::string& output,
     return dat::CheckDatOutput(output);
 }
 
+std::string PartialCollectionNotWritten(const std::string& what, const std::string& output) {
+    std::string text = "no " + what + " written: not every path and image could be read";
+    if (!IsStandardOutput(output)) text += ", and " + output + " is left as it was";
+    return text;
+}
+
 void ReadSummed(const std::vector<SourceImage>& images, int jobs,
                 const std::function<void(std::size_t, Result<image::DirListing>)>& take) {
     const auto threads =

@@ -257,3 +257,47 @@ TEST_F(MatchCommand, ACollectionMatchedAgainstItsOwnDatIsComplete) {
 }
 
 }  // namespace
+
+// A DAT or a fixdat made while a path or an image could not be read would describe part of
+// the collection as the whole: neither is written, and the file there stays as it was.
+TEST_F(MatchCommand, NoDatIsWrittenFromPartOfTheCollection) {
+    scratch_.Put("pc.dat", Logiqx());
+    scratch_.Put("own.dat", "<datafile><header><name>own</name></header></datafile>\n");
+    scratch_.Put("fix.dat", "<datafile><header><name>fix</name></header></datafile>\n");
+    scratch_.Put("broken.csv", "image,name\nnowhere.img,GONE\n");
+    const struct {
+        const char* description;
+        const char* command;
+        const char* output;
+        const char* message;
+    } cases[] = {
+        {"tvl dat of a mistyped folder", "dat colection -o own.dat", "own.dat",
+         "tvl dat: no DAT written: not every path and image could be read, and own.dat is "
+         "left as it was\n"},
+        {"tvl dat of a catalogue whose image is gone", "dat broken.csv -o own.dat", "own.dat",
+         "tvl dat: no DAT written: not every path and image could be read, and own.dat is "
+         "left as it was\n"},
+        {"tvl match --fixdat with a mistyped folder",
+         "match --dat pc.dat colection --fixdat "
+         "fix.dat",
+         "fix.dat",
+         "tvl match: no fixdat written: not every path and image could be read, and fix.dat "
+         "is left as it was\n"},
+    };
+    for (const auto& partial : cases) {
+        SCOPED_TRACE(partial.description);
+        const std::string before = scratch_.Read(partial.output);
+        const ShellResult run = In(Tvl(partial.command));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.ends_with(partial.message)) << run.err;
+        EXPECT_EQ(scratch_.Read(partial.output), before);
+    }
+    // To standard output nothing is printed either.
+    const ShellResult run = In(Tvl("dat colection coll -o -"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(
+        run.err.ends_with("tvl dat: no DAT written: not every path and image could be "
+                          "read\n"))
+        << run.err;
+}

@@ -42,6 +42,10 @@ std::vector<RolePath> MatchInputs(const std::vector<std::string>& paths,
 Status CheckDatWrite(const std::string& role, const std::string& output,
                      const std::vector<RolePath>& inputs);
 
+// Why a DAT (`what`, "DAT" or "fixdat") is not written to `output` when a path or an image
+// could not be read: one made from part of the collection would pass for the whole one.
+std::string PartialCollectionNotWritten(const std::string& what, const std::string& output);
+
 // Reads every image with its checksums, `jobs` at once (0: one per processor), handing each
 // result to `take` in the images' order on the calling thread.
 void ReadSummed(const std::vector<SourceImage>& images, int jobs,
