@@ -41,6 +41,8 @@ constexpr std::array kSignatures{
     Signature{0x40, "\x7f\x10\xda\xbe"sv, "a VirtualBox (VDI) disk image"},
     Signature{0, "\x1f\x8b"sv, "a gzip-compressed file", HeadKind::kArchive},
     Signature{0, "PK\x03\x04"sv, "a ZIP archive", HeadKind::kArchive},
+    // An empty ZIP archive is its end record alone.
+    Signature{0, "PK\x05\x06"sv, "a ZIP archive", HeadKind::kArchive},
     Signature{0,
               "\xfd"
               "7zXZ\0"sv,

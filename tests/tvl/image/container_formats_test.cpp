@@ -66,6 +66,8 @@ TEST(ContainerFormats, EachSignatureGivesItsFormat) {
          "a VirtualBox (VDI) disk image", HeadKind::kOtherFormat},
         {"gzip", "\x1f\x8b\x08\x00"sv, 0, "a gzip-compressed file", HeadKind::kArchive},
         {"ZIP", "PK\x03\x04\x14\x00"sv, 0, "a ZIP archive", HeadKind::kArchive},
+        {"an empty ZIP: its end record alone", "PK\x05\x06\x00\x00"sv, 0, "a ZIP archive",
+         HeadKind::kArchive},
         {"xz",
          "\xfd"
          "7zXZ\0\0\x04"sv,
@@ -110,7 +112,7 @@ TEST(ContainerFormats, NearMissesGiveNone) {
         {"VDI's signature at 0 instead of 0x40", "\x7f\x10\xda\xbe"sv, 0, 512},
         {"VDI's signature a byte late", "\x7f\x10\xda\xbe"sv, 0x41, 512},
         {"gzip's first byte alone", "\x1f\x8a"sv, 0, 512},
-        {"PK and another record", "PK\x05\x06"sv, 0, 512},
+        {"PK and a central directory record", "PK\x01\x02"sv, 0, 512},
         {"xz without its 0",
          "\xfd"
          "7zXZ\x01"sv,

@@ -134,7 +134,8 @@ TEST(ImageSource, ArchivesOfSeveralImagesAndMembersThatAreNone) {
     MakeFullDiskette(scratch, "TWO.IMA", 720);
     Shell(scratch,
           "echo hello > readme.nfo && zip -q two.zip readme.nfo ONE.IMA TWO.IMA && zip -q "
-          "inner.zip two.zip && zip -q text.zip readme.nfo && gzip -c readme.nfo > notes.gz");
+          "inner.zip two.zip && zip -q text.zip readme.nfo && gzip -c readme.nfo > notes.gz && "
+          "printf 'PK\\005\\006%018d' 0 | tr 0 '\\000' > empty.zip");
     const struct {
         const char* description;
         const char* source;
@@ -151,6 +152,7 @@ TEST(ImageSource, ArchivesOfSeveralImagesAndMembersThatAreNone) {
         {"no such member", "two.zip/THREE.IMA", 1,
          "two.zip/THREE.IMA: the archive holds no member THREE.IMA"},
         {"only text", "text.zip", 1, "text.zip: a zip archive holding no diskette image"},
+        {"an empty zip", "empty.zip", 1, "empty.zip: a zip archive holding no diskette image"},
         {"compressed text", "notes.gz", 1,
          "notes.gz: compressed with gz, and not a diskette image (no FAT boot sector)"},
         {"an archive inside an archive", "inner.zip/two.zip", 1,
