@@ -176,6 +176,20 @@ std::string Lower(std::string text) {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// A first column quoted in a refusal: a file that is no catalogue (an archive, an image) may
+// hold one of 64 KiB, which would fill the terminal.
+std::string QuotedFirstColumn(std::string_view text) {
+    constexpr std::size_t kShownCharacters = 40;
+    std::size_t characters = 0;
+    std::size_t cut = text.size();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (characters++ == kShownCharacters) cut = i;
+    }
+    if (characters <= kShownCharacters) return Quoted(text);
+    return Quoted(text.substr(0, cut)) + "... (" + std::to_string(characters) + " characters)";
+}
+
 void AddError(std::string& error, const std::string& reason) {
     if (reason.empty()) return;
     if (!error.empty()) error += "; ";
@@ -293,7 +307,8 @@ Catalog ReadCatalog(std::string_view bytes) {
                        Lower(std::string(Trim(record.fields[0]))) != "image") {
                 const std::string first = record.fields.empty() ? "" : record.fields[0];
                 catalog.error = "line " + std::to_string(record.line) + ": " + kHeaderRow +
-                                "; its first column is " + Quoted(first) + ", not \"image\"";
+                                "; its first column is " + QuotedFirstColumn(first) +
+                                ", not \"image\"";
             }
             return;
         }

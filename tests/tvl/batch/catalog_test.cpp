@@ -184,6 +184,24 @@ TEST(CatalogHeaderTest, RefusesAFirstRowThatIsNotTheHeader) {
               "8; its first column is \"a.img\", not \"image\"");
     EXPECT_TRUE(plain.rows.empty());
 
+    // A first column too long for a line of the terminal, from a file that is no catalogue,
+    // is shown by its first 40 characters and its length.
+    const Catalog binary = ReadCatalog(std::string(10240, '\0'));
+    EXPECT_EQ(binary.error,
+              "line 1: the first row must be the header, image,name,master,comment 1 to comment "
+              "8; its first column is \"" +
+                  std::string(40, '\0') + "\"... (10240 characters), not \"image\"");
+    const Catalog wide = ReadCatalog(std::string(40, 'x') + "\xC3\xA9\xC3\xA9,name\r\n");
+    EXPECT_EQ(wide.error,
+              "line 1: the first row must be the header, image,name,master,comment 1 to comment "
+              "8; its first column is \"" +
+                  std::string(40, 'x') + "\"... (42 characters), not \"image\"");
+    const Catalog forty = ReadCatalog(std::string(39, 'x') + "\xC3\xA9,name\r\n");
+    EXPECT_EQ(forty.error,
+              "line 1: the first row must be the header, image,name,master,comment 1 to comment "
+              "8; its first column is \"" +
+                  std::string(39, 'x') + "\xC3\xA9\", not \"image\"");
+
     const Catalog header = ReadCatalog(" Image ,Name\r\na.img,A\r\n");
     EXPECT_EQ(header.error, "");
     EXPECT_EQ(header.rows.size(), 1u);
