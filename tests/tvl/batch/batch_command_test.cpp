@@ -456,6 +456,36 @@ std::set<std::string> NewEntries(const std::set<std::string>& before,
     return added;
 }
 
+// The example catalogue runs as the README and the manual show it, beside the three diskettes
+// the build makes and installs with it: three labels, each row's figures those of its image.
+TEST(BatchCommandTest, TheExampleCatalogueLabelsItsThreeDiskettes) {
+    const ScratchFolder scratch;
+    for (const char* file : {"catalog.csv", "games.img", "tools.img", "letters.img"})
+        fs::copy_file(std::string(TAVELLO_SAMPLE_FOLDER) + "/" + file, scratch.File(file));
+    const tavello::testing::CapturedRun run = tavello::testing::RunCaptured(
+        {TVL_EXECUTABLE, "batch", "catalog.csv", "-j", "4", "-o", "labels.pdf", "--stock",
+         "disk35-a4", "--report", "report.csv"},
+        scratch.path(), "", 120);
+    EXPECT_EQ(run.exit.code, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "tvl batch: 3 labels of 3 diskettes written to labels.pdf, the report to "
+              "report.csv\n");
+    const auto rows = ParseCsv(scratch.Read("report.csv"));
+    ASSERT_EQ(rows.size(), 4u);
+    const std::vector<std::vector<std::string>> figures = {
+        {"games.img", "GAMES", "n", "23", "179200", "183296", "2S", "1"},
+        {"tools.img", "TOOLS", "y", "4", "709632", "20480", "2S", "1"},
+        {"letters.img", "LETTERS 1987", "n", "3", "353280", "9216", "2S", "1"},
+    };
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        SCOPED_TRACE(figures[i][0]);
+        ASSERT_GE(rows[i + 1].size(), 17u);
+        EXPECT_EQ(std::vector<std::string>(rows[i + 1].begin(), rows[i + 1].begin() + 8),
+                  figures[i]);
+        EXPECT_EQ(rows[i + 1][16], "ok");
+    }
+}
+
 // A batch writes its labels and its report, and nothing else: no folder nor work file of any
 // row, whether the row gave a label or tavello stopped on it.
 TEST(BatchCommandTest, WithoutAWorkFolderABatchWritesItsOutputsAndNothingElse) {
