@@ -83,18 +83,19 @@ std::vector<std::string> NameFromDats(const std::vector<dat::Dat>& dats,
         images.push_back({FromHere(image.path, catalog_folder), ""});
     std::vector<std::string> comments(added.size());
     dat::Matcher matcher(dats);
-    match::ReadSummed(images, 0, [&](std::size_t i, Result<image::DirListing> read) {
-        if (!read) {
-            Complain(added[i].path + ": " + read.message());
-            status = 1;
-            return;
-        }
-        const dat::ImageMatch found = matcher.Add(dat::SumsToMatch(*read));
-        if (found.roms.empty()) return;
-        const dat::Game& game = dats[found.roms.front().dat].games[found.roms.front().game];
-        added[i].name = image::MendedName(game.name, added[i].mended);
-        comments[i] = CommentOf(game.description);
-    });
+    match::ReadSummed(
+        images, dat::DigestsNeeded(dats), 0, [&](std::size_t i, Result<image::DirListing> read) {
+            if (!read) {
+                Complain(added[i].path + ": " + read.message());
+                status = 1;
+                return;
+            }
+            const dat::ImageMatch found = matcher.Add(dat::SumsToMatch(*read));
+            if (found.roms.empty()) return;
+            const dat::Game& game = dats[found.roms.front().dat].games[found.roms.front().game];
+            added[i].name = image::MendedName(game.name, added[i].mended);
+            comments[i] = CommentOf(game.description);
+        });
     return comments;
 }
 

@@ -148,6 +148,27 @@ Result<std::vector<Dat>> ReadDatFiles(const std::vector<std::string>& paths) {
     return dats;
 }
 
+image::DigestPlan DigestsNeeded(const std::vector<Dat>& dats) {
+    image::DigestPlan plan;
+    plan.any_length = image::kNoDigests;
+    plan.any_length.sha1 = true;
+    for (const Dat& dat : dats) {
+        for (const Game& game : dat.games) {
+            for (const Rom& rom : game.roms) {
+                const RomKey key = KeyOf(rom);
+                if (key != RomKey::kMd5 && key != RomKey::kCrc32) continue;
+                // A rom of a given size can only be bytes of that length.
+                image::Digests& wanted =
+                    rom.size
+                        ? plan.by_length.try_emplace(*rom.size, image::kNoDigests).first->second
+                        : plan.any_length;
+                (key == RomKey::kMd5 ? wanted.md5 : wanted.crc32) = true;
+            }
+        }
+    }
+    return plan;
+}
+
 ImageToMatch SumsToMatch(const image::DirListing& listing) {
     const auto sums = [](const image::ImageSums& image) {
         return Sums{image.bytes, image.crc32, image.md5, image.sha1};

@@ -15,6 +15,13 @@ bool ByDigest(const Key& a, const Key& b) {
 
 }  // namespace
 
+RomKey KeyOf(const Rom& rom) {
+    if (!rom.sha1.empty()) return RomKey::kSha1;
+    if (!rom.md5.empty()) return RomKey::kMd5;
+    if (!rom.crc32.empty() && rom.size) return RomKey::kCrc32;
+    return RomKey::kNone;
+}
+
 RomIndex::RomIndex(const std::vector<Dat>& dats) {
     for (std::uint32_t d = 0; d < dats.size(); ++d) {
         const std::vector<Game>& games = dats[d].games;
@@ -23,12 +30,12 @@ RomIndex::RomIndex(const std::vector<Dat>& dats) {
                 const Rom& rom = games[g].roms[r];
                 const RomPlace place{d, g, r};
                 // Each rom is filed under the strongest sum it gives, and matched by that alone.
-                if (!rom.sha1.empty())
-                    by_sha1_.push_back({rom.sha1, place});
-                else if (!rom.md5.empty())
-                    by_md5_.push_back({rom.md5, place});
-                else if (!rom.crc32.empty() && rom.size)
-                    by_crc_.push_back({rom.crc32, *rom.size, place});
+                switch (KeyOf(rom)) {
+                    case RomKey::kSha1: by_sha1_.push_back({rom.sha1, place}); break;
+                    case RomKey::kMd5: by_md5_.push_back({rom.md5, place}); break;
+                    case RomKey::kCrc32: by_crc_.push_back({rom.crc32, *rom.size, place}); break;
+                    case RomKey::kNone: break;
+                }
             }
         }
     }

@@ -12,6 +12,7 @@ namespace tvl::image {
 // zlib's CRC-32 and nettle's MD5 and SHA-1: both are small, long kept and already on every
 // Debian system, where libcrypto would cost the start of each command its weight.
 struct Checksums::State {
+    Digests digests;
     uLong crc = crc32(0L, Z_NULL, 0);
     md5_ctx md5{};
     sha1_ctx sha1{};
@@ -34,7 +35,8 @@ std::string Hex(std::span<const std::uint8_t> digest) {
 
 Status ChecksumsReady() { return Done(); }
 
-Checksums::Checksums() : state_(std::make_unique<State>()) {
+Checksums::Checksums(Digests digests) : state_(std::make_unique<State>()) {
+    state_->digests = digests;
     md5_init(&state_->md5);
     sha1_init(&state_->sha1);
 }
@@ -44,13 +46,14 @@ Checksums::~Checksums() = default;
 void Checksums::Add(std::span<const std::uint8_t> bytes) {
     // zlib takes lengths of 32 bits; the pieces given here are far shorter, but a caller's
     // span need not be.
-    for (std::size_t done = 0; done < bytes.size();) {
+    const Digests& digests = state_->digests;
+    for (std::size_t done = 0; digests.crc32 && done < bytes.size();) {
         const std::size_t n = std::min<std::size_t>(bytes.size() - done, 1u << 30);
         state_->crc = crc32(state_->crc, bytes.data() + done, static_cast<uInt>(n));
         done += n;
     }
-    md5_update(&state_->md5, bytes.size(), bytes.data());
-    sha1_update(&state_->sha1, bytes.size(), bytes.data());
+    if (digests.md5) md5_update(&state_->md5, bytes.size(), bytes.data());
+    if (digests.sha1) sha1_update(&state_->sha1, bytes.size(), bytes.data());
     state_->bytes += bytes.size();
 }
 
@@ -66,7 +69,10 @@ ImageSums Checksums::Finish() const {
     const std::array<std::uint8_t, 4> crc_bytes{
         static_cast<std::uint8_t>(crc >> 24), static_cast<std::uint8_t>(crc >> 16),
         static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)};
-    return {state_->bytes, Hex(crc_bytes), Hex(md5_out), Hex(sha1_out)};
+    const Digests& digests = state_->digests;
+    return {state_->bytes, digests.crc32 ? Hex(crc_bytes) : std::string(),
+            digests.md5 ? Hex(md5_out) : std::string(),
+            digests.sha1 ? Hex(sha1_out) : std::string()};
 }
 
 }  // namespace tvl::image

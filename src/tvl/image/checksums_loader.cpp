@@ -16,10 +16,10 @@ Result<const SumsModuleEntry*> SumsModule() {
 }
 
 // The summer of a Checksums, made only once ChecksumsReady has said the module is there.
-std::unique_ptr<ImageSummer> StartSummer() {
+std::unique_ptr<ImageSummer> StartSummer(Digests digests) {
     const Result<const SumsModuleEntry*> module = SumsModule();
     if (!module) throw std::logic_error("checksums taken without asking ChecksumsReady first");
-    return (*module)->start();
+    return (*module)->start(digests);
 }
 
 }  // namespace
@@ -31,10 +31,11 @@ Status ChecksumsReady() {
 }
 
 struct Checksums::State {
-    std::unique_ptr<ImageSummer> summer = StartSummer();
+    std::unique_ptr<ImageSummer> summer;
 };
 
-Checksums::Checksums() : state_(std::make_unique<State>()) {}
+Checksums::Checksums(Digests digests)
+    : state_(std::make_unique<State>(State{StartSummer(digests)})) {}
 
 Checksums::~Checksums() = default;
 

@@ -96,7 +96,9 @@ Result<DirListing> ReadContainerBytes(SectorContainer kind, std::string_view byt
         return Failure{read.kind(), std::string("an ") + ContainerName(kind) +
                                         " image whose sectors are " + read.message()};
     }
-    if (options.checksums) read->sector_sums = SumsOf(Bytes(decoded->bytes));
+    if (options.checksums)
+        read->sector_sums =
+            SumsOf(Bytes(decoded->bytes), options.digests.For(decoded->bytes.size()));
     read->origin = ContainerName(kind);
     read->report_format += std::string(" ") + ContainerShortName(kind);
     if (options.whole) {
@@ -139,7 +141,7 @@ MemberRead ReadMember(ArchiveReader& reader, const ArchiveMember& member, const 
     }
     // Only a member read whole for its checksums has its bytes summed.
     const bool summed = options.checksums && depth == MemberDepth::kWhole;
-    Checksums sums;
+    Checksums sums(options.digests.For(member.size));
     MemberStream stream(reader);
     StreamedImage image(stream, member.size, summed ? &sums : nullptr, kMaxMemberBytes);
     const Result<std::span<const std::uint8_t>> read_head = image.Head(kHeadBytes);
@@ -362,7 +364,8 @@ Result<DirListing> ReadImageFile(const std::string& path, const DirOptions& opti
             if (n < 0) return Failure{FailureKind::kUnreadable, "cannot read the image: " + error};
             bytes.resize(static_cast<std::size_t>(n));
             Result<DirListing> read = ReadContainerBytes(SectorContainerOf(head), bytes, options);
-            if (read && options.checksums) read->sums = SumsOf(Bytes(bytes));
+            if (read && options.checksums)
+                read->sums = SumsOf(Bytes(bytes), options.digests.For(bytes.size()));
             return read;
         }
         case HeadKind::kNone:
@@ -374,7 +377,7 @@ Result<DirListing> ReadImageFile(const std::string& path, const DirOptions& opti
         if (std::string part = SplitZipPart(path, *file, head); !part.empty())
             return Failure{FailureKind::kOtherFormat, std::move(part)};
     if (read && options.checksums) {
-        Checksums sums;
+        Checksums sums(options.digests.For(file->size()));
         std::vector<std::uint8_t> chunk(1 << 20);
         for (std::uint64_t at = 0;;) {
             const long long n = file->ReadAt(at, chunk, error);

@@ -7,6 +7,7 @@ namespace {
 
 class ModuleSummer : public ImageSummer {
   public:
+    explicit ModuleSummer(Digests digests) : sums_(digests) {}
     void Add(std::span<const std::uint8_t> bytes) override { sums_.Add(bytes); }
     ImageSums Finish() const override { return sums_.Finish(); }
 
@@ -14,7 +15,9 @@ class ModuleSummer : public ImageSummer {
     Checksums sums_;
 };
 
-std::unique_ptr<ImageSummer> Start() { return std::make_unique<ModuleSummer>(); }
+std::unique_ptr<ImageSummer> Start(Digests digests) {
+    return std::make_unique<ModuleSummer>(digests);
+}
 
 }  // namespace
 

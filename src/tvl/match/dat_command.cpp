@@ -59,18 +59,20 @@ int RunDat(const DatOptions& options) {
     collection.description = collection.name;
     // Two diskettes of one name are two games all the same: the later ones are numbered.
     std::set<std::string> names;
-    ReadSummed(sources.images, options.jobs, [&](std::size_t i, Result<image::DirListing> read) {
-        if (!read) {
-            Complain(sources.images[i].path + ": " + read.message());
-            status = 1;
-            return;
-        }
-        dat::Game game = CollectionGame(sources.images[i], *read);
-        const std::string base = game.name;
-        for (int n = 2; !names.insert(game.name).second; ++n)
-            game.name = base + " (" + std::to_string(n) + ")";
-        collection.games.push_back(std::move(game));
-    });
+    // The DAT gives every rom all three digests.
+    ReadSummed(sources.images, image::DigestPlan{}, options.jobs,
+               [&](std::size_t i, Result<image::DirListing> read) {
+                   if (!read) {
+                       Complain(sources.images[i].path + ": " + read.message());
+                       status = 1;
+                       return;
+                   }
+                   dat::Game game = CollectionGame(sources.images[i], *read);
+                   const std::string base = game.name;
+                   for (int n = 2; !names.insert(game.name).second; ++n)
+                       game.name = base + " (" + std::to_string(n) + ")";
+                   collection.games.push_back(std::move(game));
+               });
     if (status != 0) {
         Complain(PartialCollectionNotWritten("DAT", options.output));
         return status;

@@ -44,15 +44,17 @@ int RunMatch(const MatchOptions& options) {
     }
     dat::Matcher matcher(*dats);
     MatchReport report;
-    ReadSummed(sources.images, options.jobs, [&](std::size_t i, Result<image::DirListing> read) {
-        const std::string& path = sources.images[i].path;
-        if (!read) {
-            Complain(path + ": " + read.message());
-            status = 1;
-            return;
-        }
-        report.images.push_back({path, matcher.Add(dat::SumsToMatch(*read))});
-    });
+    // Each image is summed for the digests these DATs match by, and no other.
+    ReadSummed(sources.images, dat::DigestsNeeded(*dats), options.jobs,
+               [&](std::size_t i, Result<image::DirListing> read) {
+                   const std::string& path = sources.images[i].path;
+                   if (!read) {
+                       Complain(path + ": " + read.message());
+                       status = 1;
+                       return;
+                   }
+                   report.images.push_back({path, matcher.Add(dat::SumsToMatch(*read))});
+               });
     report.games = matcher.Games();
     report.totals = matcher.Totals();
 

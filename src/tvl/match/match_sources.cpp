@@ -73,7 +73,7 @@ std::string PartialCollectionNotWritten(const std::string& what, const std::stri
     return text;
 }
 
-void ReadSummed(const std::vector<SourceImage>& images, int jobs,
+void ReadSummed(const std::vector<SourceImage>& images, const image::DigestPlan& digests, int jobs,
                 const std::function<void(std::size_t, Result<image::DirListing>)>& take) {
     const auto threads =
         static_cast<std::size_t>(jobs > 0 ? jobs : std::max(1, platform::AvailableProcessors()));
@@ -84,6 +84,7 @@ void ReadSummed(const std::vector<SourceImage>& images, int jobs,
             image::DirOptions options;
             options.source = images[i].path;
             options.checksums = true;
+            options.digests = digests;
             return directory::ReadDiskette(options);
         },
         [&](std::size_t i, Result<image::DirListing> read) { take(i, std::move(read)); });

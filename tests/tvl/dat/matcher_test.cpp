@@ -4,23 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/dat_roms.hpp"
+
 namespace tvl::dat {
 namespace {
 
-Sums MakeSums(char fill, std::uint64_t size = 368640) {
-    return Sums{size, std::string(8, fill), std::string(32, fill), std::string(40, fill)};
-}
-
-Rom MakeRom(const char* name, const Sums& sums, bool crc = true, bool md5 = true,
-            bool sha1 = true) {
-    Rom rom;
-    rom.name = name;
-    rom.size = sums.size;
-    if (crc) rom.crc32 = sums.crc32;
-    if (md5) rom.md5 = sums.md5;
-    if (sha1) rom.sha1 = sums.sha1;
-    return rom;
-}
+using testing::MakeRom;
+using testing::MakeSums;
 
 struct SumCase {
     const char* description;

@@ -30,5 +30,40 @@ TEST(Checksums, AgreeWithTheStandardsTestVectors) {
     EXPECT_EQ(pieces.Finish().sha1, digits.sha1);
 }
 
+TEST(Checksums, TakeOnlyTheDigestsAskedFor) {
+    const ImageSums all = SumsOf("123456789");
+    const struct {
+        const char* description;
+        Digests digests;
+    } cases[] = {
+        {"sha1 alone", {false, false, true}},
+        {"md5 and sha1", {false, true, true}},
+        {"crc32 alone", {true, false, false}},
+        {"none", kNoDigests},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.description);
+        const ImageSums sums = image::SumsOf(Bytes("123456789"), each.digests);
+        EXPECT_EQ(sums.bytes, 9u);
+        EXPECT_EQ(sums.crc32, each.digests.crc32 ? all.crc32 : "");
+        EXPECT_EQ(sums.md5, each.digests.md5 ? all.md5 : "");
+        EXPECT_EQ(sums.sha1, each.digests.sha1 ? all.sha1 : "");
+        EXPECT_EQ(sums.empty(), each.digests == kNoDigests);
+    }
+}
+
+TEST(DigestPlan, GivesALengthItsOwnDigestsBesideThoseOfEvery) {
+    DigestPlan plan;
+    plan.any_length = {false, false, true};
+    plan.by_length[368640] = {false, true, false};
+    plan.by_length[737280] = {true, false, false};
+    EXPECT_EQ(plan.For(368640), (Digests{false, true, true}));
+    EXPECT_EQ(plan.For(737280), (Digests{true, false, true}));
+    EXPECT_EQ(plan.For(1474560), (Digests{false, false, true}));
+    // A length known only once the bytes have passed takes what any length wants.
+    EXPECT_EQ(plan.For(std::nullopt), (Digests{true, true, true}));
+    EXPECT_EQ(DigestPlan{}.For(42), Digests{});
+}
+
 }  // namespace
 }  // namespace tvl::image

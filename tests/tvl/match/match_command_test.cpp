@@ -122,6 +122,47 @@ TEST_F(MatchCommand, EveryFormOfTheDatNamesTheCollectionAlike) {
     }
 }
 
+// Each image is summed only for the digests the DAT's roms are matched by: a rom that gives a
+// crc alone, or an md5 alone, is matched all the same, beside roms that give a sha1 alone.
+TEST_F(MatchCommand, RomsGivingFewerSumsAreMatchedAlike) {
+    const auto dat = [&](const char* quest, const char* solo, const char* gone) {
+        const auto rom = [](const std::string& name, const tvl::image::ImageSums& sums,
+                            std::string_view fields) {
+            std::string text = "<rom name=\"" + name + "\"";
+            if (fields.find("size") != std::string_view::npos)
+                text += " size=\"" + std::to_string(sums.bytes) + "\"";
+            if (fields.find("crc") != std::string_view::npos) text += " crc=\"" + sums.crc32 + "\"";
+            if (fields.find("md5") != std::string_view::npos) text += " md5=\"" + sums.md5 + "\"";
+            if (fields.find("sha1") != std::string_view::npos)
+                text += " sha1=\"" + sums.sha1 + "\"";
+            return text + "/>\n";
+        };
+        return "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>PC Set</name></header>\n"
+               "<game name=\"Quest\">" +
+               rom("Quest (Disk 1).img", quest1_, quest) +
+               rom("Quest (Disk 2).img", quest2_, quest) + "</game>\n<game name=\"Solo\">" +
+               rom("solo.img", solo_, solo) + "</game>\n<game name=\"Gone\">" +
+               rom("gone.img", gone_, gone) + "</game>\n</datafile>\n";
+    };
+    const struct {
+        const char* description;
+        std::string dat;
+    } cases[] = {
+        {"crc and size alone", dat("size crc", "size crc", "size crc")},
+        {"sha1 alone beside crc alone", dat("sha1", "size crc", "sha1")},
+        {"crc alone beside sha1 alone", dat("size crc", "sha1", "size crc")},
+        {"md5 alone beside crc alone", dat("md5", "size crc", "size md5")},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.description);
+        scratch_.Put("pc.dat", each.dat);
+        const ShellResult run = In(Tvl("match --dat pc.dat coll"));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, kLines);
+    }
+}
+
 TEST_F(MatchCommand, NarrowsToTheMissingOrTheUnknown) {
     scratch_.Put("pc.dat", Logiqx());
     ShellResult run = In(Tvl("match --dat pc.dat --only-missing coll"));

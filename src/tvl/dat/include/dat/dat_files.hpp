@@ -8,6 +8,7 @@
 
 #include "dat/dat.hpp"
 #include "dat/matcher.hpp"
+#include "image/checksums.hpp"
 #include "image/listing.hpp"
 
 namespace tvl::dat {
@@ -24,6 +25,11 @@ Result<std::vector<Dat>> ReadDatFiles(const std::vector<std::string>& paths);
 // asked). Any other file (an image, an archive, a catalogue, a text) is the user's and is
 // never replaced: the failure says so.
 Status CheckDatOutput(const std::string& path);
+
+// The digests an image must be summed for to be held against these DATs: by each length, those
+// the roms that could be an image of that length (of that size, or of none given) are matched
+// by, and the sha1 of every image, by which a matcher knows an image met before.
+image::DigestPlan DigestsNeeded(const std::vector<Dat>& dats);
 
 // What an image read with its checksums is matched by: its stored bytes, and its sector image
 // when it is a container.

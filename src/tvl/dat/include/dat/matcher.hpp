@@ -21,6 +21,11 @@
 
 namespace tvl::dat {
 
+// The one sum a rom is matched by: the strongest it gives, sha1, else md5, else crc32 with its
+// size; none for a rom without them (a nodump, a crc without a size).
+enum class RomKey { kSha1, kMd5, kCrc32, kNone };
+RomKey KeyOf(const Rom& rom);
+
 struct RomPlace {
     std::uint32_t dat = 0;
     std::uint32_t game = 0;

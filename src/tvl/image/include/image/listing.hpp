@@ -39,6 +39,8 @@ struct DirOptions {
     bool checksums = false;
     // Keep every byte of the diskette at hand in DirListing::whole (not for a mounted folder).
     bool whole = false;
+    // The digests the checksums take, by the length of the bytes summed.
+    DigestPlan digests{};
 };
 
 struct DirListing {

@@ -24,7 +24,7 @@ class ImageSummer {
 
 struct SumsModuleEntry {
     const char* version;
-    std::unique_ptr<ImageSummer> (*start)();
+    std::unique_ptr<ImageSummer> (*start)(Digests digests);
 };
 
 }  // namespace tvl::image

@@ -46,9 +46,9 @@ Status CheckDatWrite(const std::string& role, const std::string& output,
 // could not be read: one made from part of the collection would pass for the whole one.
 std::string PartialCollectionNotWritten(const std::string& what, const std::string& output);
 
-// Reads every image with its checksums, `jobs` at once (0: one per processor), handing each
-// result to `take` in the images' order on the calling thread.
-void ReadSummed(const std::vector<SourceImage>& images, int jobs,
+// Reads every image with the checksums `digests` asks for, `jobs` at once (0: one per
+// processor), handing each result to `take` in the images' order on the calling thread.
+void ReadSummed(const std::vector<SourceImage>& images, const image::DigestPlan& digests, int jobs,
                 const std::function<void(std::size_t, Result<image::DirListing>)>& take);
 
 // The image's file name without its folders and its archive: "Quest (Disk 1).img".
