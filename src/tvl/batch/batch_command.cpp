@@ -405,6 +405,12 @@ int RunBatch(const BatchOptions& options) {
         Complain(clear.message());
         return 2;
     }
+    if (!IsStandardOutput(options.report)) {
+        if (const Status kept = CheckReportOutput(options.report); !kept) {
+            Complain("cannot write the report: " + kept.message());
+            return 2;
+        }
+    }
 
     const auto start = std::chrono::steady_clock::now();
     Progress progress(

@@ -2,9 +2,13 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
+
+#include "platform/image_file.hpp"
 
 namespace tvl::batch {
 
@@ -55,10 +59,7 @@ std::string StatusText(const Status& status) {
 }
 
 std::string ReportCsv(const std::vector<ReportRow>& rows, bool dat_columns) {
-    std::string out =
-        "image,name,master,files,free bytes,used bytes,sides,labels,comment 1,comment 2,"
-        "comment 3,comment 4,comment 5,comment 6,comment 7,comment 8,status,format,bytes,crc32,md5,"
-        "sha1,damage";
+    std::string out(kReportCsvHeader);
     out += dat_columns ? ",dat_game,dat_status\r\n" : "\r\n";
     for (const ReportRow& row : rows) {
         const std::string fields[] = {row.image,
@@ -157,7 +158,24 @@ std::string ReportLine(const std::string& path, const ReportRow& row) {
 std::string ReportFile(const std::string& path, std::string lines, bool dat_columns) {
     if (!IsJson(path)) return ReportCsv({}, dat_columns) + lines;
     if (lines.size() >= 2) lines.erase(lines.size() - 2, 1);  // the last row's comma
-    return "{\"diskettes\": [\n" + lines + "]}\n";
+    return std::string(kReportJsonStart) + lines + "]}\n";
+}
+
+Status CheckReportOutput(const std::string& path) {
+    if (platform::InspectSource(path).kind != platform::SourceKind::kRegularFile) return Done();
+    std::string error;
+    const std::unique_ptr<platform::ImageFile> file = platform::ImageFile::Open(path, error);
+    std::string head(std::max(kReportCsvHeader.size(), kReportJsonStart.size()), '\0');
+    long long got = -1;
+    if (file)
+        got = file->ReadAt(0, {reinterpret_cast<std::uint8_t*>(head.data()), head.size()}, error);
+    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    const bool report = head.starts_with(kReportCsvHeader) || head.starts_with(kReportJsonStart);
+    if (file && got >= 0 && (head.empty() || report)) return Done();
+    return Failure{FailureKind::kUsage,
+                   path +
+                       " is there already and is no report of tvl batch, so it is left as it "
+                       "is: give the name of a new file"};
 }
 
 }  // namespace tvl::batch

@@ -486,6 +486,49 @@ TEST(BatchCommandTest, TheExampleCatalogueLabelsItsThreeDiskettes) {
     }
 }
 
+// The report replaces only an earlier report or an empty file: a catalogue typed by hand, a
+// diskette image or notes named by mistake are left as they are, before any row runs.
+TEST(BatchCommandTest, TheReportReplacesOnlyAReport) {
+    const ScratchFolder scratch;
+    tavello::testing::MakeDiskette(scratch.File("one.img"), 360, {DisketteFile("A.COM", 600)});
+    tavello::testing::MakeDiskette(scratch.File("spare.img"), 360, {DisketteFile("B.COM", 600)});
+    WriteBytes(scratch.File("c.csv"), "image,name\r\none.img,One\r\n");
+    WriteBytes(scratch.File("typed.csv"),
+               "image,name,master,comment 1\r\nspare.img,Spare,y,Mine\r\n");
+    WriteBytes(scratch.File("notes.txt"), "Shelf 3: the blue box.\n");
+    const auto batch = [&](const std::string& report) {
+        return tavello::testing::RunCaptured(
+            {TVL_EXECUTABLE, "batch", "c.csv", "-o", "out.pdf", "--report", report}, scratch.path(),
+            "", 120);
+    };
+    for (const char* kept : {"typed.csv", "spare.img", "notes.txt"}) {
+        SCOPED_TRACE(kept);
+        const std::string before = scratch.Read(kept);
+        const tavello::testing::CapturedRun run = batch(kept);
+        EXPECT_EQ(run.exit.code, 2) << run.err;
+        EXPECT_EQ(run.err, std::string("tvl batch: cannot write the report: ") + kept +
+                               " is there already and is no report of tvl batch, so it is left "
+                               "as it is: give the name of a new file\n");
+        EXPECT_TRUE(scratch.Read(kept) == before);
+        EXPECT_FALSE(fs::exists(scratch.File("out.pdf")));
+    }
+    const struct {
+        const char* what;
+        const char* report;
+    } replaced[] = {
+        {"an earlier CSV report", "r.csv"},
+        {"an earlier JSON report", "r.json"},
+        {"an empty file", "empty.csv"},
+    };
+    WriteBytes(scratch.File("empty.csv"), "");
+    for (const auto& c : replaced) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(batch(c.report).exit.code, 0);  // the first run writes it, or replaces it
+        EXPECT_EQ(batch(c.report).exit.code, 0);
+        EXPECT_NE(scratch.Read(c.report).find("one.img"), std::string::npos);
+    }
+}
+
 // A batch writes its labels and its report, and nothing else: no folder nor work file of any
 // row, whether the row gave a label or tavello stopped on it.
 TEST(BatchCommandTest, WithoutAWorkFolderABatchWritesItsOutputsAndNothingElse) {

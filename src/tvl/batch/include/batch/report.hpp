@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/label_record.hpp"
@@ -43,6 +44,18 @@ struct ReportRow {
     // entries; null when the tree could not be read.
     nlohmann::ordered_json entries;
 };
+
+// How a report begins: the CSV's header (the DAT columns may follow it), or the JSON's first
+// line.
+inline constexpr std::string_view kReportCsvHeader =
+    "image,name,master,files,free bytes,used bytes,sides,labels,comment 1,comment 2,comment 3,"
+    "comment 4,comment 5,comment 6,comment 7,comment 8,status,format,bytes,crc32,md5,sha1,damage";
+inline constexpr std::string_view kReportJsonStart = "{\"diskettes\": [\n";
+
+// Whether a report may be written to `path`: a file there is replaced only when it is empty
+// or a report of tvl batch, so that a catalogue, an image or any other file of the user's
+// named by mistake is left as it is.
+Status CheckReportOutput(const std::string& path);
 
 // The status column: "ok", "refused: " and the reasons for a refused row, else the failure's
 // message ("image missing: a.img", "tavello fatal error 61 at step 1110").
