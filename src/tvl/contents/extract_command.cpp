@@ -9,6 +9,7 @@
 #include <set>
 
 #include "dos/cp437.hpp"
+#include "dos/name_pattern.hpp"
 #include "fat/volume_check.hpp"
 #include "platform/file_tree.hpp"
 #include "platform/output_file.hpp"
@@ -19,34 +20,8 @@ namespace tvl::contents {
 
 namespace {
 
-char Folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return Folded(x) == Folded(y);
-           });
-}
-
-// The bytes of the UTF-8 character at the start of `text` (one for a stray byte).
-std::size_t CharacterBytes(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    return std::min(n, text.size());
-}
-
-bool Matches(std::string_view pattern, std::string_view name) {
-    if (pattern.empty()) return name.empty();
-    if (pattern[0] == '*') {
-        for (std::size_t skip = 0;; skip += CharacterBytes(name.substr(skip))) {
-            if (Matches(pattern.substr(1), name.substr(skip))) return true;
-            if (skip >= name.size()) return false;
-        }
-    }
-    if (name.empty()) return false;
-    if (pattern[0] == '?') {
-        return Matches(pattern.substr(1), name.substr(CharacterBytes(name)));
-    }
-    return Folded(pattern[0]) == Folded(name[0]) && Matches(pattern.substr(1), name.substr(1));
+    return dos::FoldedName(a) == dos::FoldedName(b);
 }
 
 std::string WithoutSlash(std::string path) {
@@ -63,11 +38,6 @@ std::string ShownParent(const fat::VolumeTree& tree, const fat::TreeEntry& e) {
 
 }  // namespace
 
-bool WildcardMatches(std::string_view pattern, std::string_view name) {
-    if (pattern == "*.*") return true;
-    return Matches(pattern, name);
-}
-
 Result<std::vector<std::size_t>> SelectEntries(const fat::VolumeTree& tree,
                                                const std::vector<std::string>& paths) {
     const std::size_t count = tree.entries.size();
@@ -78,11 +48,12 @@ Result<std::vector<std::size_t>> SelectEntries(const fat::VolumeTree& tree,
         const std::string folder =
             slash == std::string::npos ? std::string() : path.substr(0, slash);
         const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+        const dos::NamePattern pattern(last, dos::PlainPattern::kWholeName);
         bool any = false;
         for (std::size_t i = 0; i < count; ++i) {
             const fat::TreeEntry& e = tree.entries[i];
             if (SameText(ShownParent(tree, e), folder) &&
-                WildcardMatches(last, ShownText(e.shown_name))) {
+                pattern.Matches(ShownText(e.shown_name))) {
                 chosen[i] = true;
                 any = true;
             }

@@ -9,8 +9,8 @@
 #include "batch/collection_rows.hpp"
 #include "batch/index_rows.hpp"
 #include "directory/dir_stage.hpp"
+#include "dos/name_pattern.hpp"
 #include "image/collection.hpp"
-#include "index/name_pattern.hpp"
 #include "index/page.hpp"
 #include "index/report_reader.hpp"
 #include "platform/read_file.hpp"
@@ -27,7 +27,8 @@ void Complain(const std::string& text) { WriteMessage("tvl find", text); }
 // Looks at one diskette's entries, by the name shown and by the DOS name.
 class Search {
   public:
-    Search(const std::string& pattern, bool json) : pattern_(pattern), json_(json) {}
+    Search(const std::string& pattern, bool json)
+        : pattern_(pattern, dos::PlainPattern::kAnyPart), json_(json) {}
 
     void Look(const std::string& image, const std::vector<index::TreeEntry>& entries) {
         for (const index::TreeEntry& entry : entries) {
@@ -49,7 +50,7 @@ class Search {
     const std::vector<Match>& matches() const { return matches_; }
 
   private:
-    index::NamePattern pattern_;
+    dos::NamePattern pattern_;
     bool json_;
     std::size_t found_ = 0;
     bool failed_output_ = false;

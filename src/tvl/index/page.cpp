@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "dos/name_pattern.hpp"
 #include "index/page_assets.hpp"
 #include "shared/shown_text.hpp"
 
@@ -212,6 +213,7 @@ std::string PageWriter::Finish() const {
     out += "</p></header>\n<main>\n";
     out += body_;
     out += "</main>\n<script>";
+    out += dos::kNamePatternScript;
     out += kPageScript;
     out += "</script>\n</body>\n</html>\n";
     return out;

@@ -1,6 +1,5 @@
-// The page's style and script. The script finds a diskette by the same rule as `tvl find`
-// (index/name_pattern.hpp): '*' and '?' match a whole name, other text any part of one, "X.*"
-// also a name with no extension, and only ASCII letters fold to capitals.
+// The page's style and script. The script finds a diskette by the DOS name pattern of
+// `tvl find`, whose script (dos::kNamePatternScript) the page holds before this one.
 #include "index/page_assets.hpp"
 
 namespace tvl::index {
@@ -41,10 +40,6 @@ const char* const kPageScript = R"js(
   var noun = disks.length === 1 ? " diskette" : " diskettes";
   var index = null, marked = [], opened = [], current = null;
 
-  function fold(text) {
-    if (!/[a-z]/.test(text)) return text;
-    return text.replace(/[a-z]+/g, function (run) { return run.toUpperCase(); });
-  }
   function grouped(n) { return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ","); }
 
   // Each diskette's texts and files, folded, read once from the page itself: its heading
@@ -56,10 +51,10 @@ const char* const kPageScript = R"js(
       var disk = disks[i], texts = [], items = [], names = [], dos = [];
       for (var part = disk.firstElementChild; part !== null; part = part.nextElementSibling) {
         if (part.tagName === "H2") {
-          if (part.firstChild !== null) texts.push(fold(part.firstChild.textContent));
+          if (part.firstChild !== null) texts.push(dosFold(part.firstChild.textContent));
         } else if (part.className === "c") {
           for (var c = part.firstElementChild; c !== null; c = c.nextElementSibling)
-            texts.push(fold(c.textContent));
+            texts.push(dosFold(c.textContent));
         } else if (part.className === "t") {
           var found = part.getElementsByTagName("li");
           for (var k = 0; k < found.length; k++) {
@@ -70,30 +65,14 @@ const char* const kPageScript = R"js(
               shown = last.firstChild.textContent.replace(/\/$/, "");
             else continue;
             items.push(item);
-            names.push(fold(shown));
-            dos.push(item.hasAttribute("title") ? fold(item.getAttribute("title")) : "");
+            names.push(dosFold(shown));
+            dos.push(item.hasAttribute("title") ? dosFold(item.getAttribute("title")) : "");
           }
         }
       }
       index.push({ disk: disk, texts: texts, items: items, names: names, dos: dos });
     }
     count.setAttribute("data-index-ms", (performance.now() - started).toFixed(1));
-  }
-
-  function wildcard(pattern) {
-    var source = pattern.replace(/[.+^${}()|[\]\\]/g, "\\$&")
-                        .replace(/\*/g, "[^]*").replace(/\?/g, ".");
-    return new RegExp("^" + source + "$", "u");
-  }
-  function matcher(query) {
-    var folded = fold(query);
-    if (!/[*?]/.test(folded))
-      return function (text) { return text.indexOf(folded) >= 0; };
-    var whole = wildcard(folded), bare = null;
-    if (folded.slice(-2) === ".*") bare = wildcard(folded.slice(0, -2));
-    return function (text) {
-      return whole.test(text) || (bare !== null && text.indexOf(".") < 0 && bare.test(text));
-    };
   }
 
   function openAround(item, disk) {
@@ -108,7 +87,7 @@ const char* const kPageScript = R"js(
     for (var m = 0; m < marked.length; m++) marked[m].classList.remove("hit");
     for (var o = 0; o < opened.length; o++) opened[o].open = false;
     marked = []; opened = [];
-    var test = query === "" ? null : matcher(query), shown = 0;
+    var test = query === "" ? null : dosNamePattern(query), shown = 0;
     for (var i = 0; i < index.length; i++) {
       var entry = index[i], show = test === null;
       if (test !== null) {

@@ -80,6 +80,9 @@ TEST(ExtractCommand, TakesPathsAsLsShowsThemWithWildcardsInTheLastPart) {
         {"'GAMES/ARCADE/CLASSIC/*.exe'", {"GAMES/ARCADE/CLASSIC/Pac Man.exe"}},
         {"'games/arcade/classic/pac man.EXE'", {"GAMES/ARCADE/CLASSIC/Pac Man.exe"}},
         {"SYS/", {"SYS/EMPTY.TXT", "SYS/IO.SYS"}},
+        // As DOS takes it, "X.*" names X with no extension too: here a folder, with its tree.
+        {"'games/arcade/classic/old.*'",
+         {"GAMES/ARCADE/CLASSIC/OLD/OLDER/OLDEST/LAST/END/DEEP.BIN"}},
         {"'full/s5??.bin' 'docs and notes/*.*'",
          {"FULL/S511.BIN", "FULL/S512.BIN", "FULL/S513.BIN", "docs and notes/lower.txt",
           "docs and notes/read.me.first.txt"}},

@@ -12,13 +12,10 @@
 
 namespace tvl::contents {
 
-// Whether a name matches a pattern of DOS wildcards, letters in any case: `*` any run of
-// characters, `?` one; "*.*" matches every name, with or without an extension.
-bool WildcardMatches(std::string_view pattern, std::string_view name);
-
 // The entries the paths name, in the tree's order: each path as `tvl ls` shows it (any case,
-// a folder with or without its '/'), wildcards in its last part; a folder brings everything
-// under it. Every entry for no paths. kMissing, naming the path, for one that names nothing.
+// a folder with or without its '/'), DOS wildcards in its last part (dos::NamePattern, the whole
+// name); a folder brings everything under it. Every entry for no paths. kMissing, naming the path,
+// for one that names nothing.
 Result<std::vector<std::size_t>> SelectEntries(const fat::VolumeTree& tree,
                                                const std::vector<std::string>& paths);
 
