@@ -252,24 +252,33 @@ Status PdfJoiner::Add(std::string_view document) {
     }
     if (order.empty()) return CannotJoin();
 
+    // The document's objects are joined whole before any of them is written: one write a
+    // document, not one an object (thousands a long run), and nothing of a document that
+    // cannot be joined.
+    std::string joined;
+    joined.reserve(document.size());
     if (documents_ == 0) {
         // The header: the version line and the line that marks the file as binary.
         const std::size_t first = table->starts.front();
         if (document.compare(0, 5, "%PDF-") != 0) return CannotJoin();
-        if (Status written = Write(document.substr(0, first)); !written) return written;
-        if (table->info) info_ = numbers[*table->info];
+        joined.append(document.substr(0, first));
     }
+    std::vector<std::size_t> offsets;
     for (const auto& [number, offset] : table->offsets) {
         if (!kept(number)) continue;
         const std::optional<std::string_view> body = ObjectBody(document, *table, number);
         if (!body) return CannotJoin();
         const std::optional<std::string> renumbered = Renumbered(*body, numbers);
         if (!renumbered) return CannotJoin();
-        offsets_.push_back(written_);
-        const std::string object =
-            std::to_string(numbers[number]) + " 0 obj" + *renumbered + "endobj\n";
-        if (Status written = Write(object); !written) return written;
+        offsets.push_back(written_ + joined.size());
+        joined += std::to_string(numbers[number]);
+        joined += " 0 obj";
+        joined += *renumbered;
+        joined += "endobj\n";
     }
+    if (Status written = Write(joined); !written) return written;
+    if (documents_ == 0 && table->info) info_ = numbers[*table->info];
+    offsets_.insert(offsets_.end(), offsets.begin(), offsets.end());
     pages_.insert(pages_.end(), order.begin(), order.end());
     ++documents_;
     return Done();

@@ -39,14 +39,19 @@ std::string ToolOutput(const std::vector<std::string>& argv) {
 TEST(PdfJoinTest, PagesFollowInOrderInOneSoundDocument) {
     const tavello::testing::ScratchFolder scratch;
     std::string joined;
-    PdfJoiner joiner([&joined](std::string_view bytes) {
+    int writes = 0;
+    PdfJoiner joiner([&](std::string_view bytes) {
         joined.append(bytes);
+        ++writes;
         return true;
     });
     // Pages of two sizes: each page keeps its own.
     for (const char* name : {"FIRST", "SECOND"}) ASSERT_TRUE(joiner.Add(Drawn(name)));
     ASSERT_TRUE(joiner.Add(Drawn("THIRD", "disk525-cont")));
     ASSERT_TRUE(joiner.Finish());
+    // A document reaches the output in one write, however many objects it has, and the table
+    // in one more.
+    EXPECT_EQ(writes, 4);
     const std::string path = scratch.path() + "/joined.pdf";
     std::ofstream(path, std::ios::binary) << joined;
 
@@ -70,6 +75,12 @@ TEST(PdfJoinTest, RefusesWhatIsNotAWholeDocumentOfTheDrawing) {
     ASSERT_NE(page, std::string::npos);
     std::string nested = good;
     nested.replace(page, 11, "/Type /Pages");
+    // A page whose parent is no object of the document (object 0 never is one), its length
+    // kept so that the table still finds every object: found only as the objects are joined.
+    const std::size_t parent = good.find("/Parent 1 0 R");
+    ASSERT_NE(parent, std::string::npos);
+    std::string unknown = good;
+    unknown.replace(parent, 13, "/Parent 0 0 R");
     const struct {
         const char* what;
         std::string bytes;
@@ -79,6 +90,7 @@ TEST(PdfJoinTest, RefusesWhatIsNotAWholeDocumentOfTheDrawing) {
         {"cut short", good.substr(0, good.size() - 40)},
         {"a second table appended", good + "trailer\n<< /Prev 9 >>\nstartxref\n0\n%%EOF\n"},
         {"a page tree within the tree", nested},
+        {"a reference to an object it lacks", unknown},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
