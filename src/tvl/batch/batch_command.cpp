@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -27,6 +28,7 @@
 #include "fat/volume_check.hpp"
 #include "image/collection.hpp"
 #include "index/index_folder.hpp"
+#include "label/label_draw_loader.hpp"
 #include "label/label_files.hpp"
 #include "platform/child_process.hpp"
 #include "platform/output_file.hpp"
@@ -356,6 +358,14 @@ int RunBatch(const BatchOptions& options) {
     if (!options.dats.empty() && options.report.empty()) {
         Complain("--dat tells the report's dat_game and dat_status: give --report FILE too");
         return 2;
+    }
+    // The drawing libraries load while the DATs and the catalogue are read and the images
+    // identified: loaded at the first finished row, every row would wait for them. The CSV
+    // module is loaded first, as one module loading waits for another's libraries.
+    std::jthread drawing_loaded;
+    if (label::IsDrawn(plan->format)) {
+        (void)csv::Available();
+        drawing_loaded = std::jthread([] { (void)label::DrawModule(); });
     }
     const Result<std::vector<dat::Dat>> dats = dat::ReadDatFiles(options.dats);
     if (!dats) {
