@@ -246,7 +246,11 @@ RootEntry Listed(const DirectoryEntry& e) {
 // The root directory up to its first never-used entry: its files and folders, and the first
 // volume label among them.
 Status ReadRootEntries(ImageReader& image, const FatLayout& l, FatVolume& v) {
-    std::vector<std::uint8_t> chunk(kRootChunk);
+    // Sized to the root as a diskette's is, and its entries given room at once: every page a
+    // short command touches costs it (a diskette's root holds 64 to 240 entries).
+    std::vector<std::uint8_t> chunk(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kRootChunk, l.root_bytes)));
+    v.entries.reserve(chunk.size() / kDirectoryEntrySize);
     for (std::uint64_t done = 0; done < l.root_bytes;) {
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(kRootChunk, l.root_bytes - done));

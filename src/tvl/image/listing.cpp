@@ -33,6 +33,8 @@ Result<DirListing> ReadDisketteImage(fat::ImageReader& image, bool hidden) {
     listing.volume_bytes = fat::VolumeBytes(volume);
     listing.volume_label = volume.volume_label;
     listing.boot_label = volume.boot_label;
+    listing.names.reserve(volume.entries.size());
+    listing.entries.reserve(volume.entries.size());
     for (const fat::RootEntry& entry : volume.entries) {
         if ((entry.hidden || entry.system) && !hidden) continue;
         listing.names.push_back(entry.name);
