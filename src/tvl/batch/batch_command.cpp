@@ -272,10 +272,11 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         report.status = Failure{FailureKind::kRefused, row.error};
         return outcome;
     }
-    // A report counts each diskette's damage, and a JSON report holds its whole tree: its
-    // sectors are kept at hand for both.
-    const bool reported = !options.report.empty();
-    const bool tree_wanted = options.report.ends_with(".json");
+    // A report counts each diskette's damage and a JSON report holds its whole tree; the index
+    // page shows all three, the sha1 among them: the sectors are kept at hand for them.
+    const bool paged = !options.html.empty();
+    const bool json_tree = options.report.ends_with(".json");
+    const bool reported = !options.report.empty() || paged;
     Result<image::DirListing> read =
         directory::ReadDiskette({image_path, options.hidden, reported, reported});
     if (!read) {
@@ -285,15 +286,21 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         return outcome;
     }
     report.format = read->report_format;
+    bool tree_read = false;
     if (read->whole) {
         const Result<fat::DisketteCheck> checked =
             fat::CheckDiskette(*read->whole->image, read->whole->marks);
         if (checked) report.damage = checked->findings.size();
-        if (tree_wanted)
-            if (const Result<contents::VolumeContents> whole = contents::ContentsOf(*read))
-                report.entries = contents::EntriesJson(whole->tree);
+        if (json_tree || paged) {
+            if (const Result<contents::VolumeContents> whole = contents::ContentsOf(*read)) {
+                if (json_tree) report.entries = contents::EntriesJson(whole->tree);
+                if (paged) outcome.tree = WholeTree(whole->tree);
+                tree_read = true;
+            }
+        }
     }
-    if (!options.html.empty()) outcome.tree = RootTree(*read);
+    // A mounted diskette, or one whose folders cannot be read, shows its root.
+    if (paged && !tree_read) outcome.tree = RootTree(*read);
     for (const std::string& file : read->names)
         report.file_names.push_back(dos::Cp437GlyphsToUtf8(file));
     if (!read->sums.empty()) {

@@ -1,8 +1,10 @@
 #include "batch/index_rows.hpp"
 
+#include "contents/volume_contents.hpp"
 #include "directory/dir_json.hpp"
 #include "dos/cp437.hpp"
 #include "dos/label_record.hpp"
+#include "shared/shown_text.hpp"
 
 namespace tvl::batch {
 
@@ -23,6 +25,24 @@ std::vector<index::TreeEntry> RootTree(const image::DirListing& listing) {
     return tree;
 }
 
+std::vector<index::TreeEntry> WholeTree(const fat::VolumeTree& tree) {
+    std::vector<index::TreeEntry> shown;
+    shown.reserve(tree.entries.size());
+    for (const fat::TreeEntry& e : tree.entries) {
+        index::TreeEntry entry;
+        entry.path = ShownText(e.path);
+        entry.name = dos::Cp437GlyphsToUtf8(e.name);
+        if (e.long_name) entry.long_name = ShownText(*e.long_name);
+        entry.folder = e.folder;
+        entry.size = e.size;
+        entry.date = directory::DosDateText(e.date);
+        entry.time = directory::DosTimeText(e.time);
+        entry.attributes = contents::ListedAttributes(e.attributes);
+        shown.push_back(std::move(entry));
+    }
+    return shown;
+}
+
 index::Diskette IndexDiskette(const ReportRow& row, std::vector<index::TreeEntry> tree) {
     index::Diskette diskette;
     diskette.image = row.image;
@@ -34,6 +54,7 @@ index::Diskette IndexDiskette(const ReportRow& row, std::vector<index::TreeEntry
     diskette.format = row.format;
     diskette.bytes = row.bytes;
     diskette.sha1 = row.sha1;
+    if (row.damage) diskette.damage = static_cast<long long>(*row.damage);
     diskette.status = StatusText(row.status);
     if (row.dat_columns) {
         diskette.dat_game = row.dat_game;

@@ -8,6 +8,7 @@
 #include "batch/catalog.hpp"
 #include "batch/collection_rows.hpp"
 #include "batch/index_rows.hpp"
+#include "contents/volume_contents.hpp"
 #include "directory/dir_stage.hpp"
 #include "dos/name_pattern.hpp"
 #include "image/collection.hpp"
@@ -59,11 +60,17 @@ class Search {
 
 // One image read directly; `image` is how the matches name it.
 bool LookInImage(const std::string& path, const std::string& image, Search& search) {
-    const Result<image::DirListing> read = directory::ReadDiskette({path, true, false});
+    Result<image::DirListing> read = directory::ReadDiskette({path, true, false, true});
     if (!read) {
         Complain(path + ": " + read.message());
         return false;
     }
+    // A mounted diskette, or one whose folders cannot be read, is searched in its root.
+    if (read->whole)
+        if (const Result<contents::VolumeContents> whole = contents::ContentsOf(*read)) {
+            search.Look(image, batch::WholeTree(whole->tree));
+            return true;
+        }
     search.Look(image, batch::RootTree(*read));
     return true;
 }

@@ -5,7 +5,7 @@
 namespace tvl::batch {
 namespace {
 
-TEST(IndexRowsTest, ARowIsShownWithItsCommentsAndDatMatchAndItsRootAsItsTree) {
+TEST(IndexRowsTest, ARowIsShownWithItsCommentsDamageAndDatMatchAndItsRootAsItsTree) {
     ReportRow row;
     row.image = "set.zip/g.img";
     row.name = "GAMES";
@@ -18,6 +18,7 @@ TEST(IndexRowsTest, ARowIsShownWithItsCommentsAndDatMatchAndItsRootAsItsTree) {
     row.dat_columns = true;
     row.dat_game = "Quest of the Ages (1987)";
     row.dat_status = "matched";
+    row.damage = 2;
     const index::Diskette shown = IndexDiskette(row, {});
     EXPECT_EQ(shown.image, "set.zip/g.img");
     EXPECT_TRUE(shown.master);
@@ -25,6 +26,7 @@ TEST(IndexRowsTest, ARowIsShownWithItsCommentsAndDatMatchAndItsRootAsItsTree) {
     EXPECT_EQ(shown.comments, (std::vector<std::string>{"Arcade", "", "after an empty line"}));
     EXPECT_EQ(shown.bytes, 737280u);
     EXPECT_EQ(shown.status, "ok");
+    EXPECT_EQ(shown.damage, 2);
     EXPECT_EQ(shown.dat_game, "Quest of the Ages (1987)");
     EXPECT_EQ(shown.dat_status, "matched");
 

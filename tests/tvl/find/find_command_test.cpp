@@ -27,9 +27,12 @@ class FindTest : public ::testing::Test {
             folder_.File("tools.img"), 720,
             {DisketteFile("FORMAT.COM", 9000), DisketteFile("HIDDEN.SYS", 10, false, "+h")});
         folder_.Put("catalog.csv", "image,name\ngames.img,Games\ntools.img,Tools\n");
+        // A file two folders down, and the archive of both images.
+        folder_.Put("PUTT.EXE", std::string(1234, 'p'));
         const ShellResult zipped =
             RunShell("cd " + Quote(folder_.path()) +
-                     " && mkdir set && zip -q set/set.zip games.img tools.img");
+                     " && mmd -i games.img ::GAMES/SPORT && mcopy -i games.img PUTT.EXE "
+                     "::GAMES/SPORT/ && mkdir set && zip -q set/set.zip games.img tools.img");
         ASSERT_EQ(zipped.status, 0) << zipped.err;
     }
 
@@ -58,6 +61,10 @@ TEST_F(FindTest, FindsTheSameFilesInEveryKindOfSource) {
          {"games.*", "games.img"},
          "games.img: GAMES/ <DIR> "},
         {"a hidden file", {"*.sys", "tools.img"}, "tools.img: HIDDEN.SYS 10 "},
+        {"a file two folders down", {"putt", "games.img"}, "games.img: GAMES/SPORT/PUTT.EXE 1234 "},
+        {"a file two folders down in an archive",
+         {"putt.exe", "set/set.zip"},
+         "set/set.zip/games.img: GAMES/SPORT/PUTT.EXE 1234 "},
         {"a catalogue names its images as its rows do",
          {"?ORMAT.COM", "catalog.csv"},
          "tools.img: FORMAT.COM 9000 "},

@@ -99,6 +99,73 @@ TEST_F(BatchIndexTest, WritesThePageAndAPictureOfEveryLabel) {
     EXPECT_NE(page.dom.find("image missing: gone.img"), std::string::npos);
 }
 
+// The tree of an item's folders in a dumped page: the summaries of the <details> open around
+// the item that holds `text`, outermost first, and whether that item is marked.
+struct AroundItem {
+    std::vector<std::string> open_folders;
+    bool marked = false;
+};
+
+AroundItem Around(const std::string& dom, const std::string& text) {
+    AroundItem around;
+    const std::size_t at = dom.find(text);
+    if (at == std::string::npos) return around;
+    const std::size_t item = dom.rfind("<li", at);
+    around.marked = dom.substr(item, dom.find('>', item) - item).find("hit") != std::string::npos;
+    // Walk back from the item: an end tag of details closes one, a start tag opens one.
+    int closed = 0;
+    for (std::size_t back = dom.rfind("details", at); back != std::string::npos && back > 0;
+         back = dom.rfind("details", back - 1)) {
+        if (dom[back - 1] == '/') {
+            ++closed;
+        } else if (dom[back - 1] == '<') {
+            if (closed > 0) {
+                --closed;
+                continue;
+            }
+            const std::string tag = dom.substr(back, dom.find('>', back) - back);
+            if (tag.find(" open") == std::string::npos) continue;
+            const std::size_t summary = dom.find("<summary>", back) + 9;
+            around.open_folders.insert(around.open_folders.begin(),
+                                       dom.substr(summary, dom.find('<', summary) - summary));
+        }
+    }
+    return around;
+}
+
+// With --html alone, no report asked for, the page holds every diskette's whole tree and the
+// search finds a file two folders down, opening the folders around it.
+TEST_F(BatchIndexTest, ThePageShowsAndSearchesEachDiskettesWholeTree) {
+    MakeDiskette(folder_.File("deep.img"), 720,
+                 {DisketteFile("README.TXT", 10), DisketteFile("GAMES", 0, true),
+                  DisketteFile("GAMES/SPORT", 0, true)},
+                 "DEEP");
+    folder_.Put("GOLF.EXE", std::string(4321, 'g'));
+    const ShellResult put =
+        RunShell("cd " + Quote(folder_.path()) + " && mcopy -i deep.img GOLF.EXE ::GAMES/SPORT/");
+    ASSERT_EQ(put.status, 0) << put.err;
+    folder_.Put("deep.csv", "image,name\ndeep.img,Deep\ntools.img,Tools\n");
+    const CapturedRun run =
+        RunProgram(TVL_EXECUTABLE, {"batch", "deep.csv", "--html", "site"}, folder_.path());
+    ASSERT_EQ(Status(run), 0) << run.err;
+    const std::string page = folder_.Read("site/index.html");
+    EXPECT_NE(page.find(">4321 "), std::string::npos) << "the file's size in the tree";
+    if (HeadlessBrowser().empty()) GTEST_SKIP() << "no headless Chromium";
+    for (const char* fragment : {"#q=GOLF.EXE", "#q=golf"}) {
+        SCOPED_TRACE(fragment);
+        const BrowserRun shown = DumpDom(folder_.File("site/index.html"), fragment);
+        ASSERT_EQ(shown.error, "");
+        EXPECT_EQ(ScriptErrors(shown.log), std::vector<std::string>());
+        EXPECT_EQ(AllImages(shown.dom), (std::vector<std::string>{"deep.img", "tools.img"}));
+        EXPECT_EQ(ShownImages(shown.dom), std::vector<std::string>{"deep.img"});
+        const AroundItem golf = Around(shown.dom, "</i>GOLF.EXE");
+        EXPECT_TRUE(golf.marked);
+        ASSERT_EQ(golf.open_folders.size(), 3u);  // the tree, GAMES/ and SPORT/
+        EXPECT_EQ(golf.open_folders[1], "GAMES/");
+        EXPECT_EQ(golf.open_folders[2], "SPORT/");
+    }
+}
+
 TEST_F(BatchIndexTest, NeverReplacesWhatTheBatchReads) {
     // The catalogue as the page, and an image where a label picture would go.
     fs::create_directories(folder_.File("in/labels"));
