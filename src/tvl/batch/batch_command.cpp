@@ -27,6 +27,7 @@
 #include "dos/held_disk.hpp"
 #include "fat/volume_check.hpp"
 #include "image/collection.hpp"
+#include "image/image_source.hpp"
 #include "index/index_folder.hpp"
 #include "label/label_draw_loader.hpp"
 #include "label/label_files.hpp"
@@ -120,8 +121,8 @@ Inputs IdentifyInputs(const std::string& catalog_path, std::string_view base,
         const std::size_t end =
             item + 1 == std::max<std::size_t>(1, items) ? count : (item + 1) * kImagesAnItem;
         for (std::size_t k = item * kImagesAnItem; k < end; ++k) {
-            directory::SourceFile image =
-                directory::IdentifySource(ImagePath(base, catalog.rows[inputs.rows[k]]));
+            image::SourceFile image =
+                image::IdentifySource(ImagePath(base, catalog.rows[inputs.rows[k]]));
             inputs.identities[1 + k] = std::move(image.file);
             inputs.members[1 + k] = image.member ? 1 : 0;
         }

@@ -127,20 +127,8 @@ Result<image::DirListing> ReadDiskette(const image::DirOptions& options) {
     return read;
 }
 
-SourceFile IdentifySource(const std::string& source) {
-    SourceFile file{platform::IdentifyFile(source)};
-    // A path that is no file is a member wherever ReadDiskette would read it as one.
-    std::string archive, member;
-    if (!file.file.exists && image::SplitMemberPath(source, archive, member))
-        file = {platform::IdentifyFile(archive), true};
-    return file;
-}
-
 RolePath DisketteInput(const std::string& source) {
-    const SourceFile file = IdentifySource(source);
-    RolePath diskette(file.member ? "the archive holding the diskette" : "the diskette", source);
-    diskette.read_from = file.file;
-    return diskette;
+    return image::SourceInput(source, "the diskette");
 }
 
 Status WriteWorkFilesToFolder(const std::string& folder, std::string_view drive,

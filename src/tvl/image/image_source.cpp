@@ -329,6 +329,22 @@ bool SplitMemberPath(const std::string& path, std::string& archive, std::string&
     return false;
 }
 
+SourceFile IdentifySource(const std::string& source) {
+    SourceFile file{platform::IdentifyFile(source)};
+    // A path that is no file is a member wherever the source is read as one.
+    std::string archive, member;
+    if (!file.file.exists && SplitMemberPath(source, archive, member))
+        file = {platform::IdentifyFile(archive), true};
+    return file;
+}
+
+RolePath SourceInput(const std::string& source, const std::string& what) {
+    const SourceFile file = IdentifySource(source);
+    RolePath input(file.member ? "the archive holding " + what : what, source);
+    input.read_from = file.file;
+    return input;
+}
+
 bool IsArchiveFile(const std::string& path) {
     std::string error;
     const std::unique_ptr<platform::ImageFile> file = platform::ImageFile::Open(path, error);

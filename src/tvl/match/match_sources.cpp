@@ -8,6 +8,7 @@
 #include "dat/dat_files.hpp"
 #include "directory/dir_stage.hpp"
 #include "image/collection.hpp"
+#include "image/image_source.hpp"
 #include "platform/child_process.hpp"
 #include "platform/read_file.hpp"
 #include "shared/ordered_work.hpp"
@@ -52,12 +53,8 @@ std::vector<RolePath> MatchInputs(const std::vector<std::string>& paths,
     inputs.reserve(paths.size() + dats.size() + sources.images.size());
     for (const std::string& path : paths) inputs.emplace_back("a path given", path);
     for (const dat::Dat& dat : dats) inputs.emplace_back("the DAT", dat.read_from);
-    for (const SourceImage& image : sources.images) {
-        const directory::SourceFile source = directory::IdentifySource(image.path);
-        RolePath input(source.member ? "the archive holding the image" : "the image", image.path);
-        if (source.member) input.read_from = source.file;
-        inputs.push_back(std::move(input));
-    }
+    for (const SourceImage& image : sources.images)
+        inputs.push_back(image::SourceInput(image.path, "the image"));
     return inputs;
 }
 

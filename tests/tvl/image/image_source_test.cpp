@@ -484,6 +484,52 @@ TEST(ImageSource, AContainerIsSummedAsStoredAndAsItsSectorImage) {
     EXPECT_TRUE(read->sector_sums.empty());
 }
 
+// What a path names is one rule, asked by tvl dir and the runner ("the diskette") and by tvl
+// match and tvl dat ("the image") alike: the file of that path where there is one, else the
+// archive that its first part naming a file is, the rest a member.
+TEST(ImageSource, APathNamesItsOwnFileElseTheArchiveHoldingItsMember) {
+    const ScratchFolder scratch;
+    scratch.Put("plain.img", "raw sectors");
+    Shell(scratch,
+          "mkdir folder.zip sub && echo x > folder.zip/inside.img && echo y > sub/b.img && "
+          "cp plain.img a.img && zip -q set.zip a.img sub/b.img");
+    const struct {
+        const char* description;
+        const char* path;
+        const char* file;  // the file it is read from, "" for none
+        bool member;
+    } cases[] = {
+        {"a plain image", "plain.img", "plain.img", false},
+        {"a file in a folder named like an archive", "folder.zip/inside.img",
+         "folder.zip/inside.img", false},
+        {"a member of an archive", "set.zip/a.img", "set.zip", true},
+        {"a member in a folder of an archive", "set.zip/sub/b.img", "set.zip", true},
+        {"a member the archive lacks is still its member", "set.zip/none.img", "set.zip", true},
+        {"a path through no file at all", "nowhere/x.img", "", false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.description);
+        const std::string path = scratch.File(each.path);
+        const tvl::image::SourceFile source = tvl::image::IdentifySource(path);
+        EXPECT_EQ(source.member, each.member);
+        EXPECT_EQ(source.file.exists, *each.file != '\0');
+        if (*each.file != '\0') {
+            EXPECT_TRUE(
+                platform::SameFile(source.file, platform::IdentifyFile(scratch.File(each.file))));
+        }
+        for (const std::string what : {"the diskette", "the image"}) {
+            const tvl::RolePath input = tvl::image::SourceInput(path, what);
+            EXPECT_EQ(input.role, each.member ? "the archive holding " + what : what);
+            EXPECT_EQ(input.path, path);
+            ASSERT_TRUE(input.read_from.has_value());
+            EXPECT_EQ(input.read_from->exists, source.file.exists);
+            if (source.file.exists) {
+                EXPECT_TRUE(platform::SameFile(*input.read_from, source.file));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 // Asked for the whole diskette, each source hands over the bytes of the raw image it holds,

@@ -35,16 +35,8 @@ namespace tvl::directory {
 // kUnreadable, kNotADiskette, kOtherFormat or kNotFat.
 Result<image::DirListing> ReadDiskette(const image::DirOptions& options);
 
-// The file ReadDiskette reads a source from: the file of its own name, or for a member of an
-// archive ("set.zip/two.img") the archive that holds it. An output replaces neither.
-struct SourceFile {
-    platform::FileIdentity file;
-    bool member = false;  // `file` is the archive holding the source
-};
-SourceFile IdentifySource(const std::string& source);
-
-// The source as an input of an output check: "the diskette", or "the archive holding the
-// diskette" for a member, known by the file it is read from.
+// The source as an input of an output check (image::SourceInput): "the diskette", or "the
+// archive holding the diskette" for a member, known by the file it is read from.
 RolePath DisketteInput(const std::string& source);
 
 // Writes the three work files into `folder`, each replacing the old one whole. The old

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "image/listing.hpp"
+#include "platform/output_file.hpp"
+#include "shared/outputs.hpp"
 
 namespace tvl::image {
 
@@ -17,6 +19,19 @@ std::string LowerFirst(std::string text);
 // "set.zip/dos/DISK01.IMA" -> "set.zip" and "dos/DISK01.IMA": the first leading part of the
 // path that is a regular file, and the rest. False when no leading part is one.
 bool SplitMemberPath(const std::string& path, std::string& archive, std::string& member);
+
+// The file a source's bytes are read from: the file of its own name, or for a member of an
+// archive ("set.zip/two.img", where no file has that path) the archive that holds it. An
+// output replaces neither.
+struct SourceFile {
+    platform::FileIdentity file;
+    bool member = false;  // `file` is the archive holding the source
+};
+SourceFile IdentifySource(const std::string& source);
+
+// The source as an input of an output check, known by the file it is read from: named `what`
+// ("the diskette", "the image"), or "the archive holding " `what` for a member.
+RolePath SourceInput(const std::string& source, const std::string& what);
 
 // A regular file or a block device: a raw image, a sector container, or an archive (which is
 // then read as ReadArchiveSource reads it named alone).
