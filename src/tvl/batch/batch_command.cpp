@@ -193,8 +193,16 @@ Result<LoadedCatalog> LoadCatalog(const std::string& path) {
         return Failure{csv.kind(), "cannot read the catalogue: " + csv.message()};
     LoadedCatalog loaded{ReadCatalog(file.bytes), fs::path(path).parent_path().string()};
     std::string().swap(file.bytes);  // the rows hold all that is needed of a long catalogue
-    if (!loaded.catalog.error.empty())
+    if (!loaded.catalog.error.empty()) {
+        // One diskette given where its catalogue goes is told so, not by the line it breaks.
+        if (directory::ReadDiskette({path, false}))
+            return Failure{FailureKind::kUsage,
+                           path +
+                               " is a diskette image, not a catalogue: give a catalogue, or a "
+                               "folder or an archive of images (tvl " +
+                               path + " labels this one diskette)"};
         return Failure{FailureKind::kBadContent, path + ": " + loaded.catalog.error};
+    }
     return loaded;
 }
 

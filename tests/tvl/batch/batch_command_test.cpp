@@ -311,6 +311,12 @@ TEST(BatchCommandTest, CatalogueProblemsGiveClearMessages) {
          1,
          "link.img: failed: refused: image link.img is the same file as the image of the row at "
          "line 2"},
+        {"a diskette image in place of the catalogue",
+         {"batch", scratch.File("games.img")},
+         2,
+         "games.img is a diskette image, not a catalogue: give a catalogue, or a folder or an "
+         "archive of images (tvl " +
+             scratch.File("games.img") + " labels this one diskette)"},
         {"no such catalogue", {"batch", scratch.File("none.csv")}, 2, "none.csv: No such file"},
         {"a bad -j", {"batch", scratch.File("none.csv"), "-j", "-3"}, 2, "-j -3: give a number"},
         {"a bad drive",
