@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -162,6 +163,27 @@ Result<std::unique_ptr<Decompression>> OpenDecompression(const std::string& path
     return std::unique_ptr<Decompression>(std::make_unique<Filtered>(raw));
 }
 
+// libarchive gives a member's name in the thread's locale, and tvl runs in the C locale, where
+// a name the archive keeps in Unicode (7z, a zip's UTF-8 flag, a pax header) has no form and
+// comes back as none. While a member's header is read the thread takes UTF-8 instead; a name
+// stored as bytes (tar, a zip without the flag) comes back as its bytes either way.
+class Utf8Names {
+  public:
+    Utf8Names() : before_(Utf8() != locale_t{} ? ::uselocale(Utf8()) : locale_t{}) {}
+    ~Utf8Names() {
+        if (before_ != locale_t{}) ::uselocale(before_);
+    }
+    Utf8Names(const Utf8Names&) = delete;
+    Utf8Names& operator=(const Utf8Names&) = delete;
+
+  private:
+    static locale_t Utf8() {
+        static const locale_t kUtf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+        return kUtf8;
+    }
+    locale_t before_;
+};
+
 class LibArchiveReader : public ArchiveReader {
   public:
     LibArchiveReader(archive* a, std::unique_ptr<Decompression> decompression,
@@ -194,6 +216,7 @@ class LibArchiveReader : public ArchiveReader {
         if (in_member_ && Bare()) ended_ = true;
         if (ended_) return std::optional<ArchiveMember>();
         if (const Status passed = PassOver(); !passed) return passed.failure();
+        const Utf8Names utf8_names;
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(a_, &entry);
         in_member_ = false;
@@ -366,8 +389,9 @@ Result<std::unique_ptr<ArchiveReader>> Open(const std::string& path,
 
 extern "C" {
 // The loader looks the entry point up by this name (kArchiveModuleSymbol).
-// NOLINTNEXTLINE(readability-identifier-naming)
+// NOLINTBEGIN(readability-identifier-naming)
 __attribute__((
     visibility("default"))) extern const tvl::image::ArchiveModuleEntry tvl_archive_module;
 const tvl::image::ArchiveModuleEntry tvl_archive_module = {TAVELLO_VERSION, &tvl::image::Open};
+// NOLINTEND(readability-identifier-naming)
 }

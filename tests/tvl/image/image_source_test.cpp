@@ -406,6 +406,29 @@ TEST(ImageSource, ALaterMemberOfASolid7zIsReadByName) {
     }
 }
 
+// A member whose name is not ASCII keeps it in every archive, whether the archive stores the
+// bytes (tar) or Unicode (7z, a zip with its UTF-8 flag): shown, and found when named.
+TEST(ImageSource, AMemberNamedInUnicodeKeepsItsName) {
+    const ScratchFolder scratch;
+    MakeFullDiskette(scratch, "\xC3\x89t\xC3\xA9 disk.img", 720);
+    Shell(scratch,
+          "7z a -bd -bso0 names.7z '\xC3\x89t\xC3\xA9 disk.img' && tar --format=pax -cf "
+          "names.tar '\xC3\x89t\xC3\xA9 disk.img' && python3 -c \"import zipfile; z = "
+          "zipfile.ZipFile('names.zip', 'w'); z.write('\xC3\x89t\xC3\xA9 disk.img'); "
+          "z.close()\" && mkdir work");
+    for (const char* archive : {"names.7z", "names.zip", "names.tar"}) {
+        SCOPED_TRACE(archive);
+        const std::string kind = fs::path(archive).extension().string().substr(1);
+        const ShellResult alone = In(scratch, Tvl(std::string("dir ") + archive + " -C work"));
+        EXPECT_EQ(alone.status, 0) << alone.err;
+        EXPECT_NE(alone.out.find("(\xC3\x89t\xC3\xA9 disk.img in " + kind + ")"), std::string::npos)
+            << alone.out;
+        const ShellResult named = In(
+            scratch, Tvl(std::string("dir '") + archive + "/\xC3\x89t\xC3\xA9 disk.img' -C work"));
+        EXPECT_EQ(named.status, 0) << named.err;
+    }
+}
+
 // A raw image is read without the libraries that only other sources or other commands use:
 // the archive library, the sector decoder's, the checksums' and the modules holding them. An
 // archive loads the first and the checksums (its members are summed as they pass), which shows
