@@ -94,6 +94,9 @@ class TerminalKeyboard final : public console::Keyboard {
     explicit TerminalKeyboard(SystemTerminal& terminal) : terminal_(terminal) {}
     console::KeyRead ReadKey() override;
     console::KeyDecoder& decoder() { return decoder_; }
+    // Reads the bytes waiting and keeps them for later, but for a Ctrl+Z among them, which it
+    // takes out: whether there was one. For a wait in which no key is read.
+    bool TakeSuspendKey();
 
   private:
     console::KeyDecoder::Result DecodeWaiting();
@@ -309,8 +312,9 @@ class SystemTerminal final : public Terminal {
         writer_.Forget();
     }
 
-    // While the terminal is smaller than the PC screen, a notice asks for more room; only
-    // signals are waited for (typed keys stay waiting for later).
+    // While the terminal is smaller than the PC screen, a notice asks for more room. Typed
+    // keys stay waiting for later, but Ctrl+Z stops the job there and then, as it does at every
+    // screen, rather than once the terminal has been enlarged.
     void WaitUntilLargeEnough() {
         for (TerminalSize size = system_.Size(); !LargeEnough(size); size = system_.Size()) {
             too_small_ = true;
@@ -318,8 +322,14 @@ class SystemTerminal final : public Terminal {
             Write(NoticeBytes(size));
             bool changed = false;
             while (!changed) {
-                if (deferred_.empty() && system_.WaitFor(Await::kSignals, -1) == Wake::kTimeout) {
-                    break;  // the wait failed: look at the size again
+                const Wake wake =
+                    deferred_.empty() ? system_.WaitFor(Await::kInput, -1) : Wake::kSignal;
+                if (wake == Wake::kTimeout) break;  // the wait failed: look at the size again
+                if (wake == Wake::kReady && keyboard_.TakeSuspendKey()) {
+                    GiveBack();
+                    system_.StopJob();
+                    system_.SetRawModes();
+                    changed = true;  // the notice again, on continuing
                 }
                 while (const int signal = NextSignal()) {
                     Act(signal);
@@ -372,6 +382,15 @@ console::KeyRead TerminalKeyboard::ReadKey() {
         terminal_.WaitForInput(-1);
         waited = true;
     }
+}
+
+bool TerminalKeyboard::TakeSuspendKey() {
+    std::string read;
+    if (!terminal_.ReadAvailable(read)) return false;
+    const std::size_t at = read.find(static_cast<char>(console::key::kSuspend));
+    if (at != std::string::npos) read.erase(at, 1);
+    pending_.ForAppend() += read;
+    return at != std::string::npos;
 }
 
 console::KeyDecoder::Result TerminalKeyboard::DecodeWaiting() {

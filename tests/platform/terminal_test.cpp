@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <string>
@@ -328,6 +329,35 @@ TEST_F(TerminalTest, CtrlZStopsTheJobAndIsNoKey) {
     ASSERT_NE(redraw, std::string::npos);
     EXPECT_LT(shown, redraw);
     EXPECT_NE(after.find("screen text", redraw), std::string::npos);
+}
+
+// Ctrl+Z while the terminal is too small stops the job there and then, not once the terminal
+// has been enlarged; on continuing the notice is shown again, and the keys typed beside it
+// still wait for the screen.
+TEST_F(TerminalTest, CtrlZAtTheEnlargeNoticeStopsTheJobAtOnce) {
+    screen.Locate(3, 3);
+    screen.Print("screen text");
+    system.Resize(0.2, 20, 60);
+    system.Input(0.5, "a\x1a");
+    system.Resize(1.0, 25, 80);
+    system.Input(1.2, "b");
+    auto terminal = Open();
+    const std::size_t started = system.output().size();
+    const Typed typed = ReadAll(*terminal);
+    EXPECT_EQ(typed.keys, "C97 C98");
+    const std::vector<std::string>& calls = system.calls();
+    const auto stop = std::find(calls.begin(), calls.end(), "stop job");
+    ASSERT_NE(stop, calls.end());
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "stop job"), 1);
+    // The terminal's own modes back before the stop, raw again after it.
+    ASSERT_NE(stop, calls.begin());
+    EXPECT_EQ(*(stop - 1), "saved");
+    const std::string after = system.OutputFrom(started);
+    const auto notice = after.find("Please enlarge the terminal");
+    ASSERT_NE(notice, std::string::npos) << after;
+    const auto again = after.find("Please enlarge the terminal", notice + 1);
+    ASSERT_NE(again, std::string::npos) << after;
+    EXPECT_NE(after.find("screen text", again), std::string::npos);
 }
 
 TEST_F(TerminalTest, ContinueAloneSetsRawAgainAndRedraws) {
