@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <string>
 #include <string_view>
 
 #include "batch/batch_command.hpp"
@@ -24,6 +26,22 @@
 
 namespace {
 
+// A word of the command line that begins with - and names a file is taken for an option, and
+// the message says something else is wrong (SOURCE is required): it says how to give the file.
+std::string DashFileHints(int argc, char** argv) {
+    std::string hints;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--") break;
+        if (word.size() < 2 || word.front() != '-') continue;
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(word, ec))) continue;
+        hints += tvl::ShownText(word) + " is a file, taken for an option: give it as ./" +
+                 tvl::ShownText(word) + ", or after --\n";
+    }
+    return hints;
+}
+
 int RunTvl(int argc, char** argv) {
     CLI::App app{
         "tvl: the diskette labelling suite. Reads a diskette's directory, runs tavello "
@@ -32,8 +50,9 @@ int RunTvl(int argc, char** argv) {
     app.set_version_flag("--version", std::string("tvl ") + TAVELLO_VERSION);
     app.set_help_all_flag("--help-all", "Show the help of every subcommand");
     // A wrong command line is told with the words given in it, which may be any bytes.
-    app.failure_message([](const CLI::App*, const CLI::Error& e) {
-        return tvl::ShownText(e.what()) + "\nRun with --help or --help-all for more information.\n";
+    app.failure_message([argc, argv](const CLI::App*, const CLI::Error& e) {
+        return tvl::ShownText(e.what()) + "\n" + DashFileHints(argc, argv) +
+               "Run with --help or --help-all for more information.\n";
     });
 
     int status = 0;
