@@ -44,17 +44,21 @@ void AppendLines(std::string& out, std::string_view text) {
     }
 }
 
+// A term and its value; neither end tag is written, as the next term or the list's end closes
+// them.
 void AppendField(std::string& out, std::string_view term, std::string_view value) {
     out += "<dt>";
     out += term;
-    out += "</dt><dd>";
+    out += "<dd>";
     AppendText(out, value);
-    out += "</dd>";
 }
 
-// A file's line of the tree: its size and date, then its name, which ends the item so that the
-// item needs no end tag (a page of 10,000 diskettes holds hundreds of thousands of them); its
-// DOS name as the title when a long name is shown, so that a search finds either.
+// A file's line of the tree: its size, its date (and attributes other than A) and its name,
+// a tab before each of the last two, so that the columns line up at the tab stops. The item
+// needs no end tag and its name no element: a shown name holds no tab (control characters are
+// shown as their PC glyphs), so the text after the last tab is the name. A page of 10,000
+// diskettes holds hundreds of thousands of these. The DOS name is the title when a long name
+// is shown, so that a search finds either.
 void AppendFile(std::string& out, const TreeEntry& entry) {
     out += "<li";
     if (!entry.long_name.empty()) {
@@ -62,17 +66,15 @@ void AppendFile(std::string& out, const TreeEntry& entry) {
         AppendText(out, entry.name);
         out += '"';
     }
-    out += "><i>";
+    out += '>';
     out += std::to_string(entry.size);
-    if (!entry.date.empty()) {
-        out += ' ';
-        AppendText(out, entry.date);
-    }
+    out += '\t';
+    AppendText(out, entry.date);
     if (!entry.attributes.empty() && entry.attributes != "A") {
         out += ' ';
         AppendText(out, entry.attributes);
     }
-    out += "</i>";
+    out += '\t';
     AppendText(out, ShownName(entry));
 }
 
@@ -89,7 +91,7 @@ void AppendTree(std::string& out, const std::vector<TreeEntry>& entries) {
     std::vector<const std::string*> open;  // the paths of the folders open around the next entry
     for (const TreeEntry& entry : entries) {
         while (!open.empty() && !entry.path.starts_with(*open.back())) {
-            out += "</ul></details></li>";
+            out += "</ul></details>";
             open.pop_back();
         }
         if (!entry.folder) {
@@ -107,7 +109,7 @@ void AppendTree(std::string& out, const std::vector<TreeEntry>& entries) {
         out += "/</summary><ul>";
         open.push_back(&entry.path);
     }
-    for (std::size_t i = 0; i < open.size(); ++i) out += "</ul></details></li>";
+    for (std::size_t i = 0; i < open.size(); ++i) out += "</ul></details>";
     out += "</ul></details>";
 }
 
@@ -139,10 +141,10 @@ std::string DisketteElement(const Diskette& diskette) {
     out.reserve(512 + 64 * diskette.entries.size());
     out += "<article data-image=\"";
     AppendText(out, diskette.image);
-    out += R"("><h2><span class="n">)";
+    // The heading's first text is the name, which the search reads.
+    out += R"("><h2>)";
     AppendText(out, diskette.name);
-    out += "</span>";
-    if (diskette.master) out += "<span class=\"m\">master</span>";
+    if (diskette.master) out += "<b>master</b>";
     out += "</h2>";
     for (const LabelPicture& label : diskette.labels) {
         out += "<img src=\"";
@@ -157,7 +159,6 @@ std::string DisketteElement(const Diskette& diskette) {
         for (const std::string& comment : diskette.comments) {
             out += "<li>";
             AppendText(out, comment);
-            out += "</li>";
         }
         out += "</ul>";
     }

@@ -15,7 +15,8 @@ main{display:grid;gap:1em;padding:1em}
 article{background:#fff;border:1px solid #ccc;border-radius:6px;padding:.8em 1em;
 content-visibility:auto;contain-intrinsic-size:auto 420px}
 h2{font-size:1.1em;margin:0 0 .3em}
-.m{font-size:.75em;background:#a33;color:#fff;border-radius:3px;padding:0 .4em;margin-left:.6em}
+h2 b{font-size:.75em;font-weight:normal;background:#a33;color:#fff;border-radius:3px;
+padding:0 .4em;margin-left:.6em}
 article img{float:left;max-width:100%;height:auto;border:1px solid #ddd;margin:0 1.2em .6em 0}
 .t{clear:both}
 .c{list-style:none;margin:.3em 0;padding:0;font-style:italic}
@@ -23,11 +24,9 @@ article img{float:left;max-width:100%;height:auto;border:1px solid #ddd;margin:0
 dl{display:grid;grid-template-columns:max-content 1fr;gap:0 1em;margin:.3em 0;font-size:.9em}
 dt{color:#666}
 dd{margin:0;overflow-wrap:anywhere}
-.t ul{list-style:none;margin:0;padding-left:1.3em;
+.t ul{list-style:none;margin:0;padding-left:1.3em;white-space:pre-wrap;tab-size:8;
 font:.9em/1.35 ui-monospace,"DejaVu Sans Mono",monospace}
 .t>ul{padding-left:.4em}
-.t i{display:inline-block;min-width:18ch;margin-right:1ch;color:#666;font-style:normal;
-font-size:.9em}
 li.hit{background:#ffe066}
 )css";
 
@@ -38,75 +37,135 @@ const char* const kPageScript = R"js(
   var count = document.getElementById("count");
   var disks = document.querySelectorAll("article[data-image]");
   var noun = disks.length === 1 ? " diskette" : " diskettes";
-  var index = null, marked = [], opened = [], current = null;
+  // Every file's name, folded, in one text with a line break after each (a long-named file's
+  // DOS name too): a query looks for its text once in the whole, not once in each name.
+  var names = "", starts = null, itemOf = null;
+  var items = [], ownerOf = [], texts = [];  // the tree's items, their diskettes; headings
+  var mark = null, marked = null, hits = [], ours = [], shown = null, current = null, round = 0;
 
   function grouped(n) { return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ","); }
 
-  // Each diskette's texts and files, folded, read once from the page itself: its heading
-  // first, its comments, then the items of its tree, each file's name its item's last text.
+  // Read once from the page itself: each diskette's heading and comments, and each item of its
+  // tree, a file's name the text after its last tab, a folder's its summary.
   function build() {
-    var started = performance.now();
-    index = [];
+    var started = performance.now(), parts = [], at = 0, from = [], item = [];
+    function add(text, index) { from.push(at); item.push(index); parts.push(text); at += text.length + 1; }
     for (var i = 0; i < disks.length; i++) {
-      var disk = disks[i], texts = [], items = [], names = [], dos = [];
-      for (var part = disk.firstElementChild; part !== null; part = part.nextElementSibling) {
+      var own = [];
+      for (var part = disks[i].firstElementChild; part !== null; part = part.nextElementSibling) {
         if (part.tagName === "H2") {
-          if (part.firstChild !== null) texts.push(dosFold(part.firstChild.textContent));
+          if (part.firstChild !== null && part.firstChild.nodeType === 3)
+            own.push(dosFold(part.firstChild.nodeValue));
         } else if (part.className === "c") {
           for (var c = part.firstElementChild; c !== null; c = c.nextElementSibling)
-            texts.push(dosFold(c.textContent));
+            own.push(dosFold(c.textContent));
         } else if (part.className === "t") {
           var found = part.getElementsByTagName("li");
           for (var k = 0; k < found.length; k++) {
-            var item = found[k], last = item.lastChild, shown;
+            var li = found[k], last = li.lastChild, name;
             if (last === null) continue;
-            if (last.nodeType === 3) shown = last.nodeValue;
+            if (last.nodeType === 3) name = last.nodeValue.slice(last.nodeValue.lastIndexOf("\t") + 1);
             else if (last.tagName === "DETAILS" && last.firstChild !== null)
-              shown = last.firstChild.textContent.replace(/\/$/, "");
+              name = last.firstChild.textContent.replace(/\/$/, "");
             else continue;
-            items.push(item);
-            names.push(dosFold(shown));
-            dos.push(item.hasAttribute("title") ? dosFold(item.getAttribute("title")) : "");
+            add(dosFold(name), items.length);
+            if (li.hasAttribute("title")) add(dosFold(li.getAttribute("title")), items.length);
+            items.push(li);
+            ownerOf.push(i);
           }
         }
       }
-      index.push({ disk: disk, texts: texts, items: items, names: names, dos: dos });
+      texts.push(own);
     }
+    names = parts.join("\n") + "\n";
+    starts = Int32Array.from(from);
+    itemOf = Int32Array.from(item);
+    mark = new Uint32Array(items.length);
+    marked = new Uint8Array(items.length);
+    shown = new Uint8Array(disks.length).fill(1);
     count.setAttribute("data-index-ms", (performance.now() - started).toFixed(1));
   }
 
-  function openAround(item, disk) {
-    for (var up = item.parentElement; up !== null && up !== disk; up = up.parentElement) {
-      if (up.tagName === "DETAILS" && !up.open) { up.open = true; opened.push(up); }
+  // The text every name that matches holds: the longest run of the query without a wildcard
+  // (the ".*" that also lets a bare name match left out); null when there is none.
+  function needle(folded) {
+    if (!/[*?]/.test(folded)) return folded === "" ? null : folded;
+    var runs = (folded.slice(-2) === ".*" ? folded.slice(0, -2) : folded).split(/[*?]/), best = "";
+    for (var r = 0; r < runs.length; r++) if (runs[r].length > best.length) best = runs[r];
+    return best === "" ? null : best;
+  }
+  // The name whose text holds the place `at` of `names`.
+  function nameAt(at) {
+    var low = 0, high = starts.length - 1;
+    while (low < high) {
+      var middle = (low + high + 1) >> 1;
+      if (starts[middle] <= at) low = middle; else high = middle - 1;
     }
+    return low;
+  }
+  function hit(index, show) {
+    var item = itemOf[index];
+    if (mark[item] === round) return;
+    mark[item] = round;
+    hits.push(item);
+    show[ownerOf[item]] = 1;
   }
 
+  // Only what changes is written: the items marked, the folders opened, the diskettes hidden.
   function filter(query, started) {
     if (started === undefined) started = performance.now();
     current = query;
-    for (var m = 0; m < marked.length; m++) marked[m].classList.remove("hit");
-    for (var o = 0; o < opened.length; o++) opened[o].open = false;
-    marked = []; opened = [];
-    var test = query === "" ? null : dosNamePattern(query), shown = 0;
-    for (var i = 0; i < index.length; i++) {
-      var entry = index[i], show = test === null;
-      if (test !== null) {
-        for (var t = 0; t < entry.texts.length && !show; t++) show = test(entry.texts[t]);
-        for (var f = 0; f < entry.names.length; f++) {
-          if (test(entry.names[f]) || (entry.dos[f] !== "" && test(entry.dos[f]))) {
-            var item = entry.items[f];
-            item.classList.add("hit");
-            marked.push(item);
-            openAround(item, entry.disk);
-            show = true;
-          }
+    round++;
+    var before = hits, show = new Uint8Array(disks.length), total = 0, i, n;
+    hits = [];
+    if (query === "") {
+      show.fill(1);
+    } else {
+      var test = dosNamePattern(query), text = needle(dosFold(query));
+      for (i = 0; i < texts.length; i++)
+        for (var t = 0; t < texts[i].length; t++) if (test(texts[i][t])) { show[i] = 1; break; }
+      if (text === null) {
+        for (n = 0; n < starts.length; n++) {
+          var end = n + 1 < starts.length ? starts[n + 1] - 1 : names.length - 1;
+          if (test(names.slice(starts[n], end))) hit(n, show);
+        }
+      } else {
+        for (var at = names.indexOf(text); at >= 0;) {
+          n = nameAt(at);
+          var next = n + 1 < starts.length ? starts[n + 1] : names.length;
+          if (at + text.length < next && test(names.slice(starts[n], next - 1))) hit(n, show);
+          at = names.indexOf(text, next);
         }
       }
-      if (entry.disk.hidden === show) entry.disk.hidden = !show;
-      if (show) shown++;
     }
-    count.textContent = test === null ? grouped(disks.length) + noun
-                                      : grouped(shown) + " of " + grouped(disks.length) + noun;
+    for (i = 0; i < before.length; i++) {
+      if (mark[before[i]] !== round) { items[before[i]].classList.remove("hit"); marked[before[i]] = 0; }
+    }
+    // The folders around each marked item are opened; those the search opened before and
+    // wants no more are closed again, and those the reader opened are left as they are.
+    var stay = [];
+    for (i = 0; i < hits.length; i++) {
+      var li = items[hits[i]];
+      if (marked[hits[i]] === 0) { li.classList.add("hit"); marked[hits[i]] = 1; }
+      for (var up = li.parentElement; up !== null && up.tagName !== "ARTICLE"; up = up.parentElement) {
+        if (up.tagName !== "DETAILS") continue;
+        if (up.searched === round) break;  // this folder and those around it are done
+        up.searched = round;
+        if (!up.open) { up.open = true; up.opened = true; }
+        if (up.opened === true) stay.push(up);
+      }
+    }
+    for (i = 0; i < ours.length; i++) {
+      if (ours[i].searched !== round) { ours[i].open = false; ours[i].opened = false; }
+    }
+    ours = stay;
+    for (i = 0; i < disks.length; i++) {
+      if (show[i] !== shown[i]) disks[i].hidden = show[i] === 0;
+      total += show[i];
+    }
+    shown = show;
+    count.textContent = query === "" ? grouped(disks.length) + noun
+                                     : grouped(total) + " of " + grouped(disks.length) + noun;
     count.setAttribute("data-filter-ms", (performance.now() - started).toFixed(1));
     // The time until the filtered page has been drawn, as the user sees it.
     requestAnimationFrame(function () {
@@ -115,7 +174,6 @@ const char* const kPageScript = R"js(
       }, 0);
     });
   }
-
   function queryOfFragment() {
     var fragment = location.hash;
     if (fragment.indexOf("#q=") !== 0) return "";

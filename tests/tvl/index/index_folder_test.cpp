@@ -149,7 +149,7 @@ TEST_F(BatchIndexTest, ThePageShowsAndSearchesEachDiskettesWholeTree) {
         RunProgram(TVL_EXECUTABLE, {"batch", "deep.csv", "--html", "site"}, folder_.path());
     ASSERT_EQ(Status(run), 0) << run.err;
     const std::string page = folder_.Read("site/index.html");
-    EXPECT_NE(page.find(">4321 "), std::string::npos) << "the file's size in the tree";
+    EXPECT_NE(page.find(">4321\t"), std::string::npos) << "the file's size in the tree";
     if (HeadlessBrowser().empty()) GTEST_SKIP() << "no headless Chromium";
     for (const char* fragment : {"#q=GOLF.EXE", "#q=golf"}) {
         SCOPED_TRACE(fragment);
@@ -158,7 +158,7 @@ TEST_F(BatchIndexTest, ThePageShowsAndSearchesEachDiskettesWholeTree) {
         EXPECT_EQ(ScriptErrors(shown.log), std::vector<std::string>());
         EXPECT_EQ(AllImages(shown.dom), (std::vector<std::string>{"deep.img", "tools.img"}));
         EXPECT_EQ(ShownImages(shown.dom), std::vector<std::string>{"deep.img"});
-        const AroundItem golf = Around(shown.dom, "</i>GOLF.EXE");
+        const AroundItem golf = Around(shown.dom, "\tGOLF.EXE");
         EXPECT_TRUE(golf.marked);
         ASSERT_EQ(golf.open_folders.size(), 3u);  // the tree, GAMES/ and SPORT/
         EXPECT_EQ(golf.open_folders[1], "GAMES/");

@@ -140,6 +140,7 @@ TEST_F(PageInBrowserTest, TheFragmentFiltersTheDiskettesAndSaysHowManyAreShown) 
          "#q=LONGFI~1",
          {"tools.img"},
          "1 of 4 diskettes"},
+        {"part of a long name with blanks", "#q=file%20NAME", {"tools.img"}, "1 of 4 diskettes"},
         {"hostile text is searched as text",
          "#q=%3Cscript%3E",
          {"evil\"<x>.img"},
@@ -164,17 +165,17 @@ TEST_F(PageInBrowserTest, TheFragmentFiltersTheDiskettesAndSaysHowManyAreShown) 
 TEST_F(PageInBrowserTest, AMatchingFileIsMarkedAndTheFoldersAroundItOpened) {
     const tavello::testing::BrowserRun run = tavello::testing::DumpDom(Page(), "#q=PAC.EXE");
     ASSERT_EQ(run.error, "");
-    const std::size_t file = run.dom.find("</i>PAC.EXE</li>");
+    const std::size_t file = run.dom.find("\tPAC.EXE</li>");
     ASSERT_NE(file, std::string::npos);
     const std::size_t item = run.dom.rfind("<li", file);
-    EXPECT_EQ(run.dom.substr(item, file - item), "<li class=\"hit\"><i>40000 1987-03-01");
+    EXPECT_EQ(run.dom.substr(item, file - item), "<li class=\"hit\">40000\t1987-03-01");
     // The diskette's tree, GAMES/ and GAMES/ARCADE/ are open; GOLF.EXE is not marked.
     const std::size_t disk = run.dom.rfind("<article", file);
     std::size_t open = 0;
     for (std::size_t at = disk; (at = run.dom.find("<details", at)) < file; ++at)
         open += run.dom.substr(at, run.dom.find('>', at) - at).find(" open") != std::string::npos;
     EXPECT_EQ(open, 3u);
-    EXPECT_NE(run.dom.find("<li><i>100 1987-03-01</i>GOLF.EXE</li>"), std::string::npos);
+    EXPECT_NE(run.dom.find("<li>100\t1987-03-01\tGOLF.EXE</li>"), std::string::npos);
     EXPECT_EQ(tavello::testing::ScriptErrors(run.log), std::vector<std::string>());
 }
 
