@@ -1,8 +1,14 @@
 #include "support/headless_browser.hpp"
 
 #include <cairo.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <sstream>
@@ -183,6 +189,189 @@ int PngColours(const std::string& png) {
     }
     cairo_surface_destroy(surface);
     return static_cast<int>(colours.size());
+}
+
+namespace {
+
+// Puts the child's end of a pipe at `fd`; the ends are first moved above 10, so that placing
+// one never closes the other.
+void PlaceFd(int from, int fd) {
+    if (from != fd) {
+        ::dup2(from, fd);
+        ::close(from);
+    }
+}
+
+}  // namespace
+
+BrowserSession::BrowserSession(const std::string& url)
+    : profile_(std::make_unique<ScratchFolder>()) {
+    const std::string browser = HeadlessBrowser();
+    if (browser.empty()) {
+        error_ = "no headless browser is installed";
+        return;
+    }
+    int to[2], from[2];
+    if (::pipe2(to, O_CLOEXEC) != 0 || ::pipe2(from, O_CLOEXEC) != 0) {
+        error_ = "no pipe for the browser";
+        return;
+    }
+    std::vector<std::string> args = {browser};
+    if (!browser.ends_with("chromium-headless-shell")) args.emplace_back("--headless");
+    for (const char* option :
+         {"--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-extensions",
+          "--disable-dev-shm-usage", "--mute-audio", "--remote-debugging-pipe"})
+        args.emplace_back(option);
+    args.push_back("--user-data-dir=" + profile_->path());
+    args.emplace_back("about:blank");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const std::string log = profile_->File("browser.log");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // The protocol's pipe is the browser's fds 3 (commands in) and 4 (answers out).
+        const int commands = ::fcntl(to[0], F_DUPFD, 10);
+        const int answers = ::fcntl(from[1], F_DUPFD, 10);
+        PlaceFd(commands, 3);
+        PlaceFd(answers, 4);
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out >= 0) {
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(to[0]);
+    ::close(from[1]);
+    to_browser_ = to[1];
+    from_browser_ = from[0];
+    if (pid_ < 0) {
+        error_ = "the browser could not be started";
+        return;
+    }
+    const nlohmann::json target = Send("Target.createTarget", {{"url", "about:blank"}}, false);
+    if (!error_.empty()) return;
+    const nlohmann::json attached =
+        Send("Target.attachToTarget",
+             {{"targetId", target.value("targetId", "")}, {"flatten", true}}, false);
+    if (!error_.empty()) return;
+    session_ = attached.value("sessionId", "");
+    Send("Page.enable", nlohmann::json::object());
+    // A page in the background takes no keys: it is given the focus a window in front has.
+    Send("Emulation.setFocusEmulationEnabled", {{"enabled", true}});
+    if (!error_.empty()) return;
+    Send("Page.navigate", {{"url", url}});
+    if (error_.empty()) Await(0, "Page.loadEventFired");
+}
+
+BrowserSession::~BrowserSession() {
+    if (to_browser_ >= 0) ::close(to_browser_);
+    if (from_browser_ >= 0) ::close(from_browser_);
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+}
+
+nlohmann::json BrowserSession::Send(const std::string& method, const nlohmann::json& params,
+                                    bool to_page) {
+    if (!error_.empty()) return nullptr;
+    const int id = next_id_++;
+    nlohmann::json message = {{"id", id}, {"method", method}, {"params", params}};
+    if (to_page) message["sessionId"] = session_;
+    std::string bytes = message.dump();
+    bytes += '\0';
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::write(to_browser_, bytes.data() + sent, bytes.size() - sent);
+        if (n <= 0) {
+            error_ = "the browser took no more commands";
+            return nullptr;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return Await(id);
+}
+
+nlohmann::json BrowserSession::Await(int id, const std::string& event) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        if (!event.empty() && std::find(events_.begin(), events_.end(), event) != events_.end())
+            return nlohmann::json::object();
+        for (std::size_t end; (end = buffer_.find('\0')) != std::string::npos;) {
+            const nlohmann::json message =
+                nlohmann::json::parse(buffer_.substr(0, end), nullptr, false);
+            buffer_.erase(0, end + 1);
+            if (message.is_discarded()) continue;
+            // An event may come before the answer to the command that caused it.
+            if (message.contains("method")) {
+                events_.push_back(message.value("method", ""));
+                if (!event.empty() && events_.back() == event) return nlohmann::json::object();
+            } else if (event.empty() && message.value("id", -1) == id) {
+                if (message.contains("error")) {
+                    error_ = "the browser refused a command: " + message["error"].dump();
+                    return nullptr;
+                }
+                return message.value("result", nlohmann::json::object());
+            }
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd wait = {from_browser_, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) <= 0) {
+            error_ = "the browser did not answer within 60 s";
+            return nullptr;
+        }
+        char chunk[65536];
+        const ssize_t n = ::read(from_browser_, chunk, sizeof chunk);
+        if (n <= 0) {
+            error_ =
+                "the browser ended: " + ReadBytes(profile_->File("browser.log")).substr(0, 2000);
+            return nullptr;
+        }
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+void BrowserSession::PressKey(const std::string& key, const std::string& code, int key_code,
+                              const std::string& text) {
+    nlohmann::json down = {{"type", text.empty() ? "rawKeyDown" : "keyDown"},
+                           {"key", key},
+                           {"code", code},
+                           {"windowsVirtualKeyCode", key_code}};
+    if (!text.empty()) {
+        down["text"] = text;
+        down["unmodifiedText"] = text;
+    }
+    Send("Input.dispatchKeyEvent", down);
+    Send("Input.dispatchKeyEvent",
+         {{"type", "keyUp"}, {"key", key}, {"code", code}, {"windowsVirtualKeyCode", key_code}});
+}
+
+void BrowserSession::Type(const std::string& text) {
+    for (const char c : text) {
+        const std::string typed(1, c);
+        if (c >= 'a' && c <= 'z')
+            PressKey(typed, std::string("Key") + static_cast<char>(c - 'a' + 'A'), c - 'a' + 'A',
+                     typed);
+        else if (c >= 'A' && c <= 'Z')
+            PressKey(typed, std::string("Key") + c, c, typed);
+        else if (c >= '0' && c <= '9')
+            PressKey(typed, std::string("Digit") + c, c, typed);
+        else if (c == '.')
+            PressKey(typed, "Period", 190, typed);
+        else
+            PressKey(typed, c == '*' ? "Digit8" : "Slash", c == '*' ? '8' : 191, typed);
+    }
+}
+
+nlohmann::json BrowserSession::Evaluate(const std::string& expression) {
+    const nlohmann::json result =
+        Send("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}});
+    if (result.is_null() || result.contains("exceptionDetails")) return nullptr;
+    return result["result"].value("value", nlohmann::json());
 }
 
 }  // namespace tavello::testing

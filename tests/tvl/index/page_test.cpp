@@ -179,6 +179,36 @@ TEST_F(PageInBrowserTest, AMatchingFileIsMarkedAndTheFoldersAroundItOpened) {
     EXPECT_EQ(tavello::testing::ScriptErrors(run.log), std::vector<std::string>());
 }
 
+// Keys pressed through the browser's input, as a keyboard sends them: '/' puts the cursor in
+// the box without typing itself there, each key typed filters, and a new query unmarks the
+// files and folds the folders the one before it opened.
+TEST_F(PageInBrowserTest, SlashPutsTheCursorInTheBoxAndEachKeyFilters) {
+    tavello::testing::BrowserSession page("file://" + Page());
+    ASSERT_EQ(page.error(), "");
+    const auto in_box = [&] { return page.Evaluate("document.activeElement.id"); };
+    EXPECT_EQ(in_box(), "");
+    page.PressKey("/", "Slash", 191, "/");
+    EXPECT_EQ(in_box(), "q");
+    EXPECT_EQ(page.Evaluate("q.value"), "");
+
+    page.Type("pac");
+    EXPECT_EQ(page.Evaluate("document.getElementById('count').textContent"), "1 of 4 diskettes");
+    EXPECT_EQ(page.Evaluate("location.hash"), "#q=pac");
+    const std::string state =
+        "[...document.querySelectorAll('li.hit')].map(e => e.textContent.split('\t').pop())"
+        ".concat([...document.querySelectorAll('details[open]')].length)";
+    // PAC.EXE marked; the tree, GAMES/ and ARCADE/ opened.
+    EXPECT_EQ(page.Evaluate(state), nlohmann::json::parse(R"(["PAC.EXE", 3])"));
+    for (int i = 0; i < 3; ++i) page.PressKey("Backspace", "Backspace", 8, "");
+    page.Type("GOLF.EXE");
+    // Only GOLF.EXE marked, in the root: the tree open, GAMES/ and ARCADE/ folded again.
+    EXPECT_EQ(page.Evaluate(state), nlohmann::json::parse(R"(["GOLF.EXE", 1])"));
+    // In the box, '/' is a character of the query.
+    page.PressKey("/", "Slash", 191, "/");
+    EXPECT_EQ(page.Evaluate("q.value"), "GOLF.EXE/");
+    EXPECT_EQ(page.error(), "");
+}
+
 TEST_F(PageInBrowserTest, WithoutScriptEverythingIsShownAndTheBoxIsHidden) {
     folder_.Put("plain.html", tavello::testing::WithoutScript(folder_.Read("index.html")));
     const tavello::testing::BrowserRun run =
