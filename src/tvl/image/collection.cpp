@@ -235,7 +235,10 @@ Collection CollectImages(const std::vector<std::string>& paths, const std::strin
         std::error_code ec;
         const fs::file_status status = fs::status(given, ec);
         if (ec) {
-            collection.problems.push_back(given + ": " + ec.message());
+            collection.problems.push_back(given + ": " +
+                                          (ec == std::errc::no_such_file_or_directory
+                                               ? std::string("no such file or folder")
+                                               : LowerFirst(ec.message())));
             continue;
         }
         if (fs::is_directory(status)) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tvl::image {
 namespace {
@@ -52,6 +53,16 @@ TEST(CatalogName, FromTheLabelsElseTheFileNameMendedWhereRefused) {
         EXPECT_EQ(CatalogName(listing, c.file_name, mended), c.name);
         EXPECT_EQ(mended, c.mended);
     }
+}
+
+// A path given that is not there is named in the words every command of tvl uses for it, not
+// in the system's ("No such file or directory").
+TEST(CollectImages, APathThatIsNotThereIsNamed) {
+    const Collection collection = CollectImages({"no-such-folder", "no-such.img"}, ".");
+    EXPECT_TRUE(collection.images.empty());
+    EXPECT_EQ(collection.problems,
+              (std::vector<std::string>{"no-such-folder: no such file or folder",
+                                        "no-such.img: no such file or folder"}));
 }
 
 }  // namespace
