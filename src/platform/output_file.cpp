@@ -146,9 +146,15 @@ int AtomicFile::OpenIn(int folder_fd, const std::string& folder, const std::stri
     return Create(folder_fd, name, "." + name, folder + "/", mode, kept);
 }
 
+int AtomicFile::OpenNewIn(int folder_fd, const std::string& folder, const std::string& name,
+                          unsigned mode, const std::optional<KeptAttributes>& kept) {
+    Abandon();
+    return Create(folder_fd, name, name, folder + "/", mode, kept, false);
+}
+
 int AtomicFile::Create(int folder_fd, std::string target, const std::string& stem,
                        const std::string& mark_prefix, unsigned mode,
-                       const std::optional<KeptAttributes>& kept) {
+                       const std::optional<KeptAttributes>& kept, bool numbered) {
     static std::atomic<unsigned> counter{0};
     const int base = folder_fd >= 0 ? folder_fd : AT_FDCWD;
     const std::string name_stem = stem + "." + std::to_string(PrepareProcess()) + ".";
@@ -156,8 +162,8 @@ int AtomicFile::Create(int folder_fd, std::string target, const std::string& ste
     int fd = -1;
     int error = EEXIST;
     std::string path;
-    for (int attempt = 0; attempt < 100 && fd < 0 && error == EEXIST; ++attempt) {
-        path = name_stem + std::to_string(counter++);
+    for (int attempt = 0; attempt < (numbered ? 100 : 1) && fd < 0 && error == EEXIST; ++attempt) {
+        path = numbered ? name_stem + std::to_string(counter++) : stem;
         fd = ::openat(base, path.c_str(),
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                       kept ? CreationMode(*kept) : static_cast<mode_t>(mode));
@@ -207,9 +213,11 @@ int AtomicFile::Finish(bool replace) {
     if (::close(fd_) != 0 && errno != EINTR) error = errno;
     fd_ = -1;
     const int base = folder_fd_ >= 0 ? folder_fd_ : AT_FDCWD;
-    if (error == 0 && (replace ? ::renameat(base, temporary_.c_str(), base, target_.c_str())
-                               : ::renameat2(base, temporary_.c_str(), base, target_.c_str(),
-                                             RENAME_NOREPLACE)) != 0)
+    // A file made under its own name (OpenNewIn) is in place once closed.
+    if (error == 0 && temporary_ != target_ &&
+        (replace
+             ? ::renameat(base, temporary_.c_str(), base, target_.c_str())
+             : ::renameat2(base, temporary_.c_str(), base, target_.c_str(), RENAME_NOREPLACE)) != 0)
         error = errno;
     if (error != 0) {
         Abandon();

@@ -39,7 +39,7 @@ int ReadNames(int fd, std::vector<std::string>& names) {
 }  // namespace
 
 WorkFolder::WorkFolder(std::string path, Contents contents)
-    : path_(std::move(path)), listed_(contents == Contents::kMadeEmpty) {}
+    : path_(std::move(path)), made_empty_(contents == Contents::kMadeEmpty), listed_(made_empty_) {}
 
 WorkFolder::~WorkFolder() {
     if (fd_ >= 0) ::close(fd_);
@@ -162,6 +162,9 @@ bool WorkFolder::MayReplace(const KeptAttributes& file) {
 int WorkFolder::Create(AtomicFile& file, const std::string& name,
                        const std::optional<KeptAttributes>& kept) {
     if (const int error = Open(); error != 0) return error;
+    // In a folder made just now nothing but this stage's own files can stand under a name,
+    // and those it removes before it writes one again: a file goes straight to its name.
+    if (made_empty_) return file.OpenNewIn(fd_, path_, name, 0666, kept);
     return file.OpenIn(fd_, path_, name, 0666, kept);
 }
 

@@ -673,6 +673,63 @@ TEST(PosixDosDisk, AFolderKeepingItsFilesGivesBackWhatWasWrittenThroughIt) {
     }
 }
 
+// A file in a folder the stage found goes beside its place under a hidden name and is renamed
+// there; in a folder the caller has just made, where nothing of anyone else can be replaced,
+// it goes straight to its own name. Either way the stage's own file is replaced when written
+// again, and one never closed, or cut short by a signal that ends the process, is gone.
+TEST(PosixDosDisk, AFolderMadeJustNowTakesItsFilesUnderTheirOwnNames) {
+    const struct {
+        const char* what;
+        WorkFolder::Contents contents;
+        bool own_name;
+    } cases[] = {{"as found", WorkFolder::Contents::kAsFound, false},
+                 {"made empty", WorkFolder::Contents::kMadeEmpty, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        {
+            WorkFolder work(folder.path(), c.contents);
+            PosixDosDisk disk(work);
+            ASSERT_EQ(disk.OpenForWriting("TEMPFILE.ZQW"), 0);
+            const std::vector<std::string> meanwhile = folder.Entries();
+            ASSERT_EQ(meanwhile.size(), 1u);
+            EXPECT_EQ(meanwhile[0] == "TEMPFILE.ZQW", c.own_name) << meanwhile[0];
+            EXPECT_EQ(disk.WriteRecord(Filled('t')), 0);
+            EXPECT_EQ(disk.Close(), 0);
+            ASSERT_EQ(disk.OpenForWriting("TEMPFILE.ZQW"), 0);
+            EXPECT_EQ(disk.WriteRecord(Filled('u')), 0);
+            EXPECT_EQ(disk.Close(), 0);
+            EXPECT_EQ(folder.Read("TEMPFILE.ZQW"), std::string(dos::kRecordSize, 'u'));
+            ASSERT_EQ(disk.OpenForWriting("NAMEDISK.ZQW"), 0);
+            EXPECT_EQ(disk.WriteRecord(Filled('n')), 0);
+        }
+        EXPECT_THAT(folder.Entries(), ElementsAre("TEMPFILE.ZQW"));
+        ScratchFolder ended;
+        const int status = InChild([&] {
+            WorkFolder work(ended.path(), c.contents);
+            PosixDosDisk disk(work);
+            if (disk.OpenForWriting("NAMEDISK.ZQW") != 0 || disk.WriteRecord(Filled('n')) != 0)
+                return 2;
+            ::raise(SIGUSR1);
+            return 3;
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_THAT(ended.Entries(), ElementsAre());
+    }
+}
+
+// A file that has come under a work file's name since the caller made the folder is someone
+// else's: it is refused, not replaced.
+TEST(PosixDosDisk, AFileThatCameIntoAFolderMadeJustNowIsNeverReplaced) {
+    ScratchFolder folder;
+    WorkFolder work(folder.path(), WorkFolder::Contents::kMadeEmpty);
+    folder.Put("NAMEDISK.ZQW", "someone else's");
+    PosixDosDisk disk(work);
+    EXPECT_NE(disk.OpenForWriting("NAMEDISK.ZQW"), 0);
+    EXPECT_THAT(folder.Entries(), ElementsAre("NAMEDISK.ZQW"));
+    EXPECT_EQ(folder.Read("NAMEDISK.ZQW"), "someone else's");
+}
+
 // A write that fails keeps nothing: the name is free in the folder and in what it keeps.
 TEST(PosixDosDisk, AFolderKeepsNothingOfAFailedWrite) {
     ScratchFolder folder;

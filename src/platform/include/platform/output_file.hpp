@@ -50,6 +50,11 @@ class AtomicFile {
     // caller keeps the folder open for the file's life.
     int OpenIn(int folder_fd, const std::string& folder, const std::string& name,
                unsigned mode = 0666, const std::optional<KeptAttributes>& kept = std::nullopt);
+    // The same in a folder the caller has just made, where no file of anyone else can be
+    // replaced: `name` itself is created, exclusively (EEXIST when something has come there
+    // since), marked for removal as a temporary file is, and committed without a rename.
+    int OpenNewIn(int folder_fd, const std::string& folder, const std::string& name,
+                  unsigned mode = 0666, const std::optional<KeptAttributes>& kept = std::nullopt);
     bool IsOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     const std::string& temporary() const { return temporary_; }
@@ -73,7 +78,7 @@ class AtomicFile {
     int Finish(bool replace);
     int Create(int folder_fd, std::string target, const std::string& stem,
                const std::string& mark_prefix, unsigned mode,
-               const std::optional<KeptAttributes>& kept);
+               const std::optional<KeptAttributes>& kept, bool numbered = true);
 
     int fd_ = -1;
     int slot_ = -1;       // the temporary file's mark for removal

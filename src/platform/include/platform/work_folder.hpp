@@ -57,7 +57,8 @@ class WorkFolder {
     // Whether this user may replace the file (MayReplace, the user asked once a stage).
     bool MayReplace(const KeptAttributes& file);
 
-    // Starts `file` as the new entry `name` (see AtomicFile::OpenIn); 0 or the errno.
+    // Starts `file` as the new entry `name` (see AtomicFile::OpenIn, and OpenNewIn in a folder
+    // made empty); 0 or the errno.
     int Create(AtomicFile& file, const std::string& name,
                const std::optional<KeptAttributes>& kept);
     // Renames `file` into place (AtomicFile::Commit); the listing then holds its name.
@@ -81,6 +82,7 @@ class WorkFolder {
     std::optional<DosEntry> LookAt(const std::string& name);
 
     std::string path_;
+    bool made_empty_ = false;
     int fd_ = -1;
     bool listed_ = false;
     int list_error_ = 0;
