@@ -225,8 +225,8 @@ int RunCatalog(const CatalogOptions& options) {
         Complain(dats.message());
         return dats.kind() == FailureKind::kNotInstalled ? 1 : 2;
     }
-    const image::Collection collection =
-        image::CollectImages(options.paths, catalog_folder, options.verbose, /*check=*/true);
+    const image::Collection collection = image::CollectImages(
+        options.paths, catalog_folder, {.name_skipped = options.verbose, .check = true});
     int status = collection.problems.empty() ? 0 : 1;
 
     // With DATs a name is told mended once the image's game is known.

@@ -100,6 +100,22 @@ char MarkOf(dsk_err_t err) {
     return err == DSK_ERR_DATAERR ? 'E' : 'U';
 }
 
+// The geometry of a diskette whose first sectors give none (a booter, a non-DOS diskette): the
+// largest PC format whose last sector the image holds. A smaller format's last sector is there
+// on a larger diskette too, so they are tried from the largest down.
+bool StandardGeometry(DSK_PDRIVER drive, DSK_GEOMETRY& geometry) {
+    for (const dsk_format_t format :
+         {FMT_1440K, FMT_1200K, FMT_720K, FMT_360K, FMT_320K, FMT_180K, FMT_160K}) {
+        if (dg_stdformat(&geometry, format, nullptr, nullptr) != DSK_ERR_OK) continue;
+        std::vector<unsigned char> sector(geometry.dg_secsize);
+        const auto last = static_cast<dsk_lsect_t>(
+            std::uint64_t{geometry.dg_cylinders} * geometry.dg_heads * geometry.dg_sectors - 1);
+        const dsk_err_t err = dsk_lread(drive, &geometry, sector.data(), last);
+        if (err == DSK_ERR_OK || err == DSK_ERR_DATAERR) return true;
+    }
+    return false;
+}
+
 Decoded Failed(std::string why) { return {false, std::move(why), {}, 0}; }
 
 Decoded Decode(const std::string& type, std::string_view input) {
@@ -118,6 +134,7 @@ Decoded Decode(const std::string& type, std::string_view input) {
     } else {
         err = Dos1Geometry(drive, geometry) ? DSK_ERR_OK : DSK_ERR_BADFMT;
     }
+    if (err != DSK_ERR_OK && StandardGeometry(drive, geometry)) err = DSK_ERR_OK;
     const std::uint64_t sectors =
         std::uint64_t{geometry.dg_cylinders} * geometry.dg_heads * geometry.dg_sectors;
     const std::uint64_t bytes = sectors * geometry.dg_secsize;

@@ -304,8 +304,15 @@ bool HasFatBootSector(std::span<const std::uint8_t> head) {
 
 namespace {
 
-// "1.44M" for a diskette's size, "" for a volume of no diskette size.
-const char* DisketteSize(const FatVolume& volume) {
+const char* DisketteSize(const FatVolume& volume) { return DisketteSizeName(VolumeBytes(volume)); }
+
+std::string TypeName(const FatVolume& volume) {
+    return volume.type == FatType::kFat12 ? "FAT12" : "FAT16";
+}
+
+}  // namespace
+
+const char* DisketteSizeName(std::uint64_t bytes) {
     static const struct {
         std::uint64_t bytes;
         const char* name;
@@ -315,15 +322,9 @@ const char* DisketteSize(const FatVolume& volume) {
         {1763328, "1.72M"}, {2949120, "2.88M"},
     };
     for (const auto& d : kDiskettes)
-        if (d.bytes == VolumeBytes(volume)) return d.name;
+        if (d.bytes == bytes) return d.name;
     return "";
 }
-
-std::string TypeName(const FatVolume& volume) {
-    return volume.type == FatType::kFat12 ? "FAT12" : "FAT16";
-}
-
-}  // namespace
 
 std::uint64_t VolumeBytes(const FatVolume& volume) {
     return volume.geometry.total_sectors * volume.geometry.bytes_per_sector;

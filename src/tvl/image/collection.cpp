@@ -68,13 +68,15 @@ void AddUnread(Collection& collection, bool naming, const std::string& path,
     }
 }
 
-void Collect(Collection& collection, const fs::path& file, const fs::path& folder, bool naming,
-             bool check, const platform::FileIdentity& identity) {
+void Collect(Collection& collection, const fs::path& file, const fs::path& folder,
+             const CollectOptions& collect, const platform::FileIdentity& identity) {
+    const bool naming = collect.name_skipped;
     const std::string path = CatalogPath(file.string(), folder.string());
     // A check needs every sector of the image at hand.
     DirOptions options;
     options.source = file.string();
-    options.whole = check;
+    options.whole = collect.check;
+    options.any_diskette = collect.any_diskette;
     if (IsArchiveFile(file.string())) {
         bool any = false;
         const auto each = [&](const ArchiveContents& contents, const ArchiveEntry& entry) {
@@ -228,7 +230,8 @@ std::string CatalogPathProblem(std::string_view path) {
 }
 
 Collection CollectImages(const std::vector<std::string>& paths, const std::string& catalog_folder,
-                         bool name_skipped, bool check) {
+                         const CollectOptions& options) {
+    const bool name_skipped = options.name_skipped;
     Collection collection;
     std::vector<fs::path> files;
     for (const std::string& given : paths) {
@@ -258,7 +261,7 @@ Collection CollectImages(const std::vector<std::string>& paths, const std::strin
     // order of the paths: each archive costs a decompression, each container a decoding.
     const auto collect = [&](std::size_t i) {
         Collection part = std::move(parts[i]);
-        if (!same[i]) Collect(part, files[i], catalog_folder, name_skipped, check, identities[i]);
+        if (!same[i]) Collect(part, files[i], catalog_folder, options, identities[i]);
         return part;
     };
     // Two members of one archive under one name, or under names that come to one path, would

@@ -84,6 +84,23 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// With any_diskette, the listing of an image that a DAT may list though it holds no FAT
+// volume: a raw image of a diskette's length, or a container's sectors (`container`) of any.
+// Otherwise, or for any other failure, the failure as it was.
+Result<DirListing> OrBytesAlone(Result<DirListing> read, std::uint64_t length, bool container,
+                                const DirOptions& options) {
+    if (read || !options.any_diskette) return read;
+    if (read.kind() != FailureKind::kNotFat && read.kind() != FailureKind::kOtherFormat)
+        return read;
+    const std::string size = fat::DisketteSizeName(length);
+    if (size.empty() && !container) return read;
+    DirListing listing;
+    const std::string shown = size.empty() ? std::to_string(length / 1024) + "K" : size;
+    listing.format = shown + " diskette image holding no FAT volume";
+    listing.report_format = shown + " no FAT";
+    return listing;
+}
+
 // A container's sectors read as a diskette; its checksums stay those of the container, and
 // with `checksums` the sectors are summed too, so that a DAT of raw images knows it.
 Result<DirListing> ReadContainerBytes(SectorContainer kind, std::string_view bytes,
@@ -91,7 +108,8 @@ Result<DirListing> ReadContainerBytes(SectorContainer kind, std::string_view byt
     Result<DecodedSectors> decoded = DecodeSectors(kind, bytes);
     if (!decoded) return decoded.failure();
     fat::MemoryImage sectors(Bytes(decoded->bytes));
-    Result<DirListing> read = ReadDisketteImage(sectors, options.hidden);
+    Result<DirListing> read = OrBytesAlone(ReadDisketteImage(sectors, options.hidden),
+                                           decoded->bytes.size(), true, options);
     if (!read) {
         return Failure{read.kind(), std::string("an ") + ContainerName(kind) +
                                         " image whose sectors are " + read.message()};
@@ -159,7 +177,9 @@ MemberRead ReadMember(ArchiveReader& reader, const ArchiveMember& member, const 
         return result;
     }
     const SectorContainer container = SectorContainerOf(head);
-    if (container == SectorContainer::kNone && !fat::HasFatBootSector(head)) {
+    const bool bytes_alone =
+        options.any_diskette && member.size && *fat::DisketteSizeName(*member.size) != '\0';
+    if (container == SectorContainer::kNone && !fat::HasFatBootSector(head) && !bytes_alone) {
         const std::string format = ContainerFormat(head);
         result.skipped = format.empty() ? "no FAT boot sector" : format;
         return result;
@@ -186,10 +206,12 @@ MemberRead ReadMember(ArchiveReader& reader, const ArchiveMember& member, const 
             return result;
         }
         auto held = std::make_unique<HeldImage>(std::move(*bytes));
-        result.read = ReadDisketteImage(*held, options.hidden);
+        result.read =
+            OrBytesAlone(ReadDisketteImage(*held, options.hidden), held->Size(), false, options);
         if (result.read) result.read->whole = Whole(std::move(held));
     } else {
-        result.read = ReadDisketteImage(image, options.hidden);
+        result.read = OrBytesAlone(ReadDisketteImage(image, options.hidden),
+                                   member.size.value_or(0), false, options);
     }
     if (!result.read) {
         result.what = MemberClass::kFailed;
@@ -392,6 +414,7 @@ Result<DirListing> ReadImageFile(const std::string& path, const DirOptions& opti
     if (!read && read.kind() == FailureKind::kNotFat)
         if (std::string part = SplitZipPart(path, *file, head); !part.empty())
             return Failure{FailureKind::kOtherFormat, std::move(part)};
+    read = OrBytesAlone(std::move(read), file->size(), false, options);
     if (read && options.checksums) {
         Checksums sums(options.digests.For(file->size()));
         std::vector<std::uint8_t> chunk(1 << 20);

@@ -38,7 +38,8 @@ SourceImages CollectSourceImages(const std::vector<std::string>& paths) {
             }
             continue;
         }
-        const image::Collection collection = image::CollectImages({path}, ".");
+        const image::Collection collection =
+            image::CollectImages({path}, ".", {.any_diskette = true});
         for (const image::CollectedImage& image : collection.images)
             sources.images.push_back({image.path, ""});
         sources.problems.insert(sources.problems.end(), collection.problems.begin(),
@@ -82,6 +83,8 @@ void ReadSummed(const std::vector<SourceImage>& images, const image::DigestPlan&
             options.source = images[i].path;
             options.checksums = true;
             options.digests = digests;
+            // A DAT knows an image by its bytes: one without a FAT volume is summed too.
+            options.any_diskette = true;
             return directory::ReadDiskette(options);
         },
         [&](std::size_t i, Result<image::DirListing> read) { take(i, std::move(read)); });

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/disk_images.hpp"
+#include "support/sector_dumps.hpp"
 #include "support/shell_in_folder.hpp"
 #include "support/tar_bytes.hpp"
 #include "support/text.hpp"
@@ -505,6 +506,55 @@ TEST(ImageSource, AContainerIsSummedAsStoredAndAsItsSectorImage) {
     ASSERT_TRUE(read.ok()) << read.message();
     EXPECT_EQ(read->sums.sha1, raw.sha1);
     EXPECT_TRUE(read->sector_sums.empty());
+}
+
+// A diskette that holds no FAT volume (a booter) is read by its bytes alone when asked for
+// any diskette: a raw image of a diskette's length, an ImageDisk file of it (an archive's
+// member through the real tvl, in tvl match's tests). Otherwise it is refused as before, and
+// so is a file of no diskette's length.
+TEST(ImageSource, ABooterIsTakenByItsBytesOnlyWhenAnyDisketteIsAsked) {
+    const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe)
+    const std::string with = std::string(TVL_DSK_FOLDER) + ":" + (path ? path : "");
+    ::setenv("PATH", with.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+    const ScratchFolder scratch;
+    Shell(scratch,
+          "head -c 368640 /dev/urandom > boot.img && head -c 300000 /dev/urandom > odd.img");
+    const std::string raw = scratch.Read("boot.img");
+    scratch.Put("boot.imd", ImageDiskFile(raw, 40, 2, 9));
+    const tvl::image::ImageSums sums =
+        tvl::image::SumsOf({reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()});
+    const struct {
+        const char* description;
+        const char* source;
+        bool taken;
+        bool sectors;  // summed as its sector image too
+    } cases[] = {
+        {"a raw image of 360K", "boot.img", true, false},
+        {"an ImageDisk file of it", "boot.imd", true, true},
+        {"a file of no diskette's length", "odd.img", false, false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.description);
+        tvl::image::DirOptions options;
+        options.source = scratch.File(each.source);
+        options.checksums = true;
+        const tvl::Result<tvl::image::DirListing> refused =
+            tvl::image::ReadImageFile(options.source, options);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.kind(), tvl::FailureKind::kNotFat) << refused.message();
+        options.any_diskette = true;
+        const tvl::Result<tvl::image::DirListing> read =
+            tvl::image::ReadImageFile(options.source, options);
+        ASSERT_EQ(read.ok(), each.taken) << (read ? read->format : read.message());
+        if (!read) {
+            EXPECT_EQ(read.message(), refused.message());
+            continue;
+        }
+        EXPECT_TRUE(read->names.empty());
+        EXPECT_EQ((each.sectors ? read->sector_sums : read->sums).sha1, sums.sha1);
+        EXPECT_EQ((each.sectors ? read->sector_sums : read->sums).bytes, sums.bytes);
+        EXPECT_EQ(read->sector_sums.empty(), !each.sectors);
+    }
 }
 
 // What a path names is one rule, asked by tvl dir and the runner ("the diskette") and by tvl

@@ -11,6 +11,7 @@
 #include "dat/dat_reader.hpp"
 #include "image/checksums.hpp"
 #include "support/disk_images.hpp"
+#include "support/sector_dumps.hpp"
 
 namespace {
 
@@ -161,6 +162,63 @@ TEST_F(MatchCommand, RomsGivingFewerSumsAreMatchedAlike) {
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.out, kLines);
     }
+}
+
+// A booter holds no FAT volume, but a DAT knows it by its bytes: tvl match and tvl dat take
+// every image of a diskette's length or in a container, as a raw image, as an ImageDisk file
+// (by its sector image) and as a zip's member, while tvl catalog still lists FAT images alone.
+TEST_F(MatchCommand, ABooterWithoutAFatVolumeIsMatchedByItsBytes) {
+    Shell(
+        "mkdir boot && head -c 368640 /dev/urandom > boot/booter.img && head -c 737280 "
+        "/dev/urandom > b720.img && head -c 368640 /dev/urandom > zipped.img && zip -q "
+        "boot/set.zip zipped.img && cp q1.img boot/quest.img");
+    scratch_.Put("boot/b720.imd", ImageDiskFile(scratch_.Read("b720.img"), 80, 2, 9));
+    const tvl::image::ImageSums booter = SumsOfFile(scratch_.File("boot/booter.img"));
+    const tvl::image::ImageSums b720 = SumsOfFile(scratch_.File("b720.img"));
+    const tvl::image::ImageSums zipped = SumsOfFile(scratch_.File("zipped.img"));
+    scratch_.Put("boot.dat",
+                 "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>Booters</name></header>\n"
+                 "<game name=\"Booter\">" +
+                     Rom("booter.img", booter) + "</game>\n<game name=\"Wide\">" +
+                     Rom("b720.img", b720) + "</game>\n<game name=\"Zipped\">" +
+                     Rom("zipped.img", zipped) + "</game>\n<game name=\"Quest\">" +
+                     Rom("Quest (Disk 1).img", quest1_) + "</game>\n</datafile>\n");
+    ShellResult run = In(Tvl("match --dat boot.dat boot"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "boot/b720.imd: Wide (b720.img) by sector image\n"
+              "boot/booter.img: Booter (booter.img) by sector image\n"
+              "boot/quest.img: Quest (Quest (Disk 1).img) by sector image\n"
+              "boot/set.zip/zipped.img: Zipped (zipped.img) by sector image\n"
+              "4 games complete, 0 partial, 0 missing; 4 images matched, 0 unknown, 0 duplicate\n");
+
+    // Named alone, a booter is no catalogue and is matched too.
+    run = In(Tvl("match --dat boot.dat boot/booter.img"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("boot/booter.img: Booter (booter.img) by sector image\n"),
+              std::string::npos)
+        << run.out;
+
+    // The collection's own DAT holds them, the ImageDisk file as its sector image.
+    run = In(Tvl("dat boot -o own.dat"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string written = scratch_.Read("own.dat");
+    tvl::dat::TextDatStream stream(written);
+    const tvl::Result<tvl::dat::Dat> own = tvl::dat::ReadDat(stream, "own.dat");
+    ASSERT_TRUE(own.ok()) << own.message();
+    ASSERT_EQ(own->games.size(), 4u);
+    EXPECT_EQ(own->games[0].roms.at(0).name, "b720.img");
+    EXPECT_EQ(own->games[0].roms.at(0).sha1, b720.sha1);
+    EXPECT_EQ(own->games[1].roms.at(0).sha1, booter.sha1);
+
+    // The catalogue lists the diskette tavello can label, and skips the others as before.
+    run = In(Tvl("catalog boot"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("boot/quest.img"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("booter"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("b720"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("zipped"), std::string::npos) << run.out;
 }
 
 TEST_F(MatchCommand, NarrowsToTheMissingOrTheUnknown) {

@@ -84,6 +84,9 @@ Result<FatVolume> ReadFatVolume(ImageReader& image);
 bool HasFatBootSector(std::span<const std::uint8_t> head);
 
 // The volume's bytes as its boot sector (or media byte) gives them.
+// "1.44M" for the length of a diskette's raw image, "" for a length no diskette has.
+const char* DisketteSizeName(std::uint64_t bytes);
+
 std::uint64_t VolumeBytes(const FatVolume& volume);
 
 // "FAT12 1.44M diskette", "FAT12 360K diskette without a parameter block (DOS 1.x)",

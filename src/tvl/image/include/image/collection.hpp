@@ -38,13 +38,21 @@ struct Collection {
     std::vector<std::string> problems;
 };
 
+struct CollectOptions {
+    bool name_skipped = false;  // name every file skipped too
+    // Check each image's volume as `tvl check` checks it, and count its findings (which reads
+    // every image whole).
+    bool check = false;
+    // Take too the images that hold no FAT volume but are a diskette's length or a sector
+    // container (DirOptions::any_diskette), for a match by their bytes.
+    bool any_diskette = false;
+};
+
 // Walks `paths` (folders, files) and names every diskette image in them, paths relative to
-// `catalog_folder`; with `name_skipped`, every file skipped too. A file is listed once, under
-// the first of its paths in their byte order (a symbolic link and its target are one file);
-// the others are skipped, naming it. With `check`, each image's volume is checked as `tvl check`
-// checks it, and its findings counted (which reads every image whole).
+// `catalog_folder`. A file is listed once, under the first of its paths in their byte order (a
+// symbolic link and its target are one file); the others are skipped, naming it.
 Collection CollectImages(const std::vector<std::string>& paths, const std::string& catalog_folder,
-                         bool name_skipped = false, bool check = false);
+                         const CollectOptions& options = {});
 
 // `file` (a path from the working folder, or absolute) as the catalogue writes it: relative to
 // `catalog_folder` when under it, else absolute, with no "." or ".." part and no doubled slash.

@@ -41,6 +41,10 @@ struct DirOptions {
     bool whole = false;
     // The digests the checksums take, by the length of the bytes summed.
     DigestPlan digests{};
+    // Take an image that holds no FAT volume (a booter, a copy-protected or non-DOS diskette)
+    // by its bytes alone, for its checksums, when it is a diskette's length or a sector
+    // container: its listing then names no volume and no files.
+    bool any_diskette = false;
 };
 
 struct DirListing {
