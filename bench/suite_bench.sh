@@ -140,7 +140,10 @@ for build in "$@"; do
         serial = (cores / speedup - 1) / (cores - 1)
         printf "  drawing a label (label_bench, disk35-letter):     %s us           (goal: at most 200)\n", draw
         printf "  %d images, -j 1 on one processor: %.2f s; -j %d: %.2f s, %.2fx xargs mdir -a   (goal: at most 0.3x)\n", images, ow, cores, aw, aw / (xw > 0 ? xw : 0.01)
-        if (folders != "n/a") printf "    with --work on this disk: %.2f s, %.2fx the row folders alone (folder_bench, five files each, no program: %.2f s)   (goal: at most 1.2x)\n", ww, ww / (folders > 0 ? folders : 0.01), folders
+        if (folders != "n/a") {
+            printf "    with --work on this disk: %.2f s, %.2fx the row folders alone (folder_bench, five files each, no program: %.2f s)   (goal: at most 1.2x)\n", ww, ww / (folders > 0 ? folders : 0.01), folders
+            printf "      what --work adds to the run without it: %.2f s, %.2fx the row folders alone\n", ww - aw, (ww - aw) / (folders > 0 ? folders : 0.01)
+        }
         else printf "    with --work on this disk: %.2f s\n", ww
         if (shm != "n/a") printf "    with --work in /dev/shm: %.2f s, %.2fx xargs\n", shm, shm / (xw > 0 ? xw : 0.01)
         printf "  serial fraction -j 1 on one processor -> -j %d: %.2f (speed-up %.2fx)   (goal: at most 0.15)\n", cores, serial, speedup
