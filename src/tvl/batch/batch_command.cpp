@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -295,21 +296,16 @@ RowOutcome RunRow(const CatalogRow& row, const std::string& image_path, const st
         return outcome;
     }
     report.format = read->report_format;
-    bool tree_read = false;
     if (read->whole) {
         const Result<fat::DisketteCheck> checked =
             fat::CheckDiskette(*read->whole->image, read->whole->marks);
         if (checked) report.damage = checked->findings.size();
-        if (json_tree || paged) {
-            if (const Result<contents::VolumeContents> whole = contents::ContentsOf(*read)) {
-                if (json_tree) report.entries = contents::EntriesJson(whole->tree);
-                if (paged) outcome.tree = WholeTree(whole->tree);
-                tree_read = true;
-            }
-        }
     }
-    // A mounted diskette, or one whose folders cannot be read, shows its root.
-    if (paged && !tree_read) outcome.tree = RootTree(*read);
+    if (json_tree || paged) {
+        const std::optional<contents::VolumeContents> whole = WholeContents(*read);
+        if (json_tree && whole) report.entries = contents::EntriesJson(whole->tree);
+        if (paged) outcome.tree = DisketteTree(*read, whole);
+    }
     for (const std::string& file : read->names)
         report.file_names.push_back(dos::Cp437GlyphsToUtf8(file));
     if (!read->sums.empty()) {

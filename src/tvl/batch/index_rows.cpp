@@ -43,6 +43,18 @@ std::vector<index::TreeEntry> WholeTree(const fat::VolumeTree& tree) {
     return shown;
 }
 
+std::optional<contents::VolumeContents> WholeContents(const image::DirListing& listing) {
+    if (!listing.whole) return std::nullopt;
+    Result<contents::VolumeContents> whole = contents::ContentsOf(listing);
+    if (!whole) return std::nullopt;
+    return std::move(*whole);
+}
+
+std::vector<index::TreeEntry> DisketteTree(const image::DirListing& listing,
+                                           const std::optional<contents::VolumeContents>& whole) {
+    return whole ? WholeTree(whole->tree) : RootTree(listing);
+}
+
 index::Diskette IndexDiskette(const ReportRow& row, std::vector<index::TreeEntry> tree) {
     index::Diskette diskette;
     diskette.image = row.image;

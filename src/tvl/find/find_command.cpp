@@ -8,7 +8,6 @@
 #include "batch/catalog.hpp"
 #include "batch/collection_rows.hpp"
 #include "batch/index_rows.hpp"
-#include "contents/volume_contents.hpp"
 #include "directory/dir_stage.hpp"
 #include "dos/name_pattern.hpp"
 #include "image/collection.hpp"
@@ -65,13 +64,7 @@ bool LookInImage(const std::string& path, const std::string& image, Search& sear
         Complain(path + ": " + read.message());
         return false;
     }
-    // A mounted diskette, or one whose folders cannot be read, is searched in its root.
-    if (read->whole)
-        if (const Result<contents::VolumeContents> whole = contents::ContentsOf(*read)) {
-            search.Look(image, batch::WholeTree(whole->tree));
-            return true;
-        }
-    search.Look(image, batch::RootTree(*read));
+    search.Look(image, batch::DisketteTree(*read, batch::WholeContents(*read)));
     return true;
 }
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "directory/dir_stage.hpp"
+#include "support/disk_images.hpp"
+
 namespace tvl::batch {
 namespace {
 
@@ -53,6 +58,34 @@ TEST(IndexRowsTest, ARowIsShownWithItsCommentsDamageAndDatMatchAndItsRootAsItsTr
     EXPECT_EQ(tree[0].attributes, "RA");
     EXPECT_EQ(tree[1].path, "GAMES/");
     EXPECT_TRUE(tree[1].folder);
+}
+
+std::vector<std::string> Paths(const std::vector<index::TreeEntry>& tree) {
+    std::vector<std::string> paths;
+    paths.reserve(tree.size());
+    for (const index::TreeEntry& entry : tree) paths.push_back(entry.path);
+    return paths;
+}
+
+// The page and `tvl find` show a diskette's whole tree where its folders can be read, and its
+// root where they cannot: a listing read without the diskette's bytes, as a mounted folder's is.
+TEST(IndexRowsTest, ADisketteShowsItsWholeTreeElseItsRoot) {
+    const tavello::testing::ScratchFolder scratch;
+    const std::string image = scratch.File("tree.img");
+    tavello::testing::MakeTreeDiskette(image, 1440);
+
+    Result<image::DirListing> read = directory::ReadDiskette({image, true, false, true});
+    ASSERT_TRUE(read) << read.message();
+    const std::optional<contents::VolumeContents> whole = WholeContents(*read);
+    ASSERT_TRUE(whole.has_value());
+    const std::vector<std::string> tree = Paths(DisketteTree(*read, whole));
+    EXPECT_EQ(tree, Paths(WholeTree(whole->tree)));
+    EXPECT_NE(std::find(tree.begin(), tree.end(), "GAMES/SECRET.DAT"), tree.end());
+
+    Result<image::DirListing> root_only = directory::ReadDiskette({image, true, false, false});
+    ASSERT_TRUE(root_only) << root_only.message();
+    EXPECT_FALSE(WholeContents(*root_only).has_value());
+    EXPECT_EQ(Paths(DisketteTree(*root_only, std::nullopt)), Paths(RootTree(*read)));
 }
 
 }  // namespace
