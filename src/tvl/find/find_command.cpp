@@ -31,6 +31,8 @@ class Search {
         : pattern_(pattern, dos::PlainPattern::kAnyPart), json_(json) {}
 
     void Look(const std::string& image, const std::vector<index::TreeEntry>& entries) {
+        // Once a line could not be written, the search is over: its reader has gone.
+        if (failed_output_) return;
         for (const index::TreeEntry& entry : entries) {
             if (!pattern_.Matches(index::ShownName(entry)) &&
                 (entry.name.empty() || !pattern_.Matches(entry.name)))
@@ -40,8 +42,10 @@ class Search {
             // Lines go out as they are found; the JSON list is written whole at the end.
             if (json_)
                 matches_.push_back(std::move(match));
-            else if (!WriteResult("tvl find", MatchLine(match)))
+            else if (!WriteResult("tvl find", MatchLine(match))) {
                 failed_output_ = true;
+                return;
+            }
         }
     }
 
@@ -82,6 +86,7 @@ bool LookInCatalogue(const std::string& path, Search& search) {
     const fs::path base = fs::path(path).parent_path();
     bool whole = true;
     for (const batch::CatalogRow& row : catalog.rows) {
+        if (search.failed_output()) break;
         if (row.image.empty()) continue;
         const std::string image =
             base.empty() || row.image.starts_with('/') ? row.image : (base / row.image).string();
@@ -94,8 +99,10 @@ bool LookInCollection(const std::string& path, Search& search) {
     const image::Collection collection = image::CollectImages({path}, ".");
     bool whole = collection.problems.empty();
     for (const std::string& problem : collection.problems) Complain(problem);
-    for (const image::CollectedImage& image : collection.images)
+    for (const image::CollectedImage& image : collection.images) {
+        if (search.failed_output()) break;
         whole = LookInImage(image.path, image.path, search) && whole;
+    }
     return whole;
 }
 
@@ -147,7 +154,10 @@ std::string MatchesJson(const std::vector<Match>& matches) {
 int RunFind(const FindOptions& options) {
     Search search(options.pattern, options.json);
     bool whole = true;
-    for (const std::string& source : options.sources) whole = LookIn(source, search) && whole;
+    for (const std::string& source : options.sources) {
+        if (search.failed_output()) break;
+        whole = LookIn(source, search) && whole;
+    }
     if (options.json && !WriteResult("tvl find", MatchesJson(search.matches()))) return 2;
     if (search.failed_output()) return 2;
     if (!whole) return 2;

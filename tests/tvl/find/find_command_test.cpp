@@ -156,5 +156,31 @@ TEST_F(FindTest, TheStatusSaysWhetherAnythingMatchedAndWhetherEverySourceWasRead
     EXPECT_TRUE(partial.out.starts_with("games.img: GOLF.EXE 4000 ")) << partial.out;
 }
 
+// Output that cannot be written is said once and ends the search: a folder of a thousand
+// diskettes piped into head told each match after the first that it could not be written.
+TEST_F(FindTest, OutputThatCannotBeWrittenIsToldOnceAndEndsTheSearch) {
+    folder_.Put("report.json",
+                R"({"diskettes": [{"image": "a.img", "file_names": ["A.EXE", "B.EXE"]},
+                                  {"image": "b.img", "file_names": ["C.EXE"]}]})");
+    struct Case {
+        const char* what;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"a catalogue", "catalog.csv"},
+        {"a folder", "set"},
+        {"an image", "games.img"},
+        {"a report", "report.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ShellResult run =
+            RunShell("(cd " + Quote(folder_.path()) + " && " + Quote(TVL_EXECUTABLE) +
+                     " find '*' " + c.source + " >/dev/full; echo $? >&2)");
+        EXPECT_EQ(run.err,
+                  "tvl find: cannot write to standard output: No space left on device\n2\n");
+    }
+}
+
 }  // namespace
 }  // namespace tvl::find
