@@ -1,7 +1,8 @@
 // The index of a collection, in figures: the page's size for every 1,000 diskettes (before their
 // label pictures), the time the page of 10,000 diskettes takes to filter after a query as
-// headless Chromium reports it from the page's own timing, and `tvl find` over the JSON report
-// of 50,000 diskettes beside python3 loading the same file with its json module.
+// headless Chromium reports it from the page's own timing, the same for each key of a query
+// typed into the loaded page, and `tvl find` over the JSON report of 50,000 diskettes beside
+// python3 loading the same file with its json module.
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,9 @@
 #include <vector>
 
 #include "index/page.hpp"
+#ifdef INDEX_BENCH_KEYS
+#include "support/headless_browser.hpp"
+#endif
 
 namespace {
 
@@ -142,6 +146,33 @@ int main() {
                     ? "no page"
                     : dom.substr(text + 1, dom.find('<', text) - text - 1).c_str());
         }
+#ifdef INDEX_BENCH_KEYS
+        // Each key typed into the page once it has loaded filters again from what the key
+        // before it left: the page's own timing after every key.
+        for (const char* query : {"golf.exe", "*.bas"}) {
+            tavello::testing::BrowserSession session("file://" + page);
+            session.PressKey("/", "Slash", 191, "/");
+            std::string typed;
+            std::string figures;
+            double slowest = 0;
+            for (const char* c = query; *c != '\0'; ++c) {
+                session.Type(std::string(1, *c));
+                typed += *c;
+                const nlohmann::json ms = session.Evaluate(
+                    "q.value === " + nlohmann::json(typed).dump() +
+                    " ? document.getElementById('count').getAttribute('data-filter-ms') : null");
+                const std::string shown = ms.is_string() ? ms.get<std::string>() : "?";
+                figures += (figures.empty() ? "" : " ") + shown;
+                if (ms.is_string()) slowest = std::max(slowest, std::atof(shown.c_str()));
+            }
+            if (!session.error().empty())
+                std::printf("  typing %s: the browser could not be driven: %s\n", query,
+                            session.error().c_str());
+            else
+                std::printf("  typing %-9s key by key, filter ms: %s (slowest %.1f ms)\n", query,
+                            figures.c_str(), slowest);
+        }
+#endif
     } else {
         std::printf("  no headless Chromium at %s: the filtering is not measured\n",
                     chromium.c_str());
