@@ -42,6 +42,7 @@ const char* const kPageScript = R"js(
   var names = "", starts = null, itemOf = null;
   var items = [], ownerOf = [], texts = [];  // the tree's items, their diskettes; headings
   var mark = null, marked = null, hits = [], ours = [], shown = null, current = null, round = 0;
+  var kMarkedAtMost = 1000;
 
   function grouped(n) { return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ","); }
 
@@ -138,8 +139,14 @@ const char* const kPageScript = R"js(
         }
       }
     }
+    // A query that names more files than a reader can look through, as its first letter or a
+    // bare "*" does, shows the diskettes that hold them but marks none and opens no folder:
+    // marking and unfolding tens of thousands of files holds the page for a second or more on
+    // each key typed.
+    var matched = hits.length, marking = matched <= kMarkedAtMost;
+    if (!marking) hits = [];
     for (i = 0; i < before.length; i++) {
-      if (mark[before[i]] !== round) { items[before[i]].classList.remove("hit"); marked[before[i]] = 0; }
+      if (!marking || mark[before[i]] !== round) { items[before[i]].classList.remove("hit"); marked[before[i]] = 0; }
     }
     // The folders around each marked item are opened; those the search opened before and
     // wants no more are closed again, and those the reader opened are left as they are.
@@ -165,7 +172,9 @@ const char* const kPageScript = R"js(
     }
     shown = show;
     count.textContent = query === "" ? grouped(disks.length) + noun
-                                     : grouped(total) + " of " + grouped(disks.length) + noun;
+                                     : grouped(total) + " of " + grouped(disks.length) + noun +
+                                       (marking ? "" : "; " + grouped(matched) +
+                                                       " names match, too many to mark");
     count.setAttribute("data-filter-ms", (performance.now() - started).toFixed(1));
     // The time until the filtered page has been drawn, as the user sees it.
     requestAnimationFrame(function () {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,71 @@ TEST_F(PageInBrowserTest, SlashPutsTheCursorInTheBoxAndEachKeyFilters) {
     page.PressKey("/", "Slash", 191, "/");
     EXPECT_EQ(page.Evaluate("q.value"), "GOLF.EXE/");
     EXPECT_EQ(page.error(), "");
+}
+
+// A query naming more files than a reader looks through shows the diskettes that hold them and
+// says how many names matched, but marks none and opens no folder; 1,000 are still marked.
+TEST(PageMarksTest, AQueryNamingMoreThanAThousandFilesMarksNone) {
+    if (tavello::testing::HeadlessBrowser().empty())
+        GTEST_SKIP() << "no headless Chromium (tools/deps installs chromium-headless-shell)";
+    Diskette big;
+    big.image = "big.img";
+    big.name = "BIG";
+    big.entries = {Folder("SUB/")};
+    for (int i = 0; i <= 1000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "SUB/F%04d.BAS", i);
+        big.entries.push_back(File(name));
+    }
+    Diskette small;
+    small.image = "small.img";
+    small.name = "SMALL";
+    small.entries = {File("EXTRA.BAS")};
+    PageWriter writer("Two diskettes");
+    writer.Add(big);
+    writer.Add(small);
+    ScratchFolder folder;
+    folder.Put("index.html", writer.Finish());
+    const std::string page = folder.File("index.html");
+    const std::string state =
+        "[document.getElementById('count').textContent, "
+        "document.querySelectorAll('li.hit').length, "
+        "document.querySelectorAll('details[open]').length]";
+
+    struct Case {
+        const char* fragment;
+        const char* count;
+        std::size_t marked;
+    };
+    const Case cases[] = {
+        {"#q=f0*", "1 of 2 diskettes", 1000},
+        {"#q=*.bas", "2 of 2 diskettes; 1,002 names match, too many to mark", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        const tavello::testing::BrowserRun run = tavello::testing::DumpDom(page, c.fragment);
+        ASSERT_EQ(run.error, "");
+        EXPECT_EQ(ElementText(run.dom, "count"), c.count);
+        std::size_t marked = 0;
+        for (std::size_t at = 0; (at = run.dom.find("<li class=\"hit\"", at)) != std::string::npos;
+             ++at)
+            ++marked;
+        EXPECT_EQ(marked, c.marked);
+        EXPECT_EQ(tavello::testing::ScriptErrors(run.log), std::vector<std::string>());
+    }
+
+    // Typed key by key: the marks and folders of the query before are taken back when the
+    // next one names too many.
+    tavello::testing::BrowserSession session("file://" + page);
+    ASSERT_EQ(session.error(), "");
+    session.PressKey("/", "Slash", 191, "/");
+    session.Type("f1000");
+    EXPECT_EQ(session.Evaluate(state), nlohmann::json::parse(R"(["1 of 2 diskettes", 1, 2])"));
+    for (int i = 0; i < 4; ++i) session.PressKey("Backspace", "Backspace", 8, "");
+    EXPECT_EQ(session.Evaluate(state),
+              nlohmann::json::parse(
+                  R"(["1 of 2 diskettes; 1,001 names match, too many to mark", 0, 0])"));
+    EXPECT_EQ(session.error(), "");
 }
 
 TEST_F(PageInBrowserTest, WithoutScriptEverythingIsShownAndTheBoxIsHidden) {
