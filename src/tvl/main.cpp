@@ -42,6 +42,24 @@ std::string DashFileHints(int argc, char** argv) {
     return hints;
 }
 
+// A wrong command line's message, each line after the command's name as every message of tvl
+// is: the parser's words (one line, whatever bytes the words given hold), the hints, each a
+// line already shown safely, and where the options are told.
+std::string ParseErrorText(const std::string& command, std::string_view error,
+                           const std::string& hints) {
+    std::string text(error);
+    // The parser's sentences begin in capitals; tvl's messages go on after the command's name.
+    if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && text[1] >= 'a' && text[1] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    std::string lines = command + ": " + tvl::ShownText(text) + "\n";
+    for (std::size_t start = 0; start < hints.size();) {
+        const std::size_t end = hints.find('\n', start);
+        lines += command + ": " + hints.substr(start, end - start) + "\n";
+        start = end == std::string::npos ? hints.size() : end + 1;
+    }
+    return lines + command + ": " + command + " --help lists its options\n";
+}
+
 int RunTvl(int argc, char** argv) {
     CLI::App app{
         "tvl: the diskette labelling suite. Reads a diskette's directory, runs tavello "
@@ -49,11 +67,6 @@ int RunTvl(int argc, char** argv) {
         "tvl"};
     app.set_version_flag("--version", std::string("tvl ") + TAVELLO_VERSION);
     app.set_help_all_flag("--help-all", "Show the help of every subcommand");
-    // A wrong command line is told with the words given in it, which may be any bytes.
-    app.failure_message([argc, argv](const CLI::App*, const CLI::Error& e) {
-        return tvl::ShownText(e.what()) + "\n" + DashFileHints(argc, argv) +
-               "Run with --help or --help-all for more information.\n";
-    });
 
     int status = 0;
     // One line per stage: include its header above and add it here.
@@ -77,6 +90,12 @@ int RunTvl(int argc, char** argv) {
         if (!named || stage.name == first) stage.add(app, status);
     // With no subcommand: `tvl SOURCE`, the whole suite on one diskette.
     if (!named) tvl::runner::AddRunCommand(app, status);
+    // A wrong command line is told as every other message of the command is, and with the
+    // words given in it, which may be any bytes.
+    const std::string command = named ? "tvl " + std::string(first) : std::string("tvl");
+    app.failure_message([argc, argv, command](const CLI::App*, const CLI::Error& e) {
+        return ParseErrorText(command, e.what(), DashFileHints(argc, argv));
+    });
 
     app.require_subcommand(0, 1);
     // A termination signal takes the temporary files of half-written work files and labels

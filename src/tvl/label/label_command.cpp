@@ -192,7 +192,11 @@ Result<LabelPlan> PlanLabels(const LabelOptions& options, const std::string& pat
             return usage(std::string(FormatName(plan.format)) +
                          " output would fill the terminal with binary: give -o FILE");
     }
-    if (!IsDrawn(plan.format)) return plan;
+    // A drawing option given for text labels is checked all the same: a wrong one is told
+    // before any file is read, whatever the output.
+    const bool drawing_asked = options.stock != kDefaultStock || options.skip != 0 ||
+                               !options.offset.empty() || !options.scale.empty() || options.outline;
+    if (!IsDrawn(plan.format) && !drawing_asked) return plan;
 
     const Result<LabelStock> stock = ChooseStock(options.stock);
     if (!stock) return stock.failure();
@@ -221,6 +225,7 @@ Result<LabelPlan> PlanLabels(const LabelOptions& options, const std::string& pat
         !placed)
         return placed.failure();
     plan.render.outline = options.outline;
+    if (!IsDrawn(plan.format)) return plan;
     if (Status epoch = ReadSourceDateEpoch(plan.render.creation_time); !epoch)
         return epoch.failure();
     return plan;

@@ -97,7 +97,9 @@ void AddDatCommand(CLI::App& app, int& status) {
         "with one rom, the image's sector image (the raw diskette an ImageDisk, TeleDisk or "
         "CopyQM file decodes to), with its size, crc32, md5 and sha1. PATH is what tvl match "
         "takes.");
-    command->add_option("PATH", options->paths, "Images, folders, archives and catalogues")
+    command
+        ->add_option("PATH", options->paths,
+                     "Images, archives' members, folders, archives and catalogues")
         ->required();
     command->add_option("-o", options->output, "Write the DAT to FILE (- for standard output)")
         ->required()

@@ -87,8 +87,9 @@ void AddMatchCommand(CLI::App& app, int& status) {
         "match", "Name each diskette image from DAT files, and list what is missing");
     match->footer(
         "A DAT is Logiqx XML, clrmamepro text or a software list; a folder of DATs or an "
-        "archive holding them is read whole. PATH is an image, a folder, an archive or a "
-        "catalogue. Each image is summed as stored and, for an ImageDisk, TeleDisk or CopyQM "
+        "archive holding them is read whole. PATH is an image, an archive's member "
+        "(set.zip/DISK01.IMA), a folder, an archive or a catalogue. Each image is summed as stored "
+        "and, for an ImageDisk, TeleDisk or CopyQM "
         "file, as the raw diskette its sectors decode to; a rom matches by sha1, else md5, "
         "else crc32 and size. One line per image, one per game not complete, then the "
         "totals. The status is 0 when the match ran, whatever is missing.");
@@ -99,7 +100,9 @@ void AddMatchCommand(CLI::App& app, int& status) {
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->type_name("DAT");
-    match->add_option("PATH", options->paths, "Images, folders, archives and catalogues")
+    match
+        ->add_option("PATH", options->paths,
+                     "Images, archives' members, folders, archives and catalogues")
         ->required();
     match->add_flag("--json", options->json, "Print the images, the games and the totals as JSON");
     match->add_option("--fixdat", options->fixdat, "Write a DAT of the games not complete to FILE")

@@ -26,6 +26,11 @@ bool IsCatalogueFile(const std::string& path) {
 SourceImages CollectSourceImages(const std::vector<std::string>& paths) {
     SourceImages sources;
     for (const std::string& path : paths) {
+        // A member named through its archive is one image, as a file of its own is.
+        if (image::IdentifySource(path).member) {
+            sources.images.push_back({path, ""});
+            continue;
+        }
         if (IsCatalogueFile(path)) {
             const batch::Catalog catalog =
                 batch::ReadCatalog(platform::ReadRegularFile(path).bytes);

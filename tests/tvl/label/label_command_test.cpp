@@ -164,6 +164,12 @@ TEST_F(LabelCommandTest, RefusesWrongOptionsBeforeReadingAnything) {
         {{"--print", "-o", "l.png"}, "--print sends a PDF to the printer"},
         {{"--print=lab", "--format", "svg"}, "--print sends a PDF to the printer"},
         {{"diskette"}, "a WORD goes only after --stock list"},
+        // Text labels, on standard output: a drawing option is checked all the same.
+        {{"--scale", "300,100"}, "--scale \"300,100\" is not X,Y in percent from 50 to 200"},
+        {{"--offset", "3"}, "--offset \"3\" is not X,Y in millimetres"},
+        {{"--stock", "postcard"}, "unknown stock \"postcard\""},
+        {{"--skip", "9"}, "--skip 9: a sheet of disk35-letter holds 9 labels"},
+        {{"--scale", "150,100", "--format", "cp437", "-o", "l.txt"}, "moves label 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -183,6 +189,10 @@ TEST_F(LabelCommandTest, RefusesWrongOptionsBeforeReadingAnything) {
         const Result result = Tvl(args);
         EXPECT_EQ(result.status, 0) << drawn[1] << ": " << result.err;
     }
+    // Right ones leave text labels as they are.
+    const Result text = Tvl({"--stock", "disk35-a4", "--scale", "99,101", "--outline"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, Tvl({}).out);
     const Result format = Tvl({"--format", "doc"});
     EXPECT_EQ(format.status, 2);
     EXPECT_NE(format.err.find("--format"), std::string::npos) << format.err;

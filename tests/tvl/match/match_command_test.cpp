@@ -221,6 +221,39 @@ TEST_F(MatchCommand, ABooterWithoutAFatVolumeIsMatchedByItsBytes) {
     EXPECT_EQ(run.out.find("zipped"), std::string::npos) << run.out;
 }
 
+// A member named through its archive is the image `tvl dir` reads there, whether or not it
+// holds a FAT volume, for tvl match and tvl dat alike.
+TEST_F(MatchCommand, AnArchivesMemberGivenAsAPathIsMatched) {
+    Shell("head -c 368640 /dev/urandom > booter.img && zip -q coll/boot.zip booter.img");
+    const tvl::image::ImageSums booter = SumsOfFile(scratch_.File("booter.img"));
+    scratch_.Put("pc.dat", Logiqx());
+    scratch_.Put("boot.dat",
+                 "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>Booters</name></header>\n"
+                 "<game name=\"Booter\">" +
+                     Rom("booter.img", booter) + "</game>\n</datafile>\n");
+    ShellResult run = In(Tvl("match --dat pc.dat 'coll/quest.zip/Quest (Disk 1).img'"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.out.starts_with(
+        "coll/quest.zip/Quest (Disk 1).img: Quest (Quest (Disk 1).img) by sector image\n"))
+        << run.out;
+    run = In(Tvl("match --dat boot.dat coll/boot.zip/booter.img"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(
+        run.out.starts_with("coll/boot.zip/booter.img: Booter (booter.img) by sector "
+                            "image\n"))
+        << run.out;
+    run = In(Tvl("dat coll/boot.zip/booter.img -o own.dat"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(scratch_.Read("own.dat").find(booter.sha1), std::string::npos);
+    // A member the archive does not hold is named as the one path that could not be read.
+    run = In(Tvl("match --dat boot.dat coll/boot.zip/nosuch.img"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.starts_with("tvl match: coll/boot.zip/nosuch.img: ")) << run.err;
+    EXPECT_EQ(run.err.find("not a directory"), std::string::npos) << run.err;
+}
+
 TEST_F(MatchCommand, NarrowsToTheMissingOrTheUnknown) {
     scratch_.Put("pc.dat", Logiqx());
     ShellResult run = In(Tvl("match --dat pc.dat --only-missing coll"));
