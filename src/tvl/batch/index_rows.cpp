@@ -19,7 +19,7 @@ std::vector<index::TreeEntry> RootTree(const image::DirListing& listing) {
         shown.size = entry.size;
         shown.date = directory::DosDateText(entry.date);
         shown.time = directory::DosTimeText(entry.time);
-        shown.attributes = directory::AttributeLetters(entry.attributes);
+        shown.attributes = fat::AttributeLetters(entry.attributes);
         tree.push_back(std::move(shown));
     }
     return tree;
@@ -37,7 +37,7 @@ std::vector<index::TreeEntry> WholeTree(const fat::VolumeTree& tree) {
         entry.size = e.size;
         entry.date = directory::DosDateText(e.date);
         entry.time = directory::DosTimeText(e.time);
-        entry.attributes = contents::ListedAttributes(e.attributes);
+        entry.attributes = fat::AttributeLetters(e.attributes, fat::kFileAttributes);
         shown.push_back(std::move(entry));
     }
     return shown;

@@ -12,17 +12,6 @@ namespace tvl::contents {
 
 namespace {
 
-// The four attribute places, a letter where the entry has it.
-std::string AttributeColumn(std::uint8_t attributes) {
-    const std::string letters = ListedAttributes(attributes);
-    std::string column = "----";
-    const char* places = "RHSA";
-    for (int i = 0; i < 4; ++i)
-        if (letters.find(places[i]) != std::string::npos)
-            column[static_cast<std::size_t>(i)] = places[i];
-    return column;
-}
-
 std::string SizeColumn(const fat::TreeEntry& e) {
     char text[32];
     if (e.folder)
@@ -65,9 +54,9 @@ std::string ListingText(const VolumeContents& contents) {
     std::size_t folders = 0;
     std::uint64_t bytes = 0;
     for (const fat::TreeEntry& e : contents.tree.entries) {
-        text += AttributeColumn(e.attributes) + " " + SizeColumn(e) + "  " +
-                directory::DosDateText(e.date) + " " + directory::DosTimeText(e.time) + "  " +
-                ShownText(e.path) + "\n";
+        text += fat::AttributeColumn(e.attributes, fat::kFileAttributes) + " " + SizeColumn(e) +
+                "  " + directory::DosDateText(e.date) + " " + directory::DosTimeText(e.time) +
+                "  " + ShownText(e.path) + "\n";
         if (e.folder) {
             ++folders;
         } else {

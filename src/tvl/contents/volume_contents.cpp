@@ -34,15 +34,6 @@ Result<VolumeContents> ContentsOf(image::DirListing listing) {
                           std::move(*tree)};
 }
 
-std::string ListedAttributes(std::uint8_t attributes) {
-    std::string letters;
-    if ((attributes & fat::kAttrReadOnly) != 0) letters += 'R';
-    if ((attributes & fat::kAttrHidden) != 0) letters += 'H';
-    if ((attributes & fat::kAttrSystem) != 0) letters += 'S';
-    if ((attributes & fat::kAttrArchive) != 0) letters += 'A';
-    return letters;
-}
-
 nlohmann::ordered_json EntriesJson(const fat::VolumeTree& tree) {
     nlohmann::ordered_json entries = nlohmann::ordered_json::array();
     for (const fat::TreeEntry& e : tree.entries) {
@@ -55,7 +46,7 @@ nlohmann::ordered_json EntriesJson(const fat::VolumeTree& tree) {
              {"size", e.size},
              {"date", directory::DosDateText(e.date)},
              {"time", directory::DosTimeText(e.time)},
-             {"attributes", ListedAttributes(e.attributes)}});
+             {"attributes", fat::AttributeLetters(e.attributes, fat::kFileAttributes)}});
     }
     return entries;
 }

@@ -21,14 +21,6 @@ std::string DosTimeText(std::uint16_t time) {
     return text;
 }
 
-std::string AttributeLetters(std::uint8_t attributes) {
-    std::string letters;
-    const char* names = "RHSVDA";
-    for (int bit = 0; bit < 6; ++bit)
-        if ((attributes & (1u << bit)) != 0) letters += names[bit];
-    return letters;
-}
-
 std::string DirJson(std::string_view source, const image::DirListing& listing) {
     nlohmann::ordered_json entries = nlohmann::ordered_json::array();
     for (const fat::RootEntry& entry : listing.entries) {
@@ -36,7 +28,7 @@ std::string DirJson(std::string_view source, const image::DirListing& listing) {
                            {"size", entry.size},
                            {"date", DosDateText(entry.date)},
                            {"time", DosTimeText(entry.time)},
-                           {"attributes", AttributeLetters(entry.attributes)}});
+                           {"attributes", fat::AttributeLetters(entry.attributes)}});
     }
     const nlohmann::ordered_json volume = {
         {"source", std::string(source)},

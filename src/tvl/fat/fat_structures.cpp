@@ -23,7 +23,33 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
+// Each attribute bit with its letter, in bit order.
+struct AttributeLetter {
+    std::uint8_t bit;
+    char letter;
+};
+constexpr std::array<AttributeLetter, 6> kAttributeLetters{{{kAttrReadOnly, 'R'},
+                                                            {kAttrHidden, 'H'},
+                                                            {kAttrSystem, 'S'},
+                                                            {kAttrVolume, 'V'},
+                                                            {kAttrDirectory, 'D'},
+                                                            {kAttrArchive, 'A'}}};
+
 }  // namespace
+
+std::string AttributeLetters(std::uint8_t attributes, std::uint8_t shown) {
+    std::string letters;
+    for (const AttributeLetter& a : kAttributeLetters)
+        if ((shown & a.bit) != 0 && (attributes & a.bit) != 0) letters += a.letter;
+    return letters;
+}
+
+std::string AttributeColumn(std::uint8_t attributes, std::uint8_t shown) {
+    std::string column;
+    for (const AttributeLetter& a : kAttributeLetters)
+        if ((shown & a.bit) != 0) column += (attributes & a.bit) != 0 ? a.letter : '-';
+    return column;
+}
 
 BootSector DecodeBootSector(std::span<const std::uint8_t, kBootSectorSize> bytes) {
     const std::uint8_t* b = bytes.data();

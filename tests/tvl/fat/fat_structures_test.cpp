@@ -175,6 +175,31 @@ TEST(FatStructures, EntriesAsAListingSeesThem) {
               "LETTERS1987");
 }
 
+// The one owner of the attribute letters, in its two views: all six bits as `tvl dir --json`
+// spells them, and the four of a file as `tvl ls` spells them, as letters and as a column.
+TEST(FatStructures, AttributeLettersInBothViews) {
+    const struct {
+        const char* description;
+        std::uint8_t attributes;
+        const char* all;
+        const char* file;
+        const char* column;
+    } cases[] = {
+        {"none", 0x00, "", "", "----"},
+        {"read-only and archive", 0x21, "RA", "RA", "R--A"},
+        {"every bit", 0x3F, "RHSVDA", "RHSA", "RHSA"},
+        {"a hidden system folder: the directory bit in one view only", 0x16, "HSD", "HS", "-HS-"},
+        {"a volume label", kAttrVolume, "V", "", "----"},
+        {"the two unused high bits", 0xC2, "H", "H", "-H--"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        EXPECT_EQ(AttributeLetters(c.attributes), c.all);
+        EXPECT_EQ(AttributeLetters(c.attributes, kFileAttributes), c.file);
+        EXPECT_EQ(AttributeColumn(c.attributes, kFileAttributes), c.column);
+    }
+}
+
 TEST(FatStructures, FatEntriesOfBothTypes) {
     // FAT12: units 0 to 3 are 0xFF0, 0xFFF, 0x003, 0xABC, packed three bytes to two entries.
     const std::vector<std::uint8_t> fat12 = {0xF0, 0xFF, 0xFF, 0x03, 0xC0, 0xAB, 0x00};

@@ -33,7 +33,4 @@ Result<VolumeContents> ContentsOf(image::DirListing listing);
 // shows it (ShownText).
 nlohmann::ordered_json EntriesJson(const fat::VolumeTree& tree);
 
-// The attribute letters R, H, S and A an entry has, in that order: "RHA".
-std::string ListedAttributes(std::uint8_t attributes);
-
 }  // namespace tvl::contents

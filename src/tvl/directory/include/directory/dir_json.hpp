@@ -14,9 +14,9 @@ namespace tvl::directory {
 // HH:MM:SS, attributes as the letters of the DOS directory command (R H S V D A).
 std::string DirJson(std::string_view source, const image::DirListing& listing);
 
-// A directory entry's fields as the JSON gives them: "1987-03-01", "12:30:00", "RHA".
+// A directory entry's date and time as the JSON gives them: "1987-03-01", "12:30:00"; its
+// attributes are fat::AttributeLetters.
 std::string DosDateText(std::uint16_t date);
 std::string DosTimeText(std::uint16_t time);
-std::string AttributeLetters(std::uint8_t attributes);
 
 }  // namespace tvl::directory

@@ -69,6 +69,20 @@ inline constexpr std::uint8_t kAttrDirectory = 0x10;
 inline constexpr std::uint8_t kAttrArchive = 0x20;
 inline constexpr std::uint8_t kLongNameMask = 0x3F;
 inline constexpr std::uint8_t kLongName = 0x0F;
+// The four a file carries beside what it is: read-only, hidden, system and archive, without
+// the volume and directory bits, which say what the entry is.
+inline constexpr std::uint8_t kFileAttributes =
+    kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+// Every attribute bit a directory entry may have; the two high bits are unused.
+inline constexpr std::uint8_t kEntryAttributes = kFileAttributes | kAttrVolume | kAttrDirectory;
+
+// The letters of the attributes among `shown` that an entry has, in bit order R H S V D A:
+// "RHA". `tvl dir --json` gives all six, `tvl ls` the four of kFileAttributes.
+std::string AttributeLetters(std::uint8_t attributes, std::uint8_t shown = kEntryAttributes);
+
+// The same as a column of one place per attribute among `shown`, '-' where the entry has
+// none: "R--A".
+std::string AttributeColumn(std::uint8_t attributes, std::uint8_t shown);
 
 // The first byte of a name that is no name: the end of the directory, a deleted entry, and the
 // stand-in for a name whose first character is 0xE5.
