@@ -26,7 +26,9 @@ FileRead Failed(ReadKind kind, std::string error) {
 FileRead ReadRegularFile(const std::string& path) {
     // Not blocking on a named pipe nobody writes to, and never taking a terminal as its own.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return Failed(ReadKind::kFailed, std::strerror(errno));
+    if (fd < 0)
+        return Failed(errno == ENOENT ? ReadKind::kMissing : ReadKind::kFailed,
+                      std::strerror(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int error = errno;

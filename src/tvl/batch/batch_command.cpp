@@ -180,16 +180,7 @@ Result<LoadedCatalog> LoadCatalog(const std::string& path) {
     if (IsCollection(path))
         return LoadedCatalog{CollectionCatalog(image::CollectImages({path}, ".")), ""};
     platform::FileRead file = platform::ReadRegularFile(path);
-    switch (file.kind) {
-        case platform::ReadKind::kRead: break;
-        case platform::ReadKind::kFolder:  // a folder that can be read is a collection
-            return Failure{FailureKind::kUnreadable, path + " is a folder that cannot be read"};
-        case platform::ReadKind::kNotAFile:
-            return Failure{FailureKind::kUsage,
-                           path + " is " + file.error + ", not a catalogue file"};
-        case platform::ReadKind::kFailed:
-            return Failure{FailureKind::kUnreadable, path + ": " + file.error};
-    }
+    if (file.kind != platform::ReadKind::kRead) return CatalogFileFailure(path, file);
     if (Status csv = csv::Available(); !csv)
         return Failure{csv.kind(), "cannot read the catalogue: " + csv.message()};
     LoadedCatalog loaded{ReadCatalog(file.bytes), fs::path(path).parent_path().string()};
@@ -423,9 +414,11 @@ int RunBatch(const BatchOptions& options) {
         };
         return CheckOutputs(inputs.identities, named, outputs);
     }();
+    // An output the batch would replace wrongly is a wrong command line; one in a folder it
+    // cannot write to is a write failure.
     if (!clear) {
         Complain(clear.message());
-        return 2;
+        return ExitStatus(clear.failure());
     }
     if (!IsStandardOutput(options.report)) {
         if (const Status kept = CheckReportOutput(options.report); !kept) {
@@ -561,8 +554,9 @@ int RunBatch(const BatchOptions& options) {
                  : report_written
                      ? ", the report to " + ShownText(options.report)
                      : "; the report could not be written to " + ShownText(options.report)) +
-                (page && paging ? ", the index to " + ShownText(page->page_path())
-                                : std::string()) +
+                (!page    ? std::string()
+                 : paging ? ", the index to " + ShownText(page->page_path())
+                          : "; the index could not be written to " + ShownText(page->page_path())) +
                 "\n");
         if (!told) return 1;
     }
@@ -577,11 +571,18 @@ void AddBatchCommand(CLI::App& app, int& status) {
         "batch", "Label every diskette image of a catalogue: one output with all the labels");
     batch->footer(
         "CATALOG.csv has a header row, then one row per diskette: image (a path relative to the "
-        "catalogue), name, master (y/n), comment 1 to comment 8. UTF-8 or the PC character set. "
+        "catalogue of anything tvl dir reads: an image, an ImageDisk, TeleDisk or CopyQM file, "
+        "an archive holding one image, an archive's member named through it as "
+        "set.zip/DISK01.IMA, or the folder a diskette is mounted on), name, master (y/n), "
+        "comment 1 to comment 8. UTF-8 or the PC character set. A folder or an archive of "
+        "images in place of the catalogue runs the rows tvl catalog would write of it. "
         "Each row's work files are held in memory; with --work FOLDER each row runs in a "
         "folder of its own under FOLDER, and its NAMEDISK.ZQW stays there. Progress goes to "
         "standard error; the status is 1 when any row failed.");
-    batch->add_option("CATALOG", options->catalog, "The catalogue, CSV")->required();
+    batch
+        ->add_option("CATALOG", options->catalog,
+                     "The catalogue (CSV), or a folder or an archive of images")
+        ->required();
     batch->add_option("-j,--jobs", options->jobs, "Rows run at once (default: one per processor)")
         ->type_name("N");
     batch->add_option("-o", options->output, "Write the labels to FILE")

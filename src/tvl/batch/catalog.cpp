@@ -14,6 +14,7 @@
 
 #include "dos/cp437.hpp"
 #include "image/collection.hpp"
+#include "image/image_source.hpp"
 
 namespace tvl::batch {
 
@@ -340,6 +341,22 @@ Catalog ReadCatalog(std::string_view bytes) {
         }
     }
     return catalog;
+}
+
+Failure CatalogFileFailure(const std::string& path, const platform::FileRead& file) {
+    switch (file.kind) {
+        case platform::ReadKind::kFolder:  // a folder that can be read is a collection
+            return {FailureKind::kUnreadable, path + " is a folder that cannot be read"};
+        case platform::ReadKind::kNotAFile:
+            return {FailureKind::kUsage, path + " is " + file.error + ", not a catalogue file"};
+        case platform::ReadKind::kMissing:
+            return {FailureKind::kMissing,
+                    "cannot read the catalogue " + path + ": no such file or folder"};
+        case platform::ReadKind::kRead:
+        case platform::ReadKind::kFailed: break;
+    }
+    return {FailureKind::kUnreadable,
+            "cannot read the catalogue " + path + ": " + image::LowerFirst(file.error)};
 }
 
 }  // namespace tvl::batch

@@ -271,10 +271,20 @@ int RunCatalog(const CatalogOptions& options) {
     const auto damaged = static_cast<std::size_t>(
         std::count_if(collection.images.begin(), collection.images.end(),
                       [](const image::CollectedImage& image) { return image.damage > 0; }));
+    std::string written;
+    if (!existing.empty()) {
+        // An update tells what it did to the catalogue: the rows it added and those it kept,
+        // which the images found need not be.
+        written =
+            "; " +
+            (match.added.empty() ? std::string("no row") : Counted(match.added.size(), "row")) +
+            " added to " + options.output + ", " + std::to_string(current.rows.size()) + " kept";
+    } else if (!IsStandardOutput(options.output)) {
+        written = ", written to " + options.output;
+    }
     Complain(Counted(collection.images.size(), "diskette image") + " (" +
              Counted(collection.archives, "archive") + " among them), " + std::to_string(damaged) +
-             " with damage, " + Counted(collection.skipped_count, "file") + " skipped" +
-             (IsStandardOutput(options.output) ? std::string() : ", written to " + options.output));
+             " with damage, " + Counted(collection.skipped_count, "file") + " skipped" + written);
     return status;
 }
 

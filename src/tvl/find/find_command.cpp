@@ -75,7 +75,7 @@ bool LookInImage(const std::string& path, const std::string& image, Search& sear
 bool LookInCatalogue(const std::string& path, Search& search) {
     const platform::FileRead file = platform::ReadRegularFile(path);
     if (file.kind != platform::ReadKind::kRead) {
-        Complain(path + ": " + (file.error.empty() ? "not a file" : file.error));
+        Complain(batch::CatalogFileFailure(path, file).message);
         return false;
     }
     const batch::Catalog catalog = batch::ReadCatalog(file.bytes);
@@ -96,7 +96,8 @@ bool LookInCatalogue(const std::string& path, Search& search) {
 }
 
 bool LookInCollection(const std::string& path, Search& search) {
-    const image::Collection collection = image::CollectImages({path}, ".");
+    // A search writes no catalogue: every image is searched, whatever its path.
+    const image::Collection collection = image::CollectImages({path}, ".", {.any_path = true});
     bool whole = collection.problems.empty();
     for (const std::string& problem : collection.problems) Complain(problem);
     for (const image::CollectedImage& image : collection.images) {

@@ -33,10 +33,12 @@ std::string Upper(std::string text) {
 }
 
 void AddImage(Collection& collection, const std::string& path, const std::string& file_name,
-              const DirListing& listing, const platform::FileIdentity& file) {
+              const DirListing& listing, const platform::FileIdentity& file,
+              const CollectOptions& collect) {
     // An image the catalogue cannot name would be refused by the batch, or read back as
     // another path: it is left out, and said.
-    if (const std::string problem = CatalogPathProblem(path); !problem.empty()) {
+    if (const std::string problem = CatalogPathProblem(path);
+        !problem.empty() && !collect.any_path) {
         collection.problems.push_back(path + ": a diskette image left out of the catalogue: " +
                                       problem + "; rename it to catalogue it");
         return;
@@ -89,7 +91,7 @@ void Collect(Collection& collection, const fs::path& file, const fs::path& folde
                 any = true;
                 const std::string name = contents.bare ? fs::path(file).stem().string()
                                                        : fs::path(entry.member).filename().string();
-                AddImage(collection, member_path, name, *entry.read, {});
+                AddImage(collection, member_path, name, *entry.read, {}, collect);
             }
         };
         const ArchiveContents contents = ReadArchiveContents(file.string(), options, each);
@@ -102,7 +104,7 @@ void Collect(Collection& collection, const fs::path& file, const fs::path& folde
         AddUnread(collection, naming, path, read.failure());
         return;
     }
-    AddImage(collection, path, file.filename().string(), *read, identity);
+    AddImage(collection, path, file.filename().string(), *read, identity, collect);
 }
 
 // Every regular file under `folder`, links to files among them; a link to a folder is not

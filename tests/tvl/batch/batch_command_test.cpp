@@ -317,7 +317,11 @@ TEST(BatchCommandTest, CatalogueProblemsGiveClearMessages) {
          "games.img is a diskette image, not a catalogue: give a catalogue, or a folder or an "
          "archive of images (tvl " +
              scratch.File("games.img") + " labels this one diskette)"},
-        {"no such catalogue", {"batch", scratch.File("none.csv")}, 2, "none.csv: No such file"},
+        {"no such catalogue, named as what it was to be",
+         {"batch", scratch.File("none.csv")},
+         2,
+         "tvl batch: cannot read the catalogue " + scratch.File("none.csv") +
+             ": no such file or folder\n"},
         {"a bad -j", {"batch", scratch.File("none.csv"), "-j", "-3"}, 2, "-j -3: give a number"},
         {"a bad drive",
          {"batch", scratch.File("none.csv"), "--drive", "12"},

@@ -109,6 +109,18 @@ TEST_F(CatalogTest, UpdateKeepsEveryTypedRowAndAddsTheNewImages) {
                            "collection any more; its row is kept"),
               std::string::npos)
         << run.err;
+    // The last line counts what was done to the file: the rows added and the rows kept, the
+    // row of the image gone among them, not the images found.
+    const auto rows = static_cast<std::size_t>(std::count(typed.begin(), typed.end(), '\n')) - 1;
+    EXPECT_TRUE(run.err.ends_with(" skipped; 1 row added to catalog.csv, " + std::to_string(rows) +
+                                  " kept\n"))
+        << run.err;
+    const ShellResult again = In(scratch_, Tvl("catalog disks -o catalog.csv --update"));
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(scratch_.Read("catalog.csv"), typed + "disks/new.img,NEWONE,n\n");
+    EXPECT_TRUE(again.err.ends_with(" skipped; no row added to catalog.csv, " +
+                                    std::to_string(rows + 1) + " kept\n"))
+        << again.err;
 }
 
 // --update adds to a catalogue only: an image, an archive or a text file named as the output

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -126,6 +127,26 @@ TEST_F(FindTest, AReportGivesWhatItsDiskettesHold) {
     EXPECT_NE(from_batch.out.find("tools.img: FORMAT.COM"), std::string::npos) << from_batch.out;
 }
 
+// A search writes no catalogue: an image whose path a catalogue cannot hold is searched as
+// every other, and shown as every message shows a name.
+TEST_F(FindTest, AFolderIsSearchedWhateverItsImagesAreNamed) {
+    const ShellResult made = RunShell(
+        "cd " + Quote(folder_.path()) +
+        " && mkdir odd 'odd/folder ' && cp tools.img 'odd/trail.img ' && cp tools.img "
+        "\"odd/$(printf 'bell\\007.img')\" && cp tools.img \"odd/$(printf 'lat\\351.img')\" "
+        "&& cp tools.img 'odd/folder /in.img'");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const CapturedRun run = Find({"FORMAT.COM", "odd"});
+    EXPECT_EQ(Status(run), 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (const char* image : {"odd/bell\xE2\x80\xA2.img: ", "odd/folder /in.img: ",
+                              "odd/lat\xCE\x98.img: ", "odd/trail.img : "}) {
+        SCOPED_TRACE(image);
+        EXPECT_NE(run.out.find(std::string(image) + "FORMAT.COM "), std::string::npos) << run.out;
+    }
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 4) << run.out;
+}
+
 TEST_F(FindTest, TheStatusSaysWhetherAnythingMatchedAndWhetherEverySourceWasRead) {
     folder_.Put("broken.json", R"({"diskettes": [{"image": "a.img", "file_na)");
     folder_.Put("notes.txt", "not an image at all\n");
@@ -144,6 +165,10 @@ TEST_F(FindTest, TheStatusSaysWhetherAnythingMatchedAndWhetherEverySourceWasRead
          2,
          "tvl find: broken.json: not a report of tvl batch"},
         {"a missing report", {"*", "gone.json"}, 2, "tvl find: gone.json: no such file"},
+        {"a missing catalogue",
+         {"*", "gone.csv"},
+         2,
+         "tvl find: cannot read the catalogue gone.csv: no such file or folder\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 #include "index/index_folder.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -164,6 +165,46 @@ TEST_F(BatchIndexTest, ThePageShowsAndSearchesEachDiskettesWholeTree) {
         EXPECT_EQ(golf.open_folders[1], "GAMES/");
         EXPECT_EQ(golf.open_folders[2], "SPORT/");
     }
+}
+
+// An index folder that cannot be written to is a write failure, status 1, as any output is:
+// told before any row runs when the folder itself is protected, else after the rows, with the
+// labels written whole and the last line saying the index is not.
+TEST_F(BatchIndexTest, AnIndexThatCannotBeWrittenIsAWriteFailureSaidSo) {
+    folder_.Put("two.csv", "image,name\ngames.img,Games\ntools.img,Tools\n");
+    // Root passes by a folder's mode: the batch runs without the powers that override it.
+    const auto batch = [&] {
+        std::vector<std::string> args = {"batch", "two.csv", "-o", "labels.pdf", "--html", "site"};
+        if (::geteuid() != 0) return RunProgram(TVL_EXECUTABLE, args, folder_.path());
+        args.insert(args.begin(),
+                    {"--bounding-set", "-dac_override,-dac_read_search", TVL_EXECUTABLE});
+        return RunProgram("/usr/bin/setpriv", args, folder_.path());
+    };
+    fs::create_directories(folder_.File("site"));
+    fs::permissions(folder_.File("site"), fs::perms::owner_read | fs::perms::owner_exec);
+    const CapturedRun before = batch();
+    EXPECT_EQ(Status(before), 1) << before.err;
+    EXPECT_EQ(before.err,
+              "tvl batch: cannot write the index page: cannot create files in the folder site: "
+              "Permission denied\n");
+    EXPECT_FALSE(fs::exists(folder_.File("labels.pdf")));
+
+    fs::permissions(folder_.File("site"), fs::perms::owner_all);
+    fs::create_directories(folder_.File("site/labels"));
+    fs::permissions(folder_.File("site/labels"), fs::perms::owner_read | fs::perms::owner_exec);
+    const CapturedRun after = batch();
+    fs::permissions(folder_.File("site/labels"), fs::perms::owner_all);
+    EXPECT_EQ(Status(after), 1) << after.err;
+    EXPECT_NE(after.err.find("tvl batch: cannot create files in the folder site/labels"),
+              std::string::npos)
+        << after.err;
+    EXPECT_EQ(after.out,
+              "tvl batch: 2 labels of 2 diskettes written to labels.pdf; the index could not be "
+              "written to site/index.html\n");
+    const std::string pdf = folder_.Read("labels.pdf");
+    EXPECT_TRUE(pdf.starts_with("%PDF-"));
+    EXPECT_NE(pdf.find("%%EOF", pdf.size() - 8), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder_.File("site/index.html")));
 }
 
 TEST_F(BatchIndexTest, NeverReplacesWhatTheBatchReads) {

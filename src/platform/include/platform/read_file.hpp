@@ -10,6 +10,7 @@ enum class ReadKind {
     kRead,      // `bytes` holds the file
     kFolder,    // a folder, not read
     kNotAFile,  // a device, a pipe or a socket, not read; `error` names which
+    kMissing,   // there is no such file; `error` gives the system's reason
     kFailed,    // it could not be opened or read; `error` gives the system's reason
 };
 

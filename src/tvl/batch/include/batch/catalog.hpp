@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "dos/label_record.hpp"
+#include "platform/read_file.hpp"
+#include "shared/failure.hpp"
 
 namespace tvl::batch {
 
@@ -47,5 +49,9 @@ struct Catalog {
 // refused keeps its line and its reason; reading goes on with the next line, so one bad row
 // never hides the rows after it.
 Catalog ReadCatalog(std::string_view bytes);
+
+// Why the catalogue file at `path` was not read (`file` is what reading it gave), naming it
+// and what it was to be: "cannot read the catalogue list.csv: no such file or folder".
+Failure CatalogFileFailure(const std::string& path, const platform::FileRead& file);
 
 }  // namespace tvl::batch

@@ -46,6 +46,9 @@ struct CollectOptions {
     // Take too the images that hold no FAT volume but are a diskette's length or a sector
     // container (DirOptions::any_diskette), for a match by their bytes.
     bool any_diskette = false;
+    // Take too the images whose path no catalogue can hold (a blank at either end, a control
+    // character, bytes that are not UTF-8), for a command that reads them where they are.
+    bool any_path = false;
 };
 
 // Walks `paths` (folders, files) and names every diskette image in them, paths relative to
