@@ -426,6 +426,14 @@ int RunBatch(const BatchOptions& options) {
             return 2;
         }
     }
+    // Told before any row runs, not after every row has been read for labels it cannot draw.
+    if (drawing_loaded.joinable()) {
+        drawing_loaded.join();
+        if (const Status drawable = label::DrawingAvailable(); !drawable) {
+            Complain(drawable.message());
+            return ExitStatus(drawable.failure());
+        }
+    }
 
     const auto start = std::chrono::steady_clock::now();
     Progress progress(

@@ -89,9 +89,8 @@ Status CheckPlacement(const LabelStock& stock, double offset_x, double offset_y,
 
 namespace {
 
-// The module that draws the request, once the request is checked.
-Result<const DrawModuleEntry*> CheckRequest(const RenderOptions& options) {
-    if (const Status skip = CheckSkip(options.stock, options.skip); !skip) return skip.failure();
+// The drawing module, or the failure that says which file the drawn formats need.
+Result<const DrawModuleEntry*> LoadedDrawModule() {
     // The drawing libraries load with the module, on the first drawing and not before.
     Result<const DrawModuleEntry*> module = DrawModule();
     if (!module)
@@ -101,7 +100,19 @@ Result<const DrawModuleEntry*> CheckRequest(const RenderOptions& options) {
     return module;
 }
 
+// The module that draws the request, once the request is checked.
+Result<const DrawModuleEntry*> CheckRequest(const RenderOptions& options) {
+    if (const Status skip = CheckSkip(options.stock, options.skip); !skip) return skip.failure();
+    return LoadedDrawModule();
+}
+
 }  // namespace
+
+Status DrawingAvailable() {
+    if (const Result<const DrawModuleEntry*> module = LoadedDrawModule(); !module)
+        return module.failure();
+    return Done();
+}
 
 Result<LabelDocuments> RenderLabels(const std::vector<Label>& labels,
                                     const RenderOptions& options) {

@@ -61,6 +61,11 @@ Result<LabelDocuments> RenderLabels(const std::vector<Label>& labels, const Rend
 struct DrawModuleEntry;
 struct LabelDrawing;
 
+// Done when the drawn formats can be drawn here: the drawing module loads (once). Else the
+// failure (kNotInstalled) RenderLabels and LabelSheets give, so that a caller with much to do
+// before its first label can say so first.
+Status DrawingAvailable();
+
 // The same, a diskette's labels at a time, each drawn when added and then no longer needed.
 class LabelSheets {
   public:
