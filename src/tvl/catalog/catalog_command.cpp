@@ -299,7 +299,10 @@ void AddCatalogCommand(CLI::App& app, int& status) {
         "archive for a member), its name (the volume label, else the boot sector's label, else "
         "the file name without its extension, in capitals), master n, no comments. A name "
         "tavello would refuse is mended and the change named on standard error.");
-    catalog->add_option("PATH", options->paths, "Folders, archives and images")->required();
+    catalog
+        ->add_option("PATH", options->paths,
+                     "Folders, archives, images and archives' members (set.zip/DISK01.IMA)")
+        ->required();
     catalog
         ->add_option("-o", options->output,
                      "Write the catalogue to FILE (default: standard "

@@ -236,9 +236,14 @@ Collection CollectImages(const std::vector<std::string>& paths, const std::strin
     const bool name_skipped = options.name_skipped;
     Collection collection;
     std::vector<fs::path> files;
+    std::vector<std::string> members;  // given as a member named through its archive
     for (const std::string& given : paths) {
         std::error_code ec;
         const fs::file_status status = fs::status(given, ec);
+        if (ec && IdentifySource(given).member) {
+            members.push_back(given);
+            continue;
+        }
         if (ec) {
             collection.problems.push_back(given + ": " +
                                           (ec == std::errc::no_such_file_or_directory
@@ -288,6 +293,33 @@ Collection CollectImages(const std::vector<std::string>& paths, const std::strin
     const auto processors = static_cast<std::size_t>(std::max(1, platform::AvailableProcessors()));
     OrderedWork<Collection> pool(processors, 8 * processors);
     pool.Run(files.size(), collect, join);
+    // A member named is the one image tvl dir reads there, after those of the files.
+    for (const std::string& given : members) {
+        std::string archive, member;
+        SplitMemberPath(given, archive, member);
+        DirOptions read;
+        read.source = given;
+        read.whole = options.check;
+        read.any_diskette = options.any_diskette;
+        const std::string path = CatalogPath(given, catalog_folder);
+        const Result<DirListing> listing = ReadArchiveSource(archive, member, read);
+        if (!listing) {
+            // A member the archive does not hold leaves the collection short, as a missing
+            // file does.
+            if (listing.kind() == FailureKind::kMissing)
+                collection.problems.push_back(path + ": " + listing.message());
+            else
+                AddUnread(collection, name_skipped, path, listing.failure());
+            continue;
+        }
+        if (const auto [first, inserted] =
+                listed.emplace(fs::path(path).lexically_normal().string(), path);
+            !inserted) {
+            Skip(collection, name_skipped, path, "listed already as " + first->second);
+            continue;
+        }
+        AddImage(collection, path, fs::path(member).filename().string(), *listing, {}, options);
+    }
     return collection;
 }
 

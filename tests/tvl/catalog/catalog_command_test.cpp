@@ -87,6 +87,23 @@ TEST_F(CatalogTest, SummaryCountsTheImagesWithDamage) {
         << run.err;
 }
 
+// A member named through its archive is the image tvl dir reads there, catalogued after the
+// files given; one the archive does not hold is named and the status is 1.
+TEST_F(CatalogTest, AnArchivesMemberGivenAsAPathIsCatalogued) {
+    ShellResult run = In(scratch_, Tvl("catalog disks/pair.zip/B.IMG disks/games.img"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ParseCsv(run.out),
+              (Rows{{"image", "name", "master", "comment 1", "comment 2", "comment 3", "comment 4",
+                     "comment 5", "comment 6", "comment 7", "comment 8"},
+                    {"disks/games.img", "GAMES", "n"},
+                    {"disks/pair.zip/B.IMG", "TWO", "n"}}));
+    run = In(scratch_, Tvl("catalog disks/pair.zip/C.IMG disks/games.img"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("tvl catalog: disks/pair.zip/C.IMG: "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("not a directory"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("disks/games.img,GAMES,n"), std::string::npos) << run.out;
+}
+
 TEST_F(CatalogTest, UpdateKeepsEveryTypedRowAndAddsTheNewImages) {
     ASSERT_EQ(In(scratch_, Tvl("catalog disks -o catalog.csv")).status, 0);
     // The user types a name, a master flag and comments; then an image goes, one comes.
