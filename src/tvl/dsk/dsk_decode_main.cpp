@@ -56,6 +56,9 @@ bool Dos1Geometry(DSK_PDRIVER drive, DSK_GEOMETRY& geometry) {
     if (dg_stdformat(&geometry, FMT_160K, nullptr, nullptr) != DSK_ERR_OK) return false;
     std::vector<unsigned char> sector(512);
     if (dsk_pread(drive, &geometry, sector.data(), 0, 0, 2) != DSK_ERR_OK) return false;
+    // A FAT begins with the media byte and two bytes of ones; the media byte alone begins the
+    // second sector of one booter in 64.
+    if (sector[1] != 0xFF || sector[2] != 0xFF) return false;
     dsk_format_t format = FMT_UNKNOWN;
     switch (sector[0]) {
         case 0xFE: format = FMT_160K; break;

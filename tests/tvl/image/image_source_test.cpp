@@ -511,27 +511,39 @@ TEST(ImageSource, AContainerIsSummedAsStoredAndAsItsSectorImage) {
 // A diskette that holds no FAT volume (a booter) is read by its bytes alone when asked for
 // any diskette: a raw image of a diskette's length, an ImageDisk file of it (an archive's
 // member through the real tvl, in tvl match's tests). Otherwise it is refused as before, and
-// so is a file of no diskette's length.
+// so is a file of no diskette's length. A booter's second sector may begin with a byte that
+// a DOS 1 diskette's FAT begins with (one in 64 do): its ImageDisk file is still read whole.
 TEST(ImageSource, ABooterIsTakenByItsBytesOnlyWhenAnyDisketteIsAsked) {
     const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe)
     const std::string with = std::string(TVL_DSK_FOLDER) + ":" + (path ? path : "");
     ::setenv("PATH", with.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
     const ScratchFolder scratch;
     Shell(scratch,
-          "head -c 368640 /dev/urandom > boot.img && head -c 300000 /dev/urandom > odd.img");
-    const std::string raw = scratch.Read("boot.img");
+          "head -c 368640 /dev/urandom > boot.img && head -c 737280 /dev/urandom > wide.img && "
+          "head -c 300000 /dev/urandom > odd.img");
+    // Bytes of a 180K and of a 360K DOS 1 diskette's FAT, on diskettes larger than that.
+    std::string raw = scratch.Read("boot.img");
+    raw[512] = '\xFC';
+    scratch.Put("boot.img", raw);
     scratch.Put("boot.imd", ImageDiskFile(raw, 40, 2, 9));
-    const tvl::image::ImageSums sums =
-        tvl::image::SumsOf({reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()});
+    std::string wide = scratch.Read("wide.img");
+    wide[512] = '\xFD';
+    scratch.Put("wide.imd", ImageDiskFile(wide, 80, 2, 9));
+    const auto sums_of = [](const std::string& bytes) {
+        return tvl::image::SumsOf(
+            {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    };
     const struct {
         const char* description;
         const char* source;
         bool taken;
         bool sectors;  // summed as its sector image too
+        tvl::image::ImageSums sums;
     } cases[] = {
-        {"a raw image of 360K", "boot.img", true, false},
-        {"an ImageDisk file of it", "boot.imd", true, true},
-        {"a file of no diskette's length", "odd.img", false, false},
+        {"a raw image of 360K", "boot.img", true, false, sums_of(raw)},
+        {"an ImageDisk file of it", "boot.imd", true, true, sums_of(raw)},
+        {"an ImageDisk file of 720K", "wide.imd", true, true, sums_of(wide)},
+        {"a file of no diskette's length", "odd.img", false, false, {}},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.description);
@@ -551,8 +563,8 @@ TEST(ImageSource, ABooterIsTakenByItsBytesOnlyWhenAnyDisketteIsAsked) {
             continue;
         }
         EXPECT_TRUE(read->names.empty());
-        EXPECT_EQ((each.sectors ? read->sector_sums : read->sums).sha1, sums.sha1);
-        EXPECT_EQ((each.sectors ? read->sector_sums : read->sums).bytes, sums.bytes);
+        EXPECT_EQ((each.sectors ? read->sector_sums : read->sums).sha1, each.sums.sha1);
+        EXPECT_EQ((each.sectors ? read->sector_sums : read->sums).bytes, each.sums.bytes);
         EXPECT_EQ(read->sector_sums.empty(), !each.sectors);
     }
 }
