@@ -80,7 +80,7 @@ std::vector<std::string> NameFromDats(const std::vector<dat::Dat>& dats,
     std::vector<match::SourceImage> images;
     images.reserve(added.size());
     for (const image::CollectedImage& image : added)
-        images.push_back({FromHere(image.path, catalog_folder), ""});
+        images.push_back({FromHere(image.path, catalog_folder), "", std::nullopt});
     std::vector<std::string> comments(added.size());
     dat::Matcher matcher(dats);
     match::ReadSummed(

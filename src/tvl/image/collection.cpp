@@ -52,6 +52,7 @@ void AddImage(Collection& collection, const std::string& path, const std::string
             fat::CheckDiskette(*listing.whole->image, listing.whole->marks);
         if (checked) image.damage = checked->findings.size();
     }
+    if (collect.checksums) image.listing = listing;
     collection.images.push_back(std::move(image));
 }
 
@@ -79,6 +80,8 @@ void Collect(Collection& collection, const fs::path& file, const fs::path& folde
     options.source = file.string();
     options.whole = collect.check;
     options.any_diskette = collect.any_diskette;
+    options.checksums = collect.checksums;
+    options.digests = collect.digests;
     if (IsArchiveFile(file.string())) {
         bool any = false;
         const auto each = [&](const ArchiveContents& contents, const ArchiveEntry& entry) {
@@ -290,7 +293,8 @@ Collection CollectImages(const std::vector<std::string>& paths, const std::strin
         collection.archives += part.archives;
         collection.skipped_count += part.skipped_count;
     };
-    const auto processors = static_cast<std::size_t>(std::max(1, platform::AvailableProcessors()));
+    const auto processors = static_cast<std::size_t>(
+        options.jobs > 0 ? options.jobs : std::max(1, platform::AvailableProcessors()));
     OrderedWork<Collection> pool(processors, 8 * processors);
     pool.Run(files.size(), collect, join);
     // A member named is the one image tvl dir reads there, after those of the files.

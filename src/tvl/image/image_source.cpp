@@ -516,9 +516,10 @@ ArchiveContents ReadArchiveContents(
         return contents;
     }
     ArchiveReader* reader = opened->get();
+    // Summed, each member is read to its end, as one named through the archive is.
+    const MemberDepth depth = options.checksums ? MemberDepth::kWhole : MemberDepth::kDirectory;
     const Status walked = VisitFiles(*reader, [&](const ArchiveMember& entry) {
-        MemberRead read =
-            ReadMember(*reader, entry, reader->Kind(), options, MemberDepth::kDirectory);
+        MemberRead read = ReadMember(*reader, entry, reader->Kind(), options, depth);
         contents.kind = reader->Kind();
         contents.bare = reader->Bare();
         ArchiveEntry listed;

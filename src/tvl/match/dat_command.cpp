@@ -39,7 +39,9 @@ dat::Game CollectionGame(const SourceImage& image, const image::DirListing& list
 }
 
 int RunDat(const DatOptions& options) {
-    const SourceImages sources = CollectSourceImages(options.paths);
+    // The DAT gives every rom all three digests.
+    const image::DigestPlan digests{};
+    const SourceImages sources = CollectSourceImages(options.paths, digests, options.jobs);
     // The DAT replaces no image and no archive it lists.
     if (const Status clear =
             CheckDatWrite("the DAT", options.output, MatchInputs(options.paths, sources, {}));
@@ -59,8 +61,7 @@ int RunDat(const DatOptions& options) {
     collection.description = collection.name;
     // Two diskettes of one name are two games all the same: the later ones are numbered.
     std::set<std::string> names;
-    // The DAT gives every rom all three digests.
-    ReadSummed(sources.images, image::DigestPlan{}, options.jobs,
+    ReadSummed(sources.images, digests, options.jobs,
                [&](std::size_t i, Result<image::DirListing> read) {
                    if (!read) {
                        Complain(sources.images[i].path + ": " + read.message());

@@ -27,8 +27,10 @@ int RunMatch(const MatchOptions& options) {
         Complain(dats.message());
         return dats.kind() == FailureKind::kNotInstalled ? 1 : 2;
     }
-    const SourceImages sources = CollectSourceImages(options.paths);
-    // The fixdat replaces no DAT, no image and no archive read: refused before any is summed.
+    // Each image is summed for the digests these DATs match by, and no other.
+    const image::DigestPlan digests = dat::DigestsNeeded(*dats);
+    const SourceImages sources = CollectSourceImages(options.paths, digests, options.jobs);
+    // The fixdat replaces no DAT, no image and no archive read.
     if (!options.fixdat.empty()) {
         if (const Status clear = CheckDatWrite("the fixdat", options.fixdat,
                                                MatchInputs(options.paths, sources, *dats));
@@ -44,8 +46,7 @@ int RunMatch(const MatchOptions& options) {
     }
     dat::Matcher matcher(*dats);
     MatchReport report;
-    // Each image is summed for the digests these DATs match by, and no other.
-    ReadSummed(sources.images, dat::DigestsNeeded(*dats), options.jobs,
+    ReadSummed(sources.images, digests, options.jobs,
                [&](std::size_t i, Result<image::DirListing> read) {
                    const std::string& path = sources.images[i].path;
                    if (!read) {

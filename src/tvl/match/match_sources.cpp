@@ -7,6 +7,7 @@
 #include "batch/collection_rows.hpp"
 #include "dat/dat_files.hpp"
 #include "directory/dir_stage.hpp"
+#include "image/checksums.hpp"
 #include "image/collection.hpp"
 #include "image/image_source.hpp"
 #include "platform/child_process.hpp"
@@ -23,12 +24,16 @@ bool IsCatalogueFile(const std::string& path) {
     return file.kind == platform::ReadKind::kRead && batch::ReadCatalog(file.bytes).error.empty();
 }
 
-SourceImages CollectSourceImages(const std::vector<std::string>& paths) {
+SourceImages CollectSourceImages(const std::vector<std::string>& paths,
+                                 const image::DigestPlan& digests, int jobs) {
     SourceImages sources;
+    // Without the checksums' module the walk only tells the images, and each is refused with
+    // the reason when it is summed.
+    const bool summed = static_cast<bool>(image::ChecksumsReady());
     for (const std::string& path : paths) {
         // A member named through its archive is one image, as a file of its own is.
         if (image::IdentifySource(path).member) {
-            sources.images.push_back({path, ""});
+            sources.images.push_back({path, "", std::nullopt});
             continue;
         }
         if (IsCatalogueFile(path)) {
@@ -39,14 +44,15 @@ SourceImages CollectSourceImages(const std::vector<std::string>& paths) {
                 if (row.image.empty()) continue;
                 const std::string image =
                     row.image.starts_with('/') ? row.image : (folder / row.image).string();
-                sources.images.push_back({image, row.name});
+                sources.images.push_back({image, row.name, std::nullopt});
             }
             continue;
         }
-        const image::Collection collection =
-            image::CollectImages({path}, ".", {.any_diskette = true});
-        for (const image::CollectedImage& image : collection.images)
-            sources.images.push_back({image.path, ""});
+        image::Collection collection = image::CollectImages(
+            {path}, ".",
+            {.any_diskette = true, .checksums = summed, .digests = digests, .jobs = jobs});
+        for (image::CollectedImage& image : collection.images)
+            sources.images.push_back({image.path, "", std::move(image.listing)});
         sources.problems.insert(sources.problems.end(), collection.problems.begin(),
                                 collection.problems.end());
     }
@@ -76,23 +82,31 @@ std::string PartialCollectionNotWritten(const std::string& what, const std::stri
     return text;
 }
 
+namespace {
+
+// The image with the checksums `digests` asks for: as the walk over a collection read it, else
+// read now.
+Result<image::DirListing> SummedListing(const SourceImage& image,
+                                        const image::DigestPlan& digests) {
+    if (image.listing) return *image.listing;
+    image::DirOptions options;
+    options.source = image.path;
+    options.checksums = true;
+    options.digests = digests;
+    // A DAT knows an image by its bytes: one without a FAT volume is summed too.
+    options.any_diskette = true;
+    return directory::ReadDiskette(options);
+}
+
+}  // namespace
+
 void ReadSummed(const std::vector<SourceImage>& images, const image::DigestPlan& digests, int jobs,
                 const std::function<void(std::size_t, Result<image::DirListing>)>& take) {
     const auto threads =
         static_cast<std::size_t>(jobs > 0 ? jobs : std::max(1, platform::AvailableProcessors()));
     OrderedWork<Result<image::DirListing>> work(threads, 4 * threads);
     work.Run(
-        images.size(),
-        [&](std::size_t i) {
-            image::DirOptions options;
-            options.source = images[i].path;
-            options.checksums = true;
-            options.digests = digests;
-            // A DAT knows an image by its bytes: one without a FAT volume is summed too.
-            options.any_diskette = true;
-            return directory::ReadDiskette(options);
-        },
-        [&](std::size_t i, Result<image::DirListing> read) { take(i, std::move(read)); });
+        images.size(), [&](std::size_t i) { return SummedListing(images[i], digests); }, take);
 }
 
 std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }

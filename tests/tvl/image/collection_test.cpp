@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/disk_images.hpp"
 
 namespace tvl::image {
 namespace {
@@ -32,7 +35,7 @@ TEST(CatalogName, FromTheLabelsElseTheFileNameMendedWhereRefused) {
          "the name \"AVERYVERYVERYLONGDISKNAME\" (more than 17 characters) became "
          "\"AVERYVERYVERYLONG\""},
         {"a double quote the field refuses", "", "", "say \"hi\".img", "SAY _HI_",
-         "the name \"SAY \"HI\"\" (a character the name field refuses) became \"SAY _HI_\""},
+         R"(the name "SAY "HI"" (a character the name field refuses) became "SAY _HI_")"},
         {"a control character",
          "A\x01"
          "B",
@@ -63,6 +66,45 @@ TEST(CollectImages, APathThatIsNotThereIsNamed) {
     EXPECT_EQ(collection.problems,
               (std::vector<std::string>{"no-such-folder: no such file or folder",
                                         "no-such.img: no such file or folder"}));
+}
+
+// Asked for the checksums, the walk keeps each image's listing with the sums of its bytes, so
+// that a match need not read the image again; not asked, it keeps none. (An archive's members,
+// read by the module tvl loads, are summed alike in the tests of tvl match.)
+TEST(CollectImages, ImagesToldWithTheirChecksumsKeepTheirListing) {
+    using namespace tavello::testing;
+    const ScratchFolder scratch;
+    std::filesystem::create_directories(scratch.File("set/sub"));
+    MakeDiskette(scratch.File("set/a.img"), 720, {{"A.TXT", 10}});
+    MakeDiskette(scratch.File("set/sub/b.img"), 360, {{"B.TXT", 20}});
+    const ShellResult sha1 =
+        RunShell("cd " + Quote(scratch.path()) + " && sha1sum set/a.img set/sub/b.img");
+    ASSERT_EQ(sha1.status, 0) << sha1.err;
+    const std::string a_sha1 = sha1.out.substr(0, 40);
+    const std::string b_sha1 = sha1.out.substr(sha1.out.find('\n') + 1, 40);
+
+    const Collection summed =
+        CollectImages({scratch.File("set")}, scratch.path(), {.checksums = true, .jobs = 1});
+    ASSERT_EQ(summed.images.size(), 2u);
+    EXPECT_EQ(summed.images[0].path, "set/a.img");
+    EXPECT_EQ(summed.images[1].path, "set/sub/b.img");
+    const struct {
+        const CollectedImage& image;
+        std::uint64_t bytes;
+        const std::string& sha1;
+    } kept[] = {{summed.images[0], 737280, a_sha1}, {summed.images[1], 368640, b_sha1}};
+    for (const auto& k : kept) {
+        SCOPED_TRACE(k.image.path);
+        ASSERT_TRUE(k.image.listing.has_value());
+        EXPECT_EQ(k.image.listing->sums.bytes, k.bytes);
+        EXPECT_EQ(k.image.listing->sums.sha1, k.sha1);
+        EXPECT_EQ(k.image.listing->sums.crc32.size(), 8u);
+        EXPECT_EQ(k.image.listing->names.size(), 1u);
+    }
+
+    const Collection told = CollectImages({scratch.File("set")}, scratch.path());
+    ASSERT_EQ(told.images.size(), 2u);
+    for (const CollectedImage& image : told.images) EXPECT_FALSE(image.listing.has_value());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,8 @@ struct CollectedImage {
     // The file the image is, to know it under another path; none for an archive's member.
     platform::FileIdentity file;
     std::size_t damage = 0;  // the findings of `tvl check`, when they were asked for
+    // The image as it was read, with its checksums, when CollectOptions::checksums asked.
+    std::optional<DirListing> listing;
 };
 
 struct SkippedFile {
@@ -49,6 +52,12 @@ struct CollectOptions {
     // Take too the images whose path no catalogue can hold (a blank at either end, a control
     // character, bytes that are not UTF-8), for a command that reads them where they are.
     bool any_path = false;
+    // Take each image's checksums (the digests of `digests`) as it is told by its content, and
+    // keep its listing: a match by the bytes then reads every image once.
+    bool checksums = false;
+    DigestPlan digests{};
+    // Files read at once; 0 for one per processor.
+    int jobs = 0;
 };
 
 // Walks `paths` (folders, files) and names every diskette image in them, paths relative to

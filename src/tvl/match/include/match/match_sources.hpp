@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ namespace tvl::match {
 struct SourceImage {
     std::string path;          // from the working folder, through an archive for a member
     std::string catalog_name;  // the name its catalogue row gives; "" for one found in a folder
+    // The image with its checksums as the walk over a collection read it; none for a catalogue
+    // row's image, which is read when it is summed.
+    std::optional<image::DirListing> listing;
 };
 
 struct SourceImages {
@@ -29,8 +33,10 @@ struct SourceImages {
 // Whether `path` is a catalogue: a file that is no image and no archive and reads as one.
 bool IsCatalogueFile(const std::string& path);
 
-// The images of every path, in order.
-SourceImages CollectSourceImages(const std::vector<std::string>& paths);
+// The images of every path, in order. Those found in a folder or an archive are read there
+// with the checksums `digests` asks for, `jobs` at once (0: one per processor).
+SourceImages CollectSourceImages(const std::vector<std::string>& paths,
+                                 const image::DigestPlan& digests, int jobs);
 
 // The images, the paths and the DATs as inputs that no output may replace: an image by its
 // own file, a member by the archive holding it, a DAT by its file or its archive.
@@ -47,7 +53,8 @@ Status CheckDatWrite(const std::string& role, const std::string& output,
 std::string PartialCollectionNotWritten(const std::string& what, const std::string& output);
 
 // Reads every image with the checksums `digests` asks for, `jobs` at once (0: one per
-// processor), handing each result to `take` in the images' order on the calling thread.
+// processor), handing each result to `take` in the images' order on the calling thread; an
+// image the collection's walk read already is handed over as it was read.
 void ReadSummed(const std::vector<SourceImage>& images, const image::DigestPlan& digests, int jobs,
                 const std::function<void(std::size_t, Result<image::DirListing>)>& take);
 
