@@ -49,11 +49,7 @@ int RunDat(const DatOptions& options) {
         Complain(clear.message());
         return 2;
     }
-    int status = 0;
-    for (const std::string& problem : sources.problems) {
-        Complain(problem);
-        status = 1;
-    }
+    int status = TellProblems("tvl dat", sources);
     dat::Dat collection;
     collection.name =
         options.name.empty() ? fs::path(options.output).stem().string() : options.name;

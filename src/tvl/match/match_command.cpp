@@ -39,11 +39,7 @@ int RunMatch(const MatchOptions& options) {
             return 2;
         }
     }
-    int status = 0;
-    for (const std::string& problem : sources.problems) {
-        Complain(problem);
-        status = 1;
-    }
+    int status = TellProblems("tvl match", sources);
     dat::Matcher matcher(*dats);
     MatchReport report;
     ReadSummed(sources.images, digests, options.jobs,

@@ -12,6 +12,7 @@
 #include "image/image_source.hpp"
 #include "platform/child_process.hpp"
 #include "platform/read_file.hpp"
+#include "shared/messages.hpp"
 #include "shared/ordered_work.hpp"
 
 namespace tvl::match {
@@ -57,6 +58,11 @@ SourceImages CollectSourceImages(const std::vector<std::string>& paths,
                                 collection.problems.end());
     }
     return sources;
+}
+
+int TellProblems(std::string_view command, const SourceImages& sources) {
+    for (const std::string& problem : sources.problems) WriteMessage(command, problem);
+    return sources.problems.empty() ? 0 : 1;
 }
 
 std::vector<RolePath> MatchInputs(const std::vector<std::string>& paths,

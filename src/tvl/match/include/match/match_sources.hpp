@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dat/dat.hpp"
@@ -37,6 +38,10 @@ bool IsCatalogueFile(const std::string& path);
 // with the checksums `digests` asks for, `jobs` at once (0: one per processor).
 SourceImages CollectSourceImages(const std::vector<std::string>& paths,
                                  const image::DigestPlan& digests, int jobs);
+
+// Tells each path that could not be read as a message of `command` ("tvl match"): the status
+// they leave, 1 when there was any, else 0.
+int TellProblems(std::string_view command, const SourceImages& sources);
 
 // The images, the paths and the DATs as inputs that no output may replace: an image by its
 // own file, a member by the archive holding it, a DAT by its file or its archive.
