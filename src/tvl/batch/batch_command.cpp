@@ -30,8 +30,8 @@
 #include "image/collection.hpp"
 #include "image/image_source.hpp"
 #include "index/index_folder.hpp"
-#include "label/label_draw_loader.hpp"
 #include "label/label_files.hpp"
+#include "label/label_render.hpp"
 #include "platform/child_process.hpp"
 #include "platform/output_file.hpp"
 #include "platform/posix_dos_disk.hpp"
@@ -362,13 +362,13 @@ int RunBatch(const BatchOptions& options) {
         Complain("--dat tells the report's dat_game and dat_status: give --report FILE too");
         return 2;
     }
-    // The drawing libraries load while the DATs and the catalogue are read and the images
-    // identified: loaded at the first finished row, every row would wait for them. The CSV
-    // module is loaded first, as one module loading waits for another's libraries.
+    // The drawing libraries and the label font load while the DATs and the catalogue are read
+    // and the images identified: loaded at the first finished row, every row would wait for
+    // them. The CSV module is loaded first, as one module loading waits for another's libraries.
     std::jthread drawing_loaded;
     if (label::IsDrawn(plan->format)) {
         (void)csv::Available();
-        drawing_loaded = std::jthread([] { (void)label::DrawModule(); });
+        drawing_loaded = std::jthread([] { (void)label::PrepareLabelDrawing(); });
     }
     const Result<std::vector<dat::Dat>> dats = dat::ReadDatFiles(options.dats);
     if (!dats) {

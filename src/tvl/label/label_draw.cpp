@@ -26,7 +26,27 @@ class WholeDocument final : public LabelDrawing {
     draw::SheetDocument document_;
 };
 
+// The label font of every drawing of the process, looked up the first time one is asked for
+// and kept to the end: a batch looks it up while its catalogue is read, not when its first row
+// is done and the rows behind it wait. Never freed, as FreeType's library is not.
+struct ProcessFonts {
+    Status loaded;
+    std::shared_ptr<const draw::LabelFonts> fonts;
+};
+
+const ProcessFonts& Fonts() {
+    static const ProcessFonts* const kFonts = [] {
+        auto fonts = std::make_shared<draw::LabelFonts>();
+        Status loaded = fonts->Load();
+        if (!loaded) fonts.reset();
+        return new ProcessFonts{std::move(loaded), std::move(fonts)};
+    }();
+    return *kFonts;
+}
+
 }  // namespace
+
+Status PrepareDrawing() { return Fonts().loaded; }
 
 Result<LabelDrawing*> BeginDrawing(const RenderOptions& options) {
     const LabelStock& stock = options.stock;
@@ -35,13 +55,13 @@ Result<LabelDrawing*> BeginDrawing(const RenderOptions& options) {
     // The date line is mended in the finished bytes, which a sink never holds.
     if (options.format == LabelFormat::kPs && options.sink)
         return Failure{FailureKind::kUsage, "PostScript is drawn whole, not to a sink"};
-    auto fonts = std::make_shared<draw::LabelFonts>();
-    if (Status loaded = fonts->Load(); !loaded) return loaded.failure();
+    if (const Status& loaded = Fonts().loaded; !loaded) return loaded.failure();
+    const std::shared_ptr<const draw::LabelFonts>& fonts = Fonts().fonts;
     if (options.format == LabelFormat::kPdf) {
         std::unique_ptr<LabelDrawing> pdf = std::make_unique<draw::ChunkedPdf>(options, fonts);
         return pdf.release();
     }
-    auto whole = std::make_unique<WholeDocument>(options, std::move(fonts));
+    auto whole = std::make_unique<WholeDocument>(options, fonts);
     if (Status started = whole->Start(); !started) return started.failure();
     return static_cast<LabelDrawing*>(whole.release());
 }

@@ -8,6 +8,6 @@ extern "C" {
 // NOLINTNEXTLINE(readability-identifier-naming)
 __attribute__((visibility("default"))) extern const tvl::label::DrawModuleEntry tvl_draw_module;
 const tvl::label::DrawModuleEntry tvl_draw_module = {
-    TAVELLO_VERSION, &tvl::label::DrawLabels, &tvl::label::BeginDrawing, &tvl::label::AddToDrawing,
-    &tvl::label::FinishDrawing};
+    TAVELLO_VERSION,           &tvl::label::DrawLabels,    &tvl::label::BeginDrawing,
+    &tvl::label::AddToDrawing, &tvl::label::FinishDrawing, &tvl::label::PrepareDrawing};
 }

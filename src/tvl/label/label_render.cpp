@@ -114,6 +114,12 @@ Status DrawingAvailable() {
     return Done();
 }
 
+Status PrepareLabelDrawing() {
+    const Result<const DrawModuleEntry*> module = LoadedDrawModule();
+    if (!module) return module.failure();
+    return (*module)->prepare();
+}
+
 Result<LabelDocuments> RenderLabels(const std::vector<Label>& labels,
                                     const RenderOptions& options) {
     if (labels.empty()) return Failure{FailureKind::kUsage, "there are no labels to draw"};

@@ -17,6 +17,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "label/label_layout.hpp"
 #include "label/label_text.hpp"
@@ -517,6 +518,30 @@ TEST_F(LabelDrawTest, ALongRunIsOneDocumentWhateverTheThreads) {
         << info.out;
     EXPECT_NE(info.out.find("Title:           Diskette labels"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("CreationDate:    2023-11-14T22:13:20"), std::string::npos) << info.out;
+    ExpectLabelsInPlace(Words(RunTool({"pdftotext", "-bbox-layout", pdf, "-"}).out), labels,
+                        options);
+}
+
+// A batch has the label font looked up on a thread of its own, which has ended by the time the
+// first labels are drawn, on one thread or on several: they are drawn with it all the same.
+TEST_F(LabelDrawTest, TheFontLookedUpOnAThreadThatHasEndedDrawsTheLabels) {
+    Status prepared = Failure{FailureKind::kUsage, "not looked up"};
+    std::thread([&prepared] { prepared = PrepareDrawing(); }).join();
+    ASSERT_TRUE(prepared) << prepared.message();
+    std::vector<Label> labels;
+    for (int n = 0; n < 300; ++n) {
+        const std::vector<Label> own =
+            LayOutLabels(Record("DISK " + std::to_string(n), 3, {}), Names(3));
+        labels.insert(labels.end(), own.begin(), own.end());
+    }
+    RenderOptions options = Options(LabelFormat::kPdf);
+    options.threads = 4;
+    const std::string several = Render(labels, options);
+    options.threads = 1;
+    EXPECT_EQ(Render(labels, options), several);
+    const std::string pdf = Save("prepared.pdf", several);
+    const Tool fonts = RunTool({"pdffonts", pdf});
+    EXPECT_NE(fonts.out.find("DejaVuSansMono-Bold "), std::string::npos) << fonts.out;
     ExpectLabelsInPlace(Words(RunTool({"pdftotext", "-bbox-layout", pdf, "-"}).out), labels,
                         options);
 }

@@ -41,6 +41,10 @@ class ChunkHere final : public PdfChunk {
     Status status_;
 };
 
+// A chunk's thread is woken for this many labels at a time, or for the last of them: woken
+// for every diskette's one or two, it would sleep and be woken again as often as rows end.
+constexpr std::size_t kLabelsAWake = 16;
+
 // The labels of a chunk drawn on a thread of its own, handed over as they come.
 struct ChunkFeed {
     std::mutex mutex;
@@ -68,7 +72,7 @@ Result<std::string> DrawFed(RenderOptions options, std::shared_ptr<const LabelFo
     for (bool complete = false; !complete;) {
         {
             std::unique_lock<std::mutex> lock(fed.mutex);
-            fed.came.wait(lock, [&] { return !fed.labels.empty() || fed.complete; });
+            fed.came.wait(lock, [&] { return fed.labels.size() >= kLabelsAWake || fed.complete; });
             complete = fed.complete;
             taken.swap(fed.labels);
         }
@@ -90,11 +94,13 @@ class ChunkOnThread final : public PdfChunk {
     }
 
     void Feed(std::span<const Label> labels) override {
+        bool wake = false;
         {
             const std::lock_guard<std::mutex> lock(feed_->mutex);
             feed_->labels.insert(feed_->labels.end(), labels.begin(), labels.end());
+            wake = feed_->labels.size() >= kLabelsAWake;
         }
-        feed_->came.notify_one();
+        if (wake) feed_->came.notify_one();
     }
 
     std::future<Result<std::string>> Complete() override {

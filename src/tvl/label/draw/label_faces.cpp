@@ -147,6 +147,7 @@ void FaceSets::Give(std::unique_ptr<FaceSet> set) {
 }
 
 Status LabelFonts::Load() {
+    map.reset(PANGO_FONT_MAP(g_object_ref(pango_cairo_font_map_get_default())));
     if (Status loaded = regular.Load(kFontFamily, PANGO_WEIGHT_NORMAL); !loaded) return loaded;
     if (Status loaded = bold.Load("DejaVu Sans Mono Bold", PANGO_WEIGHT_BOLD); !loaded)
         return loaded;

@@ -63,6 +63,9 @@ class FaceSets {
 // The two faces of the label font, loaded once and then only read, from any thread; and the
 // sets of faces the documents draw with.
 struct LabelFonts {
+    // Pango's default font map belongs to the thread that asked for it and goes when that thread
+    // ends: held here, the faces looked up in it still draw once their thread has ended.
+    GObject<PangoFontMap> map;
     GlyphTable regular;
     GlyphTable bold;
     std::unique_ptr<FaceSets> sets;

@@ -14,6 +14,11 @@ namespace tvl::label {
 // a long run are drawn, and can be let go, as they come.
 struct LabelDrawing;
 
+// Looks the label font up for every drawing of the process, on the calling thread, so that a
+// caller may have it ready on a thread of its own before the first label comes; fails as
+// BeginDrawing does when the font is missing. BeginDrawing looks it up itself when not ready.
+Status PrepareDrawing();
+
 // Begins a drawing, which FinishDrawing frees; fails when the font is missing (kNotInstalled)
 // or the request was not checked (kUsage). PostScript cannot go to options.sink.
 Result<LabelDrawing*> BeginDrawing(const RenderOptions& options);

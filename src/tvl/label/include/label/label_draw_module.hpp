@@ -21,6 +21,7 @@ struct DrawModuleEntry {
     Result<LabelDrawing*> (*begin)(const RenderOptions& options);
     Status (*add)(LabelDrawing* drawing, const std::vector<Label>& labels);
     Result<LabelDocuments> (*finish)(LabelDrawing* drawing);
+    Status (*prepare)();
 };
 
 }  // namespace tvl::label

@@ -58,6 +58,11 @@ using LabelDocuments = std::vector<std::string>;
 // (kNotInstalled) that says so. Not for use from two threads at once.
 Result<LabelDocuments> RenderLabels(const std::vector<Label>& labels, const RenderOptions& options);
 
+// Loads the drawing module and the label font on the calling thread, for the drawings to come:
+// a batch has them ready on a thread of its own while it reads its catalogue. Fails as
+// RenderLabels would without them.
+Status PrepareLabelDrawing();
+
 struct DrawModuleEntry;
 struct LabelDrawing;
 

@@ -40,6 +40,7 @@ class OrderedWork {
         count_ = count;
         next_ = 0;
         taken_ = 0;
+        awaited_ = 0;
         stop_at_ = count;
         failure_ = nullptr;
         slots_.clear();
@@ -88,11 +89,15 @@ class OrderedWork {
             }
             try {
                 Outcome result = work(i);
+                bool awaited = false;
                 {
                     const std::lock_guard<std::mutex> lock(mutex_);
                     slots_[i % window_].emplace(std::move(result));
+                    awaited = i == awaited_;
                 }
-                finished_.notify_one();
+                // The taking thread is woken for the item it waits for alone: woken for every
+                // item, it would wake, look and sleep again for each that came out of order.
+                if (awaited) finished_.notify_one();
             } catch (...) {
                 Stop(i, std::current_exception());
                 return;
@@ -111,6 +116,7 @@ class OrderedWork {
                 // Every item before this one has been taken whole: its slot is free again.
                 taken_ = i;
                 if (i % wake_every == 0) room_.notify_all();
+                awaited_ = i;
                 finished_.wait(lock,
                                [&] { return slots_[i % window_].has_value() || i >= stop_at_; });
                 if (!slots_[i % window_]) return;
@@ -128,6 +134,7 @@ class OrderedWork {
     std::condition_variable room_;      // a slot of the window came free, or the work stopped
     std::condition_variable finished_;  // an item's result is in its slot, or the work stopped
     std::size_t taken_ = 0;             // the items taken whole, all of them before this one
+    std::size_t awaited_ = 0;           // the item the taking thread waits for, or last waited for
     std::size_t stop_at_ = 0;
     std::exception_ptr failure_;
     std::vector<std::optional<Outcome>> slots_;  // item i's result waits in slot i % window
