@@ -105,6 +105,20 @@ std::string FirstCell(std::string_view text, const std::vector<std::size_t>& sta
     return std::string(rest);
 }
 
+// The fields of a line that holds no double quote and begins no record of the line before:
+// its cells between the commas, as the parser gives them, without the parser's call for every
+// byte. Most catalogues quote nothing, and their rows are read here alone.
+void SplitPlainLine(std::string_view line, ParseState& state) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    for (;;) {
+        const std::size_t comma = line.find(',');
+        state.fields.emplace_back(line.substr(0, comma));
+        if (comma == std::string_view::npos) break;
+        line.remove_prefix(comma + 1);
+    }
+    OnRecord(0, &state);
+}
+
 // The records of the text, fed to the parser a line at a time so that each record knows its
 // line, and a record that cannot be parsed is dropped with its reason while the lines after
 // it are read afresh.
@@ -120,6 +134,15 @@ void ParseRecords(std::string_view text, RecordSink sink) {
         const std::size_t end =
             line < line_count ? starts[static_cast<std::size_t>(line)] : text.size();
         const std::string_view chunk = text.substr(begin, end - begin);
+        if (state.record_line == 0 && chunk.find('"') == std::string_view::npos) {
+            // Between records, a line without a quote is a record of its own, or nothing.
+            if (!BlankLine(chunk)) {
+                state.record_line = line;
+                SplitPlainLine(chunk, state);
+            }
+            ++line;
+            continue;
+        }
         if (state.record_line == 0 && !BlankLine(chunk)) state.record_line = line;
         const std::size_t used =
             csv_parse(parser.get(), chunk.data(), chunk.size(), OnField, OnRecord, &state);

@@ -84,6 +84,9 @@ std::vector<CatalogCase> Cases() {
         {"a quoted line break is read and refused, the row after it stands",
          kHeader + "a.img,A,n,\"two\r\nlines\"\r\nb.img,B,n\r\n",
          {"2|a.img|A|n|two\r\nlines|comment 1 holds a line break", "4|b.img|B|n||"}},
+        {"a quoted cell runs on over a line that holds no quote, which is no row of its own",
+         kHeader + "a.img,A,n,\"one\r\nplain, middle\r\nend\"\r\nb.img,B,n\r\n",
+         {"2|a.img|A|n|one\r\nplain, middle\r\nend|comment 1 holds a line break", "5|b.img|B|n||"}},
         {"twelve columns are too many, trailing empty columns are not",
          kHeader + "a.img,A,n,1,2,3,4,5,6,7,8,9\r\nb.img,B,n,1,2,3,4,5,6,7,8,,,\r\n",
          {"2|a.img|A|n|1;2;3;4;5;6;7;8|too many columns: 12, at most 11 (image, name, master, "
