@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/record.hpp"
+
 namespace dos {
 
 inline constexpr std::size_t kNameWidth = 17;       // the longest name the name field takes
@@ -23,7 +25,9 @@ inline constexpr std::size_t kRecordLines = 1 + kCommentLines;
 
 // A double quote would end the record's text field early, and the end-of-file byte the file:
 // neither can stand in a name or a comment.
-inline constexpr std::string_view kRefusedCharacters{"\"\x1A", 2};
+inline constexpr char kRefusedCharacterBytes[] = {'"', static_cast<char>(kEndOfFileByte)};
+inline constexpr std::string_view kRefusedCharacters{kRefusedCharacterBytes,
+                                                     sizeof kRefusedCharacterBytes};
 
 // Whether a name or comment field refuses this PC character.
 constexpr bool FieldRefuses(std::uint8_t pc) {
