@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/signals.hpp"
 
@@ -113,6 +114,14 @@ int StartChild(const std::vector<std::string>& argv, const std::string& folder,
 
 std::string StartFailure(const std::string& program, int error) {
     return "cannot run " + program + ": " + std::strerror(error);
+}
+
+bool ChildExit::Crashed() const { return signaled && signal != SIGXCPU && signal != SIGKILL; }
+
+std::string SignalName(int signal) {
+    // sigdescr_np, unlike strsignal, keeps no buffer that threads side by side would share.
+    const char* description = ::sigdescr_np(signal);
+    return description != nullptr ? std::string(description) : "signal " + std::to_string(signal);
 }
 
 ChildExit ExitOf(int wait_status) {

@@ -39,11 +39,38 @@ TEST(CapturedRun, AChildEndsAloneAndSaysHow) {
         ProcessLimits limits;
         bool timed_out, too_much;
         int signal;
+        bool crashed;       // of itself, not stopped by its limits
+        const char* shown;  // the signal as a message names it
     } cases[] = {
         {"too much output", "cat >/dev/null; exec cat /dev/zero", 30, small_output, false, true,
-         SIGKILL},
-        {"past its time", "cat >/dev/null; sleep 30", 0.3, {}, true, false, SIGKILL},
-        {"a crash", "cat >/dev/null; kill -SEGV $$", 30, {}, false, false, SIGSEGV},
+         SIGKILL, false, "Killed"},
+        {"past its time",
+         "cat >/dev/null; sleep 30",
+         0.3,
+         {},
+         true,
+         false,
+         SIGKILL,
+         false,
+         "Killed"},
+        {"past its processor time",
+         "cat >/dev/null; kill -XCPU $$",
+         30,
+         {},
+         false,
+         false,
+         SIGXCPU,
+         false,
+         "CPU time limit exceeded"},
+        {"a crash",
+         "cat >/dev/null; kill -SEGV $$",
+         30,
+         {},
+         false,
+         false,
+         SIGSEGV,
+         true,
+         "Segmentation fault"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
@@ -54,7 +81,14 @@ TEST(CapturedRun, AChildEndsAloneAndSaysHow) {
         EXPECT_EQ(run.too_much, c.too_much);
         EXPECT_TRUE(run.exit.signaled);
         EXPECT_EQ(run.exit.signal, c.signal);
+        EXPECT_EQ(run.exit.Crashed(), c.crashed);
+        EXPECT_EQ(SignalName(run.exit.signal), c.shown);
     }
+    const CapturedRun exited =
+        RunCaptured({"/bin/sh", "-c", "cat >/dev/null; exit 3"}, "/", "x", 30);
+    EXPECT_EQ(exited.exit.code, 3);
+    EXPECT_FALSE(exited.exit.Crashed());
+    EXPECT_EQ(SignalName(12345), "signal 12345");
     const CapturedRun missing = RunCaptured({"/nonexistent/decoder"}, "/", "", 5);
     EXPECT_EQ(missing.error, "cannot run /nonexistent/decoder: No such file or directory");
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -59,7 +58,8 @@ Status TavelloEnd(const TavelloRun& run) {
         return Failure{FailureKind::kTavello, std::move(text)};
     };
     if (run.outcome.signal != 0)
-        return ended(std::string("tavello was ended by ") + ::strsignal(run.outcome.signal));
+        return ended(std::string("tavello was ended by ") +
+                     platform::SignalName(run.outcome.signal));
     if (run.outcome.fatal_error != 0) {
         return ended("tavello fatal error " + std::to_string(run.outcome.fatal_error) +
                      " at step " + std::to_string(run.outcome.fatal_step));

@@ -1,7 +1,5 @@
 #include "image/sector_container.hpp"
 
-#include <csignal>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -120,9 +118,7 @@ Result<DecodedSectors> DecodeSectors(SectorContainer kind, std::string_view imag
     platform::ServedReply run = decoder.Ask(request, kDecodeSeconds);
     // A crash after other images may come of what they left behind: this image has a fresh
     // child of its own before the crash is its failure.
-    if (!fresh && run.ended && run.exit.signaled && run.exit.signal != SIGXCPU &&
-        run.exit.signal != SIGKILL)
-        run = decoder.Ask(request, kDecodeSeconds);
+    if (!fresh && run.ended && run.exit.Crashed()) run = decoder.Ask(request, kDecodeSeconds);
     if (decoder.Answered() >= kImagesPerChild) decoder.Retire();
     if (!run.error.empty())
         return Failure{FailureKind::kNotFat, unreadable + " here: " + run.error};
@@ -135,7 +131,7 @@ Result<DecodedSectors> DecodeSectors(SectorContainer kind, std::string_view imag
                        unreadable + " (its decoder gave more than any diskette holds)"};
     if (run.ended && run.exit.signaled)
         return Failure{FailureKind::kNotFat, unreadable + " (its decoder was stopped by " +
-                                                 ::strsignal(run.exit.signal) + ")"};
+                                                 platform::SignalName(run.exit.signal) + ")"};
     if (run.ended || run.reply.empty())
         return Failure{FailureKind::kNotFat, unreadable + " (its decoder ended without a reply)"};
     // The reply's last byte says what the rest is: the sectors, or why there are none.

@@ -1,6 +1,5 @@
 #include "runner/run_command.hpp"
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,11 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 void Complain(const std::string& text) { WriteMessage("tvl", text); }
-
-std::string SignalName(int signal) {
-    const char* description = ::strsignal(signal);
-    return description != nullptr ? std::string(description) : "signal " + std::to_string(signal);
-}
 
 }  // namespace
 
@@ -88,7 +82,7 @@ int RunSuite(const SuiteOptions& options) {
         const int signal = run.exit.signaled ? run.exit.signal : run.signal;
         // tavello ended where its cursor stood, in a field: the message starts a line.
         if (platform::IsTerminal(kStderr)) platform::WriteAll(kStderr, "\n");
-        Complain("no label: tavello was ended by " + SignalName(signal));
+        Complain("no label: tavello was ended by " + platform::SignalName(signal));
         platform::RaiseWithDefaultAction(signal);
         return 128 + signal;
     }

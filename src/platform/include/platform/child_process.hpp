@@ -15,7 +15,15 @@ struct ChildExit {
     bool signaled = false;  // killed by `signal` (else it exited with `code`)
     int code = 0;
     int signal = 0;
+
+    // Whether it crashed of itself: killed by a signal other than the one its limit of
+    // processor time sends and the one its parent kills it with when it takes too long.
+    bool Crashed() const;
 };
+
+// A signal as the system describes it ("Segmentation fault"), or "signal N" for a number it
+// does not know.
+std::string SignalName(int signal);
 
 // Starts argv[0] in `folder` with no signal blocked and SIGPIPE at its default, whatever the
 // caller (or the calling thread) has set; signals ignored on purpose (nohup) stay ignored. Its
