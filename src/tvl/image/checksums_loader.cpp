@@ -1,7 +1,8 @@
 // The Checksums of the tvl executable: the sums come from tvl-sums.so, loaded with its libraries
 // when the first image is summed. Every other program links checksums.cpp itself.
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
-#include <stdexcept>
 
 #include "image/checksums.hpp"
 #include "image/sums_module.hpp"
@@ -15,10 +16,15 @@ Result<const SumsModuleEntry*> SumsModule() {
     return SuiteModule<SumsModuleEntry>(kSumsModuleFile, kSumsModuleSymbol);
 }
 
-// The summer of a Checksums, made only once ChecksumsReady has said the module is there.
+// The summer of a Checksums, made only once ChecksumsReady has said the module is there: a
+// Checksums without it is a fault of tvl itself, as a libcsv call without its module is.
 std::unique_ptr<ImageSummer> StartSummer(Digests digests) {
     const Result<const SumsModuleEntry*> module = SumsModule();
-    if (!module) throw std::logic_error("checksums taken without asking ChecksumsReady first");
+    if (!module) {
+        std::fprintf(stderr, "tvl: checksums taken without their module: %s\n",
+                     module.message().c_str());
+        std::abort();
+    }
     return (*module)->start(digests);
 }
 
