@@ -13,6 +13,7 @@
 #include "support/disk_images.hpp"
 #include "support/fat_edits.hpp"
 #include "support/sector_dumps.hpp"
+#include "support/shell_in_folder.hpp"
 
 namespace {
 
@@ -41,11 +42,9 @@ class CheckCommandTest : public ::testing::Test {
     }
 
     ShellResult In(const std::string& command) const {
-        return RunShell("cd " + Quote(scratch_.path()) + " && " + command);
+        return tavello::testing::In(scratch_, command);
     }
-    ShellResult Check(const std::string& arguments) const {
-        return In(Quote(TVL_EXECUTABLE) + " check " + arguments);
-    }
+    ShellResult Check(const std::string& arguments) const { return In(Tvl("check " + arguments)); }
 
     ScratchFolder scratch_;
     std::string whole_;

@@ -12,18 +12,18 @@
 
 #include "support/disk_images.hpp"
 #include "support/fat_edits.hpp"
+#include "support/shell_in_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tavello::testing;
 
-std::string Tvl(const std::string& arguments) { return Quote(TVL_EXECUTABLE) + " " + arguments; }
-
-// In a time zone with summer time, so that local time is not UTC by chance.
-ShellResult In(const ScratchFolder& scratch, const std::string& command) {
-    return RunShell("cd " + Quote(scratch.path()) + " && export TZ=Europe/Berlin PATH=" +
-                    Quote(TVL_DSK_FOLDER) + ":$PATH && " + command);
+// In a time zone with summer time, so that local time is not UTC by chance, with the field's
+// decoder tools on the path.
+ShellResult InWithTools(const ScratchFolder& scratch, const std::string& command) {
+    return In(scratch,
+              "export TZ=Europe/Berlin PATH=" + Quote(TVL_DSK_FOLDER) + ":$PATH && " + command);
 }
 
 struct Found {
@@ -56,9 +56,10 @@ TEST(ExtractCommand, WritesWhatMcopyWritesBytesAndTimes) {
         const ScratchFolder scratch;
         MakeTreeDiskette(scratch.File("tree.img"), kilobytes);
         ASSERT_EQ(
-            In(scratch, "mkdir by-tvl by-mcopy && mcopy -s -m -i tree.img '::*' by-mcopy/").status,
+            InWithTools(scratch, "mkdir by-tvl by-mcopy && mcopy -s -m -i tree.img '::*' by-mcopy/")
+                .status,
             0);
-        const ShellResult run = In(scratch, Tvl("extract tree.img -C by-tvl"));
+        const ShellResult run = InWithTools(scratch, Tvl("extract tree.img -C by-tvl"));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.out, "tree.img: 157 files and 13 folders written into by-tvl\n");
@@ -66,7 +67,7 @@ TEST(ExtractCommand, WritesWhatMcopyWritesBytesAndTimes) {
         EXPECT_EQ(ours, Tree(scratch.File("by-mcopy")));
         EXPECT_EQ(ours.at("GAMES/SECRET.DAT").bytes.size(), 700u);
         // The image as TEMPSTAT.ZQW and the listing read it is untouched.
-        EXPECT_EQ(In(scratch, "ls -A by-tvl | wc -l").out, "6\n");
+        EXPECT_EQ(InWithTools(scratch, "ls -A by-tvl | wc -l").out, "6\n");
     }
 }
 
@@ -90,9 +91,9 @@ TEST(ExtractCommand, TakesPathsAsLsShowsThemWithWildcardsInTheLastPart) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.paths);
-        ASSERT_EQ(In(scratch, "rm -rf out && mkdir out").status, 0);
+        ASSERT_EQ(InWithTools(scratch, "rm -rf out && mkdir out").status, 0);
         const ShellResult run =
-            In(scratch, Tvl(std::string("extract tree.img ") + c.paths + " -C out"));
+            InWithTools(scratch, Tvl(std::string("extract tree.img ") + c.paths + " -C out"));
         if (c.files.empty()) {
             // Wildcards only in the last part: nothing named, nothing written.
             EXPECT_EQ(run.status, 1);
@@ -135,14 +136,15 @@ TEST(ExtractCommand, RefusesBeforeWritingAnythingWhenAFileOrALinkIsInTheWay) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
-        ASSERT_EQ(In(scratch, std::string("rm -rf out elsewhere && ") + c.setup).status, 0);
+        ASSERT_EQ(InWithTools(scratch, std::string("rm -rf out elsewhere && ") + c.setup).status,
+                  0);
         const auto before = Tree(scratch.File("out"));
-        const ShellResult run = In(scratch, Tvl("extract tree.img -C out"));
+        const ShellResult run = InWithTools(scratch, Tvl("extract tree.img -C out"));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, c.said);
         EXPECT_EQ(Tree(scratch.File("out")), before);
-        EXPECT_EQ(In(scratch, "ls -A elsewhere 2>/dev/null | wc -l").out, "0\n");
+        EXPECT_EQ(InWithTools(scratch, "ls -A elsewhere 2>/dev/null | wc -l").out, "0\n");
     }
 }
 
@@ -167,8 +169,8 @@ TEST(ExtractCommand, NamesNoUnixFileMayHaveAreWrittenWithUnderscoresAndSaid) {
     Rename(image, root, "CD      TXT", std::string("C\x01") + "D     TXT");
     Rename(image, root, "EF      TXT", "..         ");
     WriteBytes(scratch.File("d.img"), image);
-    ASSERT_EQ(In(scratch, "mkdir out").status, 0);
-    const ShellResult run = In(scratch, Tvl("extract d.img -C out"));
+    ASSERT_EQ(InWithTools(scratch, "mkdir out").status, 0);
+    const ShellResult run = InWithTools(scratch, Tvl("extract d.img -C out"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err,
               "tvl extract: d.img: A/B.TXT is written as A_B.TXT, its name not being one a Unix "
@@ -179,16 +181,16 @@ TEST(ExtractCommand, NamesNoUnixFileMayHaveAreWrittenWithUnderscoresAndSaid) {
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written.at("A_B.TXT").bytes.size(), 3u);
     EXPECT_EQ(written.at("C_D.TXT").bytes.size(), 4u);
-    EXPECT_EQ(In(scratch, "ls -A . | wc -l").out, "2\n");
+    EXPECT_EQ(InWithTools(scratch, "ls -A . | wc -l").out, "2\n");
 }
 
 TEST(ExtractCommand, ADamagedFileIsStillWrittenAndNamedWithStatusOne) {
     const ScratchFolder scratch;
     const ShellResult made =
-        In(scratch,
-           "head -c 3000 /dev/urandom > BAD.BIN && head -c 3000 /dev/urandom > "
-           "CUT.BIN && head -c 100 /dev/urandom > GOOD.BIN && mformat -C -f 360 "
-           "-i d.img :: && mcopy -i d.img BAD.BIN CUT.BIN GOOD.BIN ::");
+        InWithTools(scratch,
+                    "head -c 3000 /dev/urandom > BAD.BIN && head -c 3000 /dev/urandom > "
+                    "CUT.BIN && head -c 100 /dev/urandom > GOOD.BIN && mformat -C -f 360 "
+                    "-i d.img :: && mcopy -i d.img BAD.BIN CUT.BIN GOOD.BIN ::");
     ASSERT_EQ(made.status, 0) << made.err;
     std::string image = ReadBytes(scratch.File("d.img"));
     // 360K: FAT at sector 1, data from sector 12, two sectors a cluster. BAD.BIN takes
@@ -196,8 +198,8 @@ TEST(ExtractCommand, ADamagedFileIsStillWrittenAndNamedWithStatusOne) {
     FillSector(image, 12 + 2, "-=[BAD SECTOR]=-");
     PutFat12Entry(image, 512, 5, 0xFFF);
     WriteBytes(scratch.File("d.img"), image);
-    ASSERT_EQ(In(scratch, "mkdir out").status, 0);
-    const ShellResult run = In(scratch, Tvl("extract d.img -C out"));
+    ASSERT_EQ(InWithTools(scratch, "mkdir out").status, 0);
+    const ShellResult run = InWithTools(scratch, Tvl("extract d.img -C out"));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("BAD.BIN"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("CUT.BIN"), std::string::npos) << run.err;

@@ -11,16 +11,15 @@
 #include <vector>
 
 #include "support/disk_images.hpp"
+#include "support/shell_in_folder.hpp"
 
 namespace {
 
 using namespace tavello::testing;
 
-std::string Tvl(const std::string& arguments) { return Quote(TVL_EXECUTABLE) + " " + arguments; }
-
-ShellResult In(const ScratchFolder& scratch, const std::string& command) {
-    return RunShell("cd " + Quote(scratch.path()) + " && export PATH=" + Quote(TVL_DSK_FOLDER) +
-                    ":$PATH && " + command);
+// With the field's decoder tools on the path.
+ShellResult InWithTools(const ScratchFolder& scratch, const std::string& command) {
+    return In(scratch, "export PATH=" + Quote(TVL_DSK_FOLDER) + ":$PATH && " + command);
 }
 
 std::map<std::string, std::vector<std::string>> ByFolder(const std::vector<std::string>& paths) {
@@ -38,7 +37,7 @@ TEST(LsCommand, TheTreeAsMdirListsItWhateverTheSource) {
         SCOPED_TRACE(std::to_string(kilobytes) + "K");
         const ScratchFolder scratch;
         MakeTreeDiskette(scratch.File("tree.img"), kilobytes);
-        const ShellResult raw = In(scratch, Tvl("ls --json tree.img"));
+        const ShellResult raw = InWithTools(scratch, Tvl("ls --json tree.img"));
         ASSERT_EQ(raw.status, 0) << raw.err;
         const nlohmann::json listed = nlohmann::json::parse(raw.out);
         EXPECT_EQ(listed["source"], "tree.img");
@@ -80,15 +79,16 @@ TEST(LsCommand, TheTreeAsMdirListsItWhateverTheSource) {
         };
         for (const auto& s : sources) {
             SCOPED_TRACE(s.description);
-            ASSERT_EQ(In(scratch, std::string("(") + s.make + ") >/dev/null 2>&1").status, 0);
-            const ShellResult run = In(scratch, Tvl(std::string("ls --json ") + s.source));
+            ASSERT_EQ(InWithTools(scratch, std::string("(") + s.make + ") >/dev/null 2>&1").status,
+                      0);
+            const ShellResult run = InWithTools(scratch, Tvl(std::string("ls --json ") + s.source));
             ASSERT_EQ(run.status, 0) << run.err;
             const nlohmann::json other = nlohmann::json::parse(run.out);
             EXPECT_EQ(other["entries"], listed["entries"]);
             EXPECT_EQ(other["format"], listed["format"].get<std::string>() + s.format);
             // The text listing too, line for line.
-            EXPECT_EQ(In(scratch, Tvl(std::string("ls ") + s.source)).out,
-                      In(scratch, Tvl("ls tree.img")).out);
+            EXPECT_EQ(InWithTools(scratch, Tvl(std::string("ls ") + s.source)).out,
+                      InWithTools(scratch, Tvl("ls tree.img")).out);
         }
     }
 }
@@ -103,7 +103,7 @@ TEST(LsCommand, TheTextListingHasTheLabelAnEntryALineAndTheTotals) {
         "&& cd h && mcopy -s -m -i ../d.img GAMES EMPTY 'Read Me.txt' :: && mattrib -i ../d.img "
         "+r +h ::/GAMES/ARCADE/PAC.EXE");
     ASSERT_EQ(made.status, 0) << made.err;
-    const ShellResult run = In(scratch, Tvl("ls d.img"));
+    const ShellResult run = InWithTools(scratch, Tvl("ls d.img"));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
@@ -125,7 +125,7 @@ TEST(LsCommand, ACutTreeIsListedUpToTheCutAndNamedWithStatusOne) {
     ASSERT_EQ(image.compare(root, 11, "ONE        "), 0);
     image[root + 26] = image[root + 27] = 0;
     WriteBytes(scratch.File("d.img"), image);
-    const ShellResult run = In(scratch, Tvl("ls d.img"));
+    const ShellResult run = InWithTools(scratch, Tvl("ls d.img"));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("  ONE/\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("  A.TXT\n"), std::string::npos) << run.out;
@@ -134,7 +134,7 @@ TEST(LsCommand, ACutTreeIsListedUpToTheCutAndNamedWithStatusOne) {
 
 TEST(LsCommand, SourcesWithNoTreeAtHandAreRefused) {
     const ScratchFolder scratch;
-    ASSERT_EQ(In(scratch, "mkdir mounted && echo x > notes.txt").status, 0);
+    ASSERT_EQ(InWithTools(scratch, "mkdir mounted && echo x > notes.txt").status, 0);
     const struct {
         const char* source;
         const char* said;
@@ -147,7 +147,7 @@ TEST(LsCommand, SourcesWithNoTreeAtHandAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
-        const ShellResult run = In(scratch, Tvl(std::string("ls ") + c.source));
+        const ShellResult run = InWithTools(scratch, Tvl(std::string("ls ") + c.source));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(run.err.starts_with(c.said)) << run.err;

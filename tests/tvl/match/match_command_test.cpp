@@ -12,12 +12,11 @@
 #include "image/checksums.hpp"
 #include "support/disk_images.hpp"
 #include "support/sector_dumps.hpp"
+#include "support/shell_in_folder.hpp"
 
 namespace {
 
 using namespace tavello::testing;
-
-std::string Tvl(const std::string& arguments) { return Quote(TVL_EXECUTABLE) + " " + arguments; }
 
 tvl::image::ImageSums SumsOfFile(const std::string& path) {
     const std::string bytes = ReadBytes(path);
@@ -42,12 +41,9 @@ class MatchCommand : public ::testing::Test {
             "&& cp other.img coll/unknown.img && cp q1.img coll/zcopy.img");
     }
 
-    void Shell(const std::string& command) const {
-        const ShellResult run = In(command);
-        ASSERT_EQ(run.status, 0) << command << "\n" << run.out << run.err;
-    }
+    void Shell(const std::string& command) const { tavello::testing::Shell(scratch_, command); }
     ShellResult In(const std::string& command) const {
-        return RunShell("cd " + Quote(scratch_.path()) + " && " + command);
+        return tavello::testing::In(scratch_, command);
     }
 
     std::string Logiqx() const {
