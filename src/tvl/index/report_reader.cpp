@@ -59,8 +59,11 @@ Diskette ReadDiskette(json::object object) {
         } else if (key == "name") {
             diskette.name = Text(field.value());
         } else if (key == "entries") {
+            // null for an image or a tree that could not be read: the root's names stand in.
+            json::value entries = field.value();
+            if (entries.is_null()) continue;
             has_entries = true;
-            for (json::value entry : field.value().get_array())
+            for (json::value entry : entries.get_array())
                 diskette.entries.push_back(Entry(entry.get_object()));
         } else if (key == "file_names") {
             for (json::value name : field.value().get_array()) {

@@ -38,10 +38,13 @@ TEST(ReportReaderTest, GivesEachDisketteItsImageAndTree) {
        {"path": "GAMES/Pac Man.exe", "name": "PACMAN~1.EXE", "long_name": "Pac Man.exe",
         "folder": false, "size": 40000, "date": "1988-01-01", "time": "00:00:00",
         "attributes": "RA"}]},
-    {"image": "old.img", "name": "OLD", "status": "ok", "file_names": ["A.TXT", "B\u00c9.TXT"]}
+    {"image": "old.img", "name": "OLD", "status": "ok", "file_names": ["A.TXT", "B\u00c9.TXT"]},
+    {"image": "cut.img", "name": "CUT", "status": "ok", "file_names": ["C.TXT"], "entries": null},
+    {"image": "gone.img", "name": "gone", "files": null, "bytes": null,
+     "status": "image missing: gone.img", "file_names": [], "entries": null}
 ]})");
     ASSERT_TRUE(read.status) << read.status.message();
-    ASSERT_EQ(read.diskettes.size(), 2u);
+    ASSERT_EQ(read.diskettes.size(), 4u);
     const Diskette& games = read.diskettes[0];
     EXPECT_EQ(games.image, "games.zip/g.img");
     EXPECT_EQ(games.name, "GAMES");
@@ -58,6 +61,12 @@ TEST(ReportReaderTest, GivesEachDisketteItsImageAndTree) {
     ASSERT_EQ(old.entries.size(), 2u);
     EXPECT_EQ(old.entries[1].path, "B\xc3\x89.TXT");
     EXPECT_EQ(old.entries[1].date, "");
+    // A tree that could not be read is null: the root's names stand in, or none for an image
+    // that was not read at all.
+    ASSERT_EQ(read.diskettes[2].entries.size(), 1u);
+    EXPECT_EQ(read.diskettes[2].entries[0].path, "C.TXT");
+    EXPECT_EQ(read.diskettes[3].image, "gone.img");
+    EXPECT_TRUE(read.diskettes[3].entries.empty());
 }
 
 TEST(ReportReaderTest, RefusesWhatIsNoReportAndKeepsWhatCameBeforeAWrongValue) {
