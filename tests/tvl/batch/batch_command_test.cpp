@@ -539,8 +539,8 @@ TEST(BatchCommandTest, TheReportReplacesOnlyAReport) {
     }
 }
 
-// A batch writes its labels and its report, and nothing else: no folder nor work file of any
-// row, whether the row gave a label or tavello stopped on it.
+// A batch writes its labels, its report and its index page, and nothing else: no folder nor
+// work file of any row, whether the row gave a label or tavello stopped on it.
 TEST(BatchCommandTest, WithoutAWorkFolderABatchWritesItsOutputsAndNothingElse) {
     const ScratchFolder scratch;
     fs::create_directories(scratch.File("disks"));
@@ -566,6 +566,10 @@ TEST(BatchCommandTest, WithoutAWorkFolderABatchWritesItsOutputsAndNothingElse) {
          {"c.csv", "-o", "out.svg", "--report", "r.json"},
          {"out.svg", "r.json"}},
         {"a folder of images for a catalogue", {"disks", "-o", "all.pdf"}, {"all.pdf"}, "1 failed"},
+        {"an index page: its folder, the page and a picture of each label",
+         {"c.csv", "-o", "out.pdf", "--html", "site"},
+         {"out.pdf", "site", "site/index.html", "site/labels", "site/labels/0002-1.svg",
+          "site/labels/0005-1.svg"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -577,7 +581,7 @@ TEST(BatchCommandTest, WithoutAWorkFolderABatchWritesItsOutputsAndNothingElse) {
         EXPECT_EQ(run.exit.code, 1) << run.err;
         EXPECT_NE(run.err.find(c.failed), std::string::npos) << run.err;
         EXPECT_EQ(NewEntries(before, Entries(scratch.path())), c.written);
-        for (const std::string& written : c.written) fs::remove(scratch.File(written));
+        for (const std::string& written : c.written) fs::remove_all(scratch.File(written));
     }
 }
 
