@@ -426,6 +426,12 @@ int RunBatch(const BatchOptions& options) {
             return 2;
         }
     }
+    if (!options.html.empty()) {
+        if (const Status kept = index::IndexFolder::CheckPage(options.html); !kept) {
+            Complain("cannot write the index: " + kept.message());
+            return 2;
+        }
+    }
     // Told before any row runs, not after every row has been read for labels it cannot draw.
     if (drawing_loaded.joinable()) {
         drawing_loaded.join();

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <nlohmann/json.hpp>
 
-#include "platform/image_file.hpp"
+#include "shared/outputs.hpp"
 
 namespace tvl::batch {
 
@@ -162,20 +161,9 @@ std::string ReportFile(const std::string& path, std::string lines, bool dat_colu
 }
 
 Status CheckReportOutput(const std::string& path) {
-    if (platform::InspectSource(path).kind != platform::SourceKind::kRegularFile) return Done();
-    std::string error;
-    const std::unique_ptr<platform::ImageFile> file = platform::ImageFile::Open(path, error);
-    std::string head(std::max(kReportCsvHeader.size(), kReportJsonStart.size()), '\0');
-    long long got = -1;
-    if (file)
-        got = file->ReadAt(0, {reinterpret_cast<std::uint8_t*>(head.data()), head.size()}, error);
-    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    const bool report = head.starts_with(kReportCsvHeader) || head.starts_with(kReportJsonStart);
-    if (file && got >= 0 && (head.empty() || report)) return Done();
-    return Failure{FailureKind::kUsage,
-                   path +
-                       " is there already and is no report of tvl batch, so it is left as it "
-                       "is: give the name of a new file"};
+    const std::string_view starts[] = {kReportCsvHeader, kReportJsonStart};
+    return CheckReplacesOnlyItsOwn(path, starts, "report of tvl batch",
+                                   "give the name of a new file");
 }
 
 }  // namespace tvl::batch

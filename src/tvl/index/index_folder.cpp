@@ -63,6 +63,12 @@ std::vector<RolePath> IndexFolder::Outputs(const std::string& folder) {
     return outputs;
 }
 
+Status IndexFolder::CheckPage(const std::string& folder) {
+    const std::string_view starts[] = {kPageStart};
+    return CheckReplacesOnlyItsOwn(folder + "/index.html", starts, "index page of tvl batch",
+                                   "give the index another folder");
+}
+
 Status IndexFolder::Begin() { return MakeFolder(folder_ + "/labels"); }
 
 Status IndexFolder::Add(Diskette diskette, const std::vector<label::Label>& labels,

@@ -196,9 +196,8 @@ void PageWriter::Add(const Diskette& diskette) {
 std::string PageWriter::Finish() const {
     std::string out;
     out.reserve(body_.size() + 8192);
-    out +=
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    out += kPageStart;
+    out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
     AppendText(out, title_);
     out += "</title>\n<style>";
     out += kPageStyle;

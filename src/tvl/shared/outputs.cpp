@@ -1,9 +1,12 @@
 #include "shared/outputs.hpp"
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "dos/work_files.hpp"
+#include "platform/image_file.hpp"
 #include "platform/output_file.hpp"
 #include "platform/work_folder.hpp"
 
@@ -113,6 +116,25 @@ Status CheckOutputs(std::span<const platform::FileIdentity> inputs,
         output_ids.push_back(id);
     }
     return Done();
+}
+
+Status CheckReplacesOnlyItsOwn(const std::string& path, std::span<const std::string_view> starts,
+                               std::string_view kind, std::string_view advice) {
+    if (platform::InspectSource(path).kind != platform::SourceKind::kRegularFile) return Done();
+    std::size_t longest = 0;
+    for (const std::string_view start : starts) longest = std::max(longest, start.size());
+    std::string error;
+    const std::unique_ptr<platform::ImageFile> file = platform::ImageFile::Open(path, error);
+    std::string head(longest, '\0');
+    long long got = -1;
+    if (file)
+        got = file->ReadAt(0, {reinterpret_cast<std::uint8_t*>(head.data()), head.size()}, error);
+    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    const bool own = std::ranges::any_of(
+        starts, [&](const std::string_view start) { return head.starts_with(start); });
+    if (file && got >= 0 && (head.empty() || own)) return Done();
+    return Failure{FailureKind::kUsage, path + " is there already and is no " + std::string(kind) +
+                                            ", so it is left as it is: " + std::string(advice)};
 }
 
 }  // namespace tvl

@@ -219,6 +219,9 @@ TEST_F(BatchIndexTest, NeverReplacesWhatTheBatchReads) {
         << page.err;
     EXPECT_EQ(folder_.Read("in/index.html"), "image,name\ngames.img,Games\n");
 
+    // The catalogue left as the page is no page of a batch: without it the run reaches the
+    // pictures.
+    fs::remove(folder_.File("in/index.html"));
     fs::copy_file(folder_.File("games.img"), folder_.File("in/labels/0002-1.svg"));
     folder_.Put("in/catalog.csv", "image,name\nlabels/0002-1.svg,Games\n");
     const std::string image = folder_.Read("in/labels/0002-1.svg");
@@ -229,6 +232,45 @@ TEST_F(BatchIndexTest, NeverReplacesWhatTheBatchReads) {
               std::string::npos)
         << picture.err;
     EXPECT_EQ(folder_.Read("in/labels/0002-1.svg"), image);
+}
+
+// The page replaces only a page an earlier batch wrote, or an empty file: a folder of the
+// user's own holding an index.html of theirs keeps it, and nothing is written at all.
+TEST_F(BatchIndexTest, ThePageReplacesOnlyAnEarlierPage) {
+    const std::string mine =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<title>My site</title>\n";
+    fs::create_directories(folder_.File("site"));
+    folder_.Put("site/index.html", mine);
+    const CapturedRun kept = Batch({"-o", "l.pdf", "--html", "site"});
+    EXPECT_EQ(Status(kept), 2);
+    EXPECT_EQ(kept.err,
+              "tvl batch: cannot write the index: site/index.html is there already and is no "
+              "index page of tvl batch, so it is left as it is: give the index another folder\n");
+    EXPECT_EQ(folder_.Read("site/index.html"), mine);
+    EXPECT_FALSE(folder_.Has("l.pdf"));
+    EXPECT_FALSE(folder_.Has("site/labels"));
+
+    const struct {
+        const char* what;
+        const char* folder;
+        bool earlier_batch;
+    } replaced[] = {
+        {"a page an earlier batch wrote", "again", true},
+        {"an empty file", "empty", false},
+    };
+    for (const auto& c : replaced) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = c.folder;
+        fs::create_directories(folder_.File(folder));
+        if (c.earlier_batch) {
+            ASSERT_EQ(Status(Batch({"-o", "l.pdf", "--html", folder})), 1);
+        } else {
+            folder_.Put(folder + "/index.html", "");
+        }
+        const CapturedRun run = Batch({"-o", "l.pdf", "--html", folder});
+        EXPECT_EQ(Status(run), 1) << run.err;  // the row of gone.img
+        EXPECT_TRUE(folder_.Read(folder + "/index.html").starts_with(kPageStart));
+    }
 }
 
 }  // namespace

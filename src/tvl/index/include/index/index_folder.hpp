@@ -38,6 +38,9 @@ class IndexFolder {
     // What the batch checks against its inputs before any row runs: the folder and, when it is
     // there already, the page and the pictures' folder.
     static std::vector<RolePath> Outputs(const std::string& folder);
+    // Done when the folder's page may be written: none is there, or it is empty or a page an
+    // earlier batch wrote. A page of the user's own in the folder is named and left as it is.
+    static Status CheckPage(const std::string& folder);
 
     // Told of a file the batch reads: a picture whose path is one is refused, never written.
     void SetIsInput(std::function<bool(const platform::FileIdentity&)> is_input) {

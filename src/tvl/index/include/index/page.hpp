@@ -27,6 +27,12 @@ std::string GroupedCount(std::size_t count);
 // One diskette's element: <article data-image="IMAGE"> with its labels, details and tree.
 std::string DisketteElement(const Diskette& diskette);
 
+// How every page begins, the generator named: an earlier page is told by it from a file of the
+// user's that a batch must not replace.
+inline constexpr std::string_view kPageStart =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta name=\"generator\" content=\"tvl batch\">\n";
+
 class PageWriter {
   public:
     explicit PageWriter(std::string title) : title_(std::move(title)) {}

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,5 +64,12 @@ Status CheckOutputs(const std::vector<RolePath>& inputs, const std::vector<RoleP
 Status CheckOutputs(std::span<const platform::FileIdentity> inputs,
                     const std::function<std::string(std::size_t)>& named,
                     const std::vector<RolePath>& outputs);
+
+// Done when the file at `path` may be replaced by an output that begins with one of `starts`:
+// there is none, it is no regular file (a device, a pipe), it is empty, or it begins so, being
+// an earlier output of the same kind. Else the failure that names it as no `kind` ("report of
+// tvl batch") and left as it is, `advice` after: a file of the user's named by mistake.
+Status CheckReplacesOnlyItsOwn(const std::string& path, std::span<const std::string_view> starts,
+                               std::string_view kind, std::string_view advice);
 
 }  // namespace tvl
