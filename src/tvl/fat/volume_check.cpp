@@ -376,6 +376,34 @@ void UnreadableFindings(const Scan& scan, const FatVolume& volume, const FatTabl
     }
 }
 
+// A DOS name two entries of one folder hold: DOS finds the first alone, so the other cannot be
+// reached by its name. Each name once, where it first stands, with the paths its entries show.
+void DuplicateNameFindings(const VolumeTree& tree, std::vector<Finding>& findings) {
+    std::map<std::pair<std::size_t, std::string>, std::vector<std::size_t>> holders;
+    std::vector<const std::vector<std::size_t>*> in_order;
+    for (std::size_t i = 0; i < tree.entries.size(); ++i) {
+        const TreeEntry& e = tree.entries[i];
+        std::vector<std::size_t>& same = holders[{e.parent, e.name}];
+        if (same.empty()) in_order.push_back(&same);
+        same.push_back(i);
+    }
+    for (const std::vector<std::size_t>* same : in_order) {
+        if (same->size() < 2) continue;
+        const TreeEntry& first = tree.entries[same->front()];
+        const std::string folder = first.parent == TreeEntry::kInRoot
+                                       ? std::string("the root folder")
+                                       : tree.entries[first.parent].path;
+        std::vector<std::string> paths;
+        for (const std::size_t i : *same)
+            if (std::find(paths.begin(), paths.end(), tree.entries[i].path) == paths.end())
+                paths.push_back(tree.entries[i].path);
+        findings.push_back({FindingKind::kDuplicateName,
+                            first.path + ": " + std::to_string(same->size()) + " entries of " +
+                                folder + " have its DOS name, and DOS reaches only the first",
+                            std::move(paths)});
+    }
+}
+
 }  // namespace
 
 const char* FindingKindName(FindingKind kind) {
@@ -388,6 +416,7 @@ const char* FindingKindName(FindingKind kind) {
         case FindingKind::kLostClusters: return "lost_clusters";
         case FindingKind::kUnreadable: return "unreadable";
         case FindingKind::kTree: return "tree";
+        case FindingKind::kDuplicateName: return "duplicate_name";
     }
     return "";
 }
@@ -429,6 +458,7 @@ Result<DisketteCheck> CheckDiskette(ImageReader& image, std::span<const SectorMa
         entries.push_back({e.path, e.first_cluster, e.size, e.folder});
     Result<std::vector<Finding>> findings = CheckVolume(image, *volume, *fat, entries, marks);
     if (!findings) return findings.failure();
+    DuplicateNameFindings(*tree, *findings);
     // A cut folder's chain is most often named already: as a loop, a cluster shared, the
     // image's end.
     for (const TreeCut& cut : tree->cuts) {

@@ -241,5 +241,39 @@ TEST_F(VolumeCheckTest, EachDamageGivesItsFindings) {
     }
 }
 
+// A DOS name that two entries of one folder hold is damage: DOS reaches only the first, though
+// every chain holds. Each such name is one finding, in the root and in a folder alike.
+TEST_F(VolumeCheckTest, ADosNameTwoEntriesOfAFolderHoldIsAFinding) {
+    const ShellResult made = RunShell(
+        "cd " + Quote(scratch_.path()) +
+        " && mformat -C -f 1440 -i D.IMA :: && mcopy -i D.IMA f1 ::A.BIN && mcopy -i D.IMA f1 "
+        "::B.BIN && mmd -i D.IMA ::GAMES && mcopy -i D.IMA pac ::GAMES/X.EXE && mcopy -i D.IMA "
+        "pac ::GAMES/Y.EXE && mcopy -i D.IMA pac ::GAMES/Z.EXE");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string whole = scratch_.Read("D.IMA");
+    const auto findings = [](const std::string& image) {
+        MemoryImage bytes(Bytes(image));
+        const Result<DisketteCheck> checked = CheckDiskette(bytes, {});
+        EXPECT_TRUE(checked) << checked.message();
+        return checked ? checked->findings : std::vector<Finding>{};
+    };
+    EXPECT_EQ(findings(whole), std::vector<Finding>{});
+    std::string named_twice = whole;
+    for (const char* other : {"B       BIN", "Y       EXE", "Z       EXE"}) {
+        const std::size_t at = named_twice.find(other);
+        ASSERT_NE(at, std::string::npos) << other;
+        named_twice.replace(at, 1, other[0] == 'B' ? "A" : "X");
+    }
+    const std::vector<Finding> expected = {
+        {FindingKind::kDuplicateName,
+         "A.BIN: 2 entries of the root folder have its DOS name, and DOS reaches only the first",
+         {"A.BIN"}},
+        {FindingKind::kDuplicateName,
+         "GAMES/X.EXE: 3 entries of GAMES/ have its DOS name, and DOS reaches only the first",
+         {"GAMES/X.EXE"}},
+    };
+    EXPECT_EQ(findings(named_twice), expected);
+}
+
 }  // namespace
 }  // namespace tvl::fat

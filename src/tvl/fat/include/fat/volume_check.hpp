@@ -29,10 +29,11 @@ enum class FindingKind {
     kLostClusters,    // clusters in use that no file or folder owns
     kUnreadable,      // sectors that hold no data, given to the file, folder or region they are in
     kTree,            // a folder that cannot be walked whole
+    kDuplicateName,   // two entries of one folder under the same DOS name
 };
 
 // "geometry", "fat_copies", "chain", "shared_clusters", "size", "lost_clusters",
-// "unreadable", "tree": the kind as the JSON of the check names it.
+// "unreadable", "tree", "duplicate_name": the kind as the JSON of the check names it.
 const char* FindingKindName(FindingKind kind);
 
 struct Finding {
@@ -64,8 +65,9 @@ Result<std::vector<Finding>> CheckVolume(ImageReader& image, const FatVolume& vo
                                          std::span<const SectorMark> marks);
 
 // The volume on an image checked whole: its boot sector and FAT read, its tree walked (a folder
-// the walk had to cut is a finding of its own unless another names it), and every check
-// above. kNotFat when the image holds no FAT volume, kUnreadable when it cannot be read.
+// the walk had to cut is a finding of its own unless another names it, and so is a DOS name
+// that two entries of one folder hold), and every check above. kNotFat when the image holds no FAT
+// volume, kUnreadable when it cannot be read.
 struct DisketteCheck {
     std::string format;  // "FAT12 1.44M diskette"
     std::vector<Finding> findings;
