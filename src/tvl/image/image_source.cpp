@@ -266,9 +266,10 @@ Result<std::unique_ptr<ArchiveReader>> OpenArchive(const std::string& archive) {
     return reader;
 }
 
+// The article as the kind is spoken: "an xz", but "a 7z" (seven) and "a zip".
 std::string AKind(const std::string& kind) {
     const bool vowel =
-        !kind.empty() && std::string_view("aeiou7").find(kind[0]) != std::string_view::npos;
+        !kind.empty() && std::string_view("aeiouxAEIOUX").find(kind[0]) != std::string_view::npos;
     return (vowel ? "an " : "a ") + kind;
 }
 

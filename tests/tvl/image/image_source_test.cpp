@@ -136,7 +136,8 @@ TEST(ImageSource, ArchivesOfSeveralImagesAndMembersThatAreNone) {
     Shell(scratch,
           "echo hello > readme.nfo && zip -q two.zip readme.nfo ONE.IMA TWO.IMA && zip -q "
           "inner.zip two.zip && zip -q text.zip readme.nfo && gzip -c readme.nfo > notes.gz && "
-          "printf 'PK\\005\\006%018d' 0 | tr 0 '\\000' > empty.zip");
+          "printf 'PK\\005\\006%018d' 0 | tr 0 '\\000' > empty.zip && 7z a -bd -bso0 two.7z "
+          "ONE.IMA TWO.IMA && 7z a -bd -bso0 text.7z readme.nfo");
     const struct {
         const char* description;
         const char* source;
@@ -152,7 +153,11 @@ TEST(ImageSource, ArchivesOfSeveralImagesAndMembersThatAreNone) {
          "two.zip/readme.nfo: not a diskette image (no FAT boot sector)"},
         {"no such member", "two.zip/THREE.IMA", 1,
          "two.zip/THREE.IMA: the archive holds no member THREE.IMA"},
+        {"several images in a 7z", "two.7z", 1,
+         "two.7z: a 7z archive holding 2 diskette images (ONE.IMA, TWO.IMA); name one as "
+         "two.7z/ONE.IMA"},
         {"only text", "text.zip", 1, "text.zip: a zip archive holding no diskette image"},
+        {"only text in a 7z", "text.7z", 1, "text.7z: a 7z archive holding no diskette image"},
         {"an empty zip", "empty.zip", 1, "empty.zip: a zip archive holding no diskette image"},
         {"compressed text", "notes.gz", 1,
          "notes.gz: compressed with gz, and not a diskette image (no FAT boot sector)"},
