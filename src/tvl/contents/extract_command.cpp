@@ -43,6 +43,10 @@ Result<std::vector<std::size_t>> SelectEntries(const fat::VolumeTree& tree,
     const std::size_t count = tree.entries.size();
     std::vector<bool> chosen(count, paths.empty());
     for (const std::string& given : paths) {
+        // An empty word (an unset variable in a script) would read as a name left blank.
+        if (given.empty())
+            return Failure{FailureKind::kUsage,
+                           "an empty PATH names no file or folder: give each as tvl ls shows it"};
         const std::string path = WithoutSlash(given);
         const std::size_t slash = path.rfind('/');
         const std::string folder =

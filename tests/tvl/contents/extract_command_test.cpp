@@ -77,6 +77,7 @@ TEST(ExtractCommand, TakesPathsAsLsShowsThemWithWildcardsInTheLastPart) {
     const struct {
         const char* paths;
         std::vector<std::string> files;  // the files written, the folders above them made
+        const char* err = "";            // when none is written: why
     } cases[] = {
         {"'GAMES/ARCADE/CLASSIC/*.exe'", {"GAMES/ARCADE/CLASSIC/Pac Man.exe"}},
         {"'games/arcade/classic/pac man.EXE'", {"GAMES/ARCADE/CLASSIC/Pac Man.exe"}},
@@ -87,7 +88,14 @@ TEST(ExtractCommand, TakesPathsAsLsShowsThemWithWildcardsInTheLastPart) {
         {"'full/s5??.bin' 'docs and notes/*.*'",
          {"FULL/S511.BIN", "FULL/S512.BIN", "FULL/S513.BIN", "docs and notes/lower.txt",
           "docs and notes/read.me.first.txt"}},
-        {"'GAMES/*/CLASSIC/OLD'", {}},
+        // Wildcards only in the last part.
+        {"'GAMES/*/CLASSIC/OLD'",
+         {},
+         "tvl extract: tree.img: no file or folder GAMES/*/CLASSIC/OLD on the diskette\n"},
+        {"SYS ''",
+         {},
+         "tvl extract: tree.img: an empty PATH names no file or folder: give each as tvl ls "
+         "shows it\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.paths);
@@ -95,11 +103,9 @@ TEST(ExtractCommand, TakesPathsAsLsShowsThemWithWildcardsInTheLastPart) {
         const ShellResult run =
             InWithTools(scratch, Tvl(std::string("extract tree.img ") + c.paths + " -C out"));
         if (c.files.empty()) {
-            // Wildcards only in the last part: nothing named, nothing written.
+            // Nothing named, nothing written.
             EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.err,
-                      "tvl extract: tree.img: no file or folder GAMES/*/CLASSIC/OLD on the "
-                      "diskette\n");
+            EXPECT_EQ(run.err, c.err);
             EXPECT_TRUE(Tree(scratch.File("out")).empty());
             continue;
         }
